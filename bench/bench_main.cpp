@@ -11,9 +11,9 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "DatanormModel.h"
-#include "DnBrowse.h"
-#include "DnExport.h"
+#include "model/DatanormModel.h"
+#include "logic/DnBrowse.h"
+#include "export/DnExport.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "uDnMain.h"
-#include "uSettings.h"
+#include "app/uDnMain.h"
+#include "logic/uSettings.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "DatanormModel.h"
+#include "model/DatanormModel.h"
 
 inline QString U(const char* s) { return QString::fromUtf8(s); }
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "uDnMain.h"
+#include "app/uDnMain.h"
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QTableView>
 
-#include "uDnMain.h"
+#include "app/uDnMain.h"
 
 TArticleModel::TArticleModel(TDnBrowser* browser, QObject* parent)
     : QAbstractTableModel(parent), FBrowser(browser) {}

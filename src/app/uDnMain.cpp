@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window. What it shows is decided by the browsing logic (DnBrowse); the window only
 // lays out its controls, forwards the user's actions and loads catalogs in the background.
-#include "uDnMain.h"
+#include "app/uDnMain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,8 +31,9 @@
 #include <QVBoxLayout>
 #include <atomic>
 
-#include "uExportForm.h"
-#include "uSettings.h"
+#include "app/uExportForm.h"
+#include "app/uSettingsShell.h"
+#include "logic/uSettings.h"
 
 const QString TMakerInfo::Name = QStringLiteral("Tessaro-Projekt");
 const QString TMakerInfo::Address =

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "DnBrowse.h"
+#include "logic/DnBrowse.h"
 
 class QAction;
 class QCheckBox;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The export options dialog. Built in code with fixed positions; plain widgets stand in as
 // containers for the button bar, the options panel and the bottom bar.
-#include "uExportForm.h"
+#include "app/uExportForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,8 +17,8 @@
 #include <array>
 #include <utility>
 
-#include "DatanormModel.h"
-#include "uSettings.h"
+#include "model/DatanormModel.h"
+#include "logic/uSettings.h"
 
 namespace {
 

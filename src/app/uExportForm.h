@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "DnExport.h"
+#include "export/DnExport.h"
 
 class QCheckBox;
 class QComboBox;

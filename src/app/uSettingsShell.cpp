@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "uSettings.h"
+#include "app/uSettingsShell.h"
 
 void ShellOpen(const QString& target) {
   const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(target)

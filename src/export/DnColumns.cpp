@@ -2,7 +2,7 @@
 // The column model: names, widths and keys of the 38 columns, cell values, columns with data.
 #include <cstring>
 
-#include "DnExport.h"
+#include "export/DnExport.h"
 
 const std::array<const char16_t*, kDnColCount> ColLongName = {
     u"Artikelnummer",

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "DnExport.h"
+#include "export/DnExport.h"
 
 #ifdef Q_OS_LINUX
 #include <unistd.h>

@@ -3,97 +3,12 @@
 
 #include <QChar>
 #include <QString>
-#include <QStringView>
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "DatanormModel.h"
+#include "export/DnColumns.h"
 
-/// The 38 article columns shared by table, detail pane, export dialog and writers. The key of
-/// a column is its enumerator name without "dc"; stored settings rely on these keys.
-enum class TDnCol : uint8_t {
-  dcArtNr,
-  dcKurztext1,
-  dcKurztext2,
-  dcKurztext,
-  dcLangtext,
-  dcGesamttext,
-  dcME,
-  dcMECode,
-  dcPE,
-  dcListenpreis,
-  dcNettopreis,
-  dcUVP,
-  dcPreisHinweis,
-  dcRabGr,
-  dcRabGrText,
-  dcRabatt,
-  dcEK,
-  dcHWG,
-  dcHWGText,
-  dcWG,
-  dcWGText,
-  dcMatchcode,
-  dcEAN,
-  dcHersteller,
-  dcHerstArtNr,
-  dcHerstTyp,
-  dcAltKurz,
-  dcAltArtNr,
-  dcRefKurz,
-  dcRefArtNr,
-  dcKatalogseite,
-  dcVPE,
-  dcLager,
-  dcKostenart,
-  dcAnbindung,
-  dcBild,
-  dcLangtextNr,
-  dcTextkz,
-};
-constexpr int kDnColCount = 38;
-
-/// A set of columns; bit n stands for the column of ordinal n.
-class TDnCols {
- public:
-  constexpr TDnCols() = default;
-  constexpr TDnCols(std::initializer_list<TDnCol> cols) {
-    for (TDnCol c : cols) FBits |= Bit(c);
-  }
-  constexpr bool Has(TDnCol c) const { return (FBits & Bit(c)) != 0; }
-  constexpr void Include(TDnCol c) { FBits |= Bit(c); }
-  constexpr void Exclude(TDnCol c) { FBits &= ~Bit(c); }
-  constexpr bool IsEmpty() const { return FBits == 0; }
-  constexpr bool Intersects(TDnCols o) const { return (FBits & o.FBits) != 0; }
-  constexpr uint64_t Bits() const { return FBits; }
-  constexpr bool operator==(const TDnCols&) const = default;
-  /// Members in ordinal order.
-  std::vector<TDnCol> ToList() const;
-
- private:
-  static constexpr uint64_t Bit(TDnCol c) { return uint64_t(1) << static_cast<int>(c); }
-  uint64_t FBits = 0;
-};
-
-extern const std::array<const char16_t*, kDnColCount> ColLongName;
-extern const std::array<const char16_t*, kDnColCount> ColShortName;
-extern const std::array<float, kDnColCount> ColWidth;
-
-inline QString LongName(TDnCol c) { return QString::fromUtf16(ColLongName[int(c)]); }
-inline QString ShortName(TDnCol c) { return QString::fromUtf16(ColShortName[int(c)]); }
-
-inline constexpr TDnCols NumericCols{TDnCol::dcPE,  TDnCol::dcListenpreis, TDnCol::dcNettopreis,
-                                     TDnCol::dcUVP, TDnCol::dcRabatt,      TDnCol::dcEK};
-inline constexpr TDnCols PriceCols{TDnCol::dcListenpreis, TDnCol::dcNettopreis, TDnCol::dcUVP,
-                                   TDnCol::dcEK};
-inline constexpr TDnCols DefaultTableCols{
-    TDnCol::dcArtNr, TDnCol::dcKurztext,  TDnCol::dcME,     TDnCol::dcPE,
-    TDnCol::dcListenpreis, TDnCol::dcNettopreis, TDnCol::dcRabGr, TDnCol::dcRabatt,
-    TDnCol::dcEK,    TDnCol::dcWG,        TDnCol::dcWGText, TDnCol::dcEAN,
-    TDnCol::dcHersteller,  TDnCol::dcHerstArtNr};
-
-enum class TLangtextMode : uint8_t { lmJoin, lmLineBreaks };
 enum class TCsvEncoding : uint8_t { ceUtf8Bom, ceUtf8, ceWin1252 };
 enum class TExportFormat : uint8_t { efXlsx, efCsv };
 
@@ -112,40 +27,6 @@ struct TCsvOptions {
 
   static TCsvOptions Default() { return TCsvOptions(); }
 };
-
-/// Number format settings: decimal separator and thousands separator (null for none).
-struct TDnNumFmt {
-  QChar Decimal = u'.';
-  QChar Thousands;  // QChar() = no grouping
-};
-/// Decimal point, no grouping: XLSX cells and the column detection.
-inline constexpr TDnNumFmt kNumFmtInvariant{u'.', QChar()};
-/// Decimal comma with thousands points: the article table and the detail pane.
-inline const TDnNumFmt kNumFmtDE{u',', u'.'};
-
-/// The column's key ("ArtNr", …).
-QString ColumnKey(TDnCol c);
-/// True and the column when \a text, trimmed, equals a key regardless of case.
-bool TryParseColumnKey(QStringView text, TDnCol* col);
-/// Keys joined by commas without spaces.
-QString ColumnKeys(const std::vector<TDnCol>& cols);
-/// Pieces that parse as keys, in order; others are dropped.
-std::vector<TDnCol> ParseColumnKeys(QStringView text);
-
-/// \a value with at least \a minDecimals and at most \a maxDecimals decimals, rounded half away
-/// from zero on the shortest decimal text that reads back as \a value (2.675 → "2.68"), with
-/// \a fmt's separators. Never uses the system locale. Infinite and NaN values give "" .
-QString FormatDecimal(double value, int minDecimals, int maxDecimals, const TDnNumFmt& fmt);
-/// Price text: "0.00##" when the value has more than two decimals, else "0.00".
-QString FormatPrice(double value, const TDnNumFmt& fmt);
-/// The one-line form of a long text: lines trimmed and joined by blanks, words divided at a
-/// line end rejoined.
-QString JoinLangtextLines(const QString& text);
-/// The text of one cell.
-QString CellValue(TDnCatalog& cat, const TDnArticle& a, TDnCol col, const TDnNumFmt& fmt,
-                  bool perUnit, TLangtextMode mode);
-/// The columns for which at least one article holds data.
-TDnCols ColumnsWithData(TDnCatalog& cat);
 
 // --- writers -------------------------------------------------------------------------------
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "DnExport.h"
+#include "export/DnExport.h"
 
 namespace {
 

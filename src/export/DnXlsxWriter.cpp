@@ -26,7 +26,7 @@
 #include <system_error>
 #include <thread>
 
-#include "DnExport.h"
+#include "export/DnExport.h"
 
 namespace {
 

@@ -8,101 +8,20 @@
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
-#include <exception>
-#include <bit>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "DnCodepage.h"
+#include "infra/DnError.h"
+#include "infra/DnMemory.h"
+#include "infra/DnTextStore.h"
+#include "model/DnCodepage.h"
 
 /// DATANORM version of a file or of the whole catalog; dfUnknown only before anything was read.
 enum class TDnFormat : uint8_t { dfUnknown, dfDN4, dfDN5 };
 
-/// Raised when an input cannot be opened, read or unpacked, and by the export writers when a
-/// file cannot be written. The message is German and names the file.
-class TDnError : public std::exception {
- public:
-  explicit TDnError(QString message);
-  const QString& Message() const { return FMessage; }
-  const char* what() const noexcept override { return FUtf8.constData(); }
-
- private:
-  QString FMessage;
-  QByteArray FUtf8;
-};
-
 /// Called with a percentage (0..100) and a message while files are read. May be empty.
 using TDnProgress = std::function<void(int percent, const QString& message)>;
-
-/// Memory for large, long-lived blocks: aligned to 2 MiB and marked for transparent huge
-/// pages, which spares most of the page faults of filling a catalog of several GB. Throws
-/// std::bad_alloc.
-void* DnAllocLarge(size_t bytes);
-void DnFreeLarge(void* p);
-/// While one lives, 2 MiB blocks are prepared ahead on another thread (see DnAllocLarge).
-class TDnPrefaultScope {
- public:
-  TDnPrefaultScope();
-  ~TDnPrefaultScope();
-  TDnPrefaultScope(const TDnPrefaultScope&) = delete;
-  TDnPrefaultScope& operator=(const TDnPrefaultScope&) = delete;
-};
-
-struct TDnLargeFree {
-  void operator()(void* p) const { DnFreeLarge(p); }
-};
-
-/// Handle of a text stored in a TDnStrPool: eight bytes, 0 for the empty text. Texts of up to
-/// seven Latin-1 characters live in the handle itself; longer ones in the pool, as Latin-1 when
-/// every character allows it, else as UTF-16. A handle means nothing without its pool.
-class TDnStr {
- public:
-  constexpr TDnStr() = default;
-  bool IsEmpty() const { return FBits == 0; }
-  uint64_t Bits() const { return FBits; }
-
- private:
-  friend class TDnStrPool;
-  explicit constexpr TDnStr(uint64_t bits) : FBits(bits) {}
-  uint64_t FBits = 0;
-};
-
-/// Append-only text storage owned by a catalog. Handles stay valid for the pool's lifetime.
-class TDnStrPool {
- public:
-  TDnStrPool();
-  ~TDnStrPool();
-  TDnStrPool(const TDnStrPool&) = delete;
-  TDnStrPool& operator=(const TDnStrPool&) = delete;
-
-  /// Stores a copy of \a s (nothing for the empty text).
-  TDnStr Add(QStringView s);
-  /// Like Add, but keeps one copy per distinct text: for the many repeated short values.
-  TDnStr AddShared(QStringView s);
-  QString Get(TDnStr h) const;
-  qsizetype Size(TDnStr h) const;
-  bool Equals(TDnStr h, QStringView s) const;
-  /// Calls \a f with a QLatin1StringView or a QStringView of the text; the view lives for the
-  /// call only.
-  template <typename F>
-  decltype(auto) Visit(TDnStr h, F&& f) const;
-
-  static uint32_t Hash(QStringView s);
-
- private:
-  const char* Data(TDnStr h) const;
-  std::vector<std::unique_ptr<char, TDnLargeFree>> FChunks;
-  qsizetype FChunkUsed;
-  std::vector<QString> FHuge;
-  // Open-addressing set for AddShared: (hash, handle) pairs.
-  struct TSharedSlot {
-    uint32_t Hash;
-    TDnStr Str;
-  };
-  std::vector<TSharedSlot> FShared;
-  qsizetype FSharedCount = 0;
-};
 
 /// One line of a text block or insert block.
 struct TDnLine {
@@ -187,29 +106,6 @@ class TDnArticle {
 };
 // Eight thousand articles fill one 2 MiB block exactly.
 static_assert(sizeof(TDnArticle) == 256);
-
-/// An append-only array in 2 MiB blocks: it grows without copying what it holds.
-template <typename T>
-class TDnBlockArray {
- public:
-  static constexpr int kShift = 21 - std::bit_width(sizeof(T) - 1);
-  static_assert((sizeof(T) << kShift) == (size_t(2) << 20), "element size must be a power of 2");
-  size_t size() const { return FCount; }
-  T& operator[](size_t i) { return FBlocks[i >> kShift].get()[i & kMask]; }
-  const T& operator[](size_t i) const { return FBlocks[i >> kShift].get()[i & kMask]; }
-  T& back() { return (*this)[FCount - 1]; }
-  void push_back(const T& v) {
-    if ((FCount >> kShift) >= FBlocks.size())
-      FBlocks.emplace_back(static_cast<T*>(DnAllocLarge(sizeof(T) << kShift)));
-    new (&(*this)[FCount]) T(v);
-    ++FCount;
-  }
-
- private:
-  static constexpr size_t kMask = (size_t(1) << kShift) - 1;
-  std::vector<std::unique_ptr<T, TDnLargeFree>> FBlocks;
-  size_t FCount = 0;
-};
 
 /// The articles of a catalog in order of creation. Stored in blocks, so an article never moves
 /// once created (pointers stay valid) until deleted articles are swept at the end of loading.
@@ -445,26 +341,3 @@ QString CleanMarkup(const QString& text);
 /// Display name of a unit of measure \a me in a catalog of format \a fmt ("Stück", "m²", …);
 /// \a me unchanged when no table knows it.
 QString UnitName(const QString& me, TDnFormat fmt);
-
-// --- inline implementation -------------------------------------------------------------------
-
-template <typename F>
-decltype(auto) TDnStrPool::Visit(TDnStr h, F&& f) const {
-  const uint64_t b = h.FBits;
-  switch (b & 3) {
-    case 1: {
-      char buf[8];
-      const int n = int((b >> 2) & 7);
-      for (int i = 0; i < n; ++i) buf[i] = static_cast<char>((b >> (8 + 8 * i)) & 0xFF);
-      return f(QLatin1String(buf, n));
-    }
-    case 2:
-      return f(QLatin1String(Data(h), qsizetype((b >> 2) & 0xFFFFFF)));
-    case 3:
-      return f(QStringView(reinterpret_cast<const char16_t*>(Data(h)),
-                           qsizetype((b >> 2) & 0xFFFFFF)));
-    default:
-      if (b == 0) return f(QStringView());
-      return f(QStringView(FHuge[(b >> 2) - 1]));
-  }
-}

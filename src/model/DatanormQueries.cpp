@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "DatanormModel.h"
+#include "model/DatanormModel.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <new>
 #include <thread>
 
-#include "DatanormModel.h"
+#include "model/DatanormModel.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "DnCodepage.h"
+#include "model/DnCodepage.h"
 
 #include <array>
 #include <cstring>

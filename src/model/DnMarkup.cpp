@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 
-#include "DatanormModel.h"
+#include "model/DatanormModel.h"
 
 namespace {
 

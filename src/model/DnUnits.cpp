@@ -5,7 +5,7 @@
 #include <QStringView>
 #include <iterator>
 
-#include "DatanormModel.h"
+#include "model/DatanormModel.h"
 
 namespace {
 

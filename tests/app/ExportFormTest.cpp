@@ -26,10 +26,10 @@
 #include <utility>
 #include <vector>
 
-#include "DatanormModel.h"
-#include "DnExport.h"
-#include "uExportForm.h"
-#include "uSettings.h"
+#include "model/DatanormModel.h"
+#include "export/DnExport.h"
+#include "app/uExportForm.h"
+#include "logic/uSettings.h"
 
 namespace {
 

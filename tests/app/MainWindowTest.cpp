@@ -19,8 +19,8 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "uDnMain.h"
-#include "uSettings.h"
+#include "app/uDnMain.h"
+#include "logic/uSettings.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "DatanormModel.h"
-#include "DnExport.h"
+#include "model/DatanormModel.h"
+#include "export/DnExport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DnExport.h"
+#include "export/DnExport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "DnExport.h"
+#include "export/DnExport.h"
 
 namespace {
 

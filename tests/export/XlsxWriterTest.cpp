@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "DnExport.h"
+#include "export/DnExport.h"
 
 namespace {
 

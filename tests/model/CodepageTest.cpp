@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "DnCodepage.h"
+#include "model/DnCodepage.h"
 
 namespace {
 

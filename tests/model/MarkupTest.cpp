@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "DatanormModel.h"
+#include "model/DatanormModel.h"
 
 namespace {
 

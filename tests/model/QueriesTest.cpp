@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "DatanormModel.h"
+#include "model/DatanormModel.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <zip.h>
 
-#include "DatanormModel.h"
+#include "model/DatanormModel.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
-#include "DatanormModel.h"
+#include "model/DatanormModel.h"
 
 namespace {
 

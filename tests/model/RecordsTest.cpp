@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "DatanormModel.h"
+#include "model/DatanormModel.h"
 
 namespace {
 

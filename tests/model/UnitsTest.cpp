@@ -4,7 +4,7 @@
 #include <QString>
 #include <string>
 
-#include "DatanormModel.h"
+#include "model/DatanormModel.h"
 
 namespace {
 

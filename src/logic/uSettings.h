@@ -38,8 +38,3 @@ class TAppSettings {
 
 /// The program's one settings object, created and loaded on first use.
 TAppSettings& Settings();
-
-/// Opens a document or web address with the desktop's associated program.
-void ShellOpen(const QString& target);
-/// Shows the file manager with \a path selected (or its folder where that is not possible).
-void ShowInExplorer(const QString& path);

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "DatanormModel.h"
-#include "DnBrowse.h"
-#include "DnExport.h"
+#include "model/DatanormModel.h"
+#include "logic/DnBrowse.h"
+#include "export/DnExport.h"
 
 namespace {
 

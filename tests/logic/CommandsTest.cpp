@@ -2,7 +2,7 @@
 // Texts of the window's commands that need no widget: proposed export name and read log.
 #include <gtest/gtest.h>
 
-#include "DnBrowse.h"
+#include "logic/DnBrowse.h"
 
 namespace {
 

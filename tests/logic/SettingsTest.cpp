@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "DatanormModel.h"
-#include "uSettings.h"
+#include "model/DatanormModel.h"
+#include "logic/uSettings.h"
 
 #if defined(Q_OS_UNIX)
 #include <sys/resource.h>

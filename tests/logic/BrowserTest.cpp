@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "DnBrowse.h"
+#include "logic/DnBrowse.h"
 
 namespace {
 

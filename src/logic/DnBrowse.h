@@ -7,46 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "DatanormModel.h"
-#include "DnExport.h"
-
-/// The search texts of a catalog's articles, one per article, same index. Kept as Latin-1
-/// where every character allows it (nearly always), else as UTF-16, to halve their memory.
-class TDnSearchTexts {
- public:
-  TDnSearchTexts() = default;
-  TDnSearchTexts(TDnSearchTexts&&) = default;
-  TDnSearchTexts& operator=(TDnSearchTexts&&) = default;
-  /// Reserves room for \a count entries.
-  void ReserveFor(qsizetype count);
-  void Append(QStringView text);
-  /// Moves all entries of \a other behind this one's.
-  void AppendAll(TDnSearchTexts&& other);
-  qsizetype size() const { return qsizetype(FLen.size()); }
-  QString At(qsizetype i) const;
-  /// Whether entry \a i contains \a needle (exact code units). \a latin1 is \a needle as
-  /// Latin-1, or empty when it has characters beyond Latin-1.
-  bool Contains(qsizetype i, QStringView needle, const QByteArray& latin1) const;
-  qint64 MemoryBytes() const;
-
- private:
-  static constexpr int kChunkShift = 21;  // 2 MiB chunks
-  const char* Latin(qint64 pos) const {
-    return FChunks[size_t(pos >> kChunkShift)].get() + (pos & ((qint64(1) << kChunkShift) - 1));
-  }
-  std::vector<std::unique_ptr<char, TDnLargeFree>> FChunks;  // Latin-1 entries
-  qint64 FChunkUsed = qint64(1) << kChunkShift;
-  QString FWide;                    // entries with characters beyond Latin-1
-  std::vector<qint64> FPos;         // chunk << 22 | offset; bit 62 marks an entry in FWide
-  std::vector<uint32_t> FLen;
-};
-
-/// The text that the article table's search looks in: twelve fields joined by U+0001, with
-/// only the letters A–Z lowered.
-QString SearchText(const TDnCatalog& cat, const TDnArticle& a);
-
-/// The search texts of all articles of \a cat, in catalog order.
-TDnSearchTexts BuildSearchTexts(const TDnCatalog& cat);
+#include "export/DnExport.h"
+#include "logic/DnSearchTexts.h"
+#include "model/DatanormModel.h"
 
 /// What one load hands to the window as a unit.
 struct TDnLoadResult {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The settings store. The file format is a plain INI file, UTF-8 with byte-order mark and
 // CR LF; others' sections and keys are kept when saving.
-#include "uSettings.h"
+#include "logic/uSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "DatanormModel.h"
+#include "model/DatanormModel.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "DatanormModel.h"
+#include "infra/DnTextStore.h"
 
 // Handle layout (64 bits):
 //   0                      the empty text

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "DnBrowse.h"
+#include "logic/DnBrowse.h"
 
 namespace {
 

@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: MIT
+#include "logic/DnSearchTexts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <thread>
+#include <type_traits>
+
+namespace {
+constexpr qint64 kWideBit = qint64(1) << 62;
+}
+
+void TDnSearchTexts::ReserveFor(qsizetype count) {
+  FPos.reserve(size_t(count));
+  FLen.reserve(size_t(count));
+}
+
+void TDnSearchTexts::Append(QStringView text) {
+  const qint64 chunk = qint64(1) << kChunkShift;
+  const qsizetype n = text.size();
+  if (n < chunk) {
+    if (FChunkUsed + n > chunk) {
+      FChunks.emplace_back(static_cast<char*>(DnAllocLarge(size_t(chunk))));
+      FChunkUsed = 0;
+    }
+    char* dst = FChunks.back().get() + FChunkUsed;
+    const QChar* src = text.data();
+    char16_t all = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+      const char16_t c = src[i].unicode();
+      all |= c;
+      dst[i] = char(c);
+    }
+    if (all <= 0xFF) {
+      FPos.push_back((qint64(FChunks.size() - 1) << kChunkShift) | FChunkUsed);
+      FLen.push_back(uint32_t(n));
+      FChunkUsed += n;
+      return;
+    }
+  }
+  FPos.push_back(FWide.size() | kWideBit);
+  FLen.push_back(uint32_t(n));
+  FWide += text;
+}
+
+void TDnSearchTexts::AppendAll(TDnSearchTexts&& other) {
+  const qint64 chunkBase = qint64(FChunks.size()) << kChunkShift;
+  const qint64 wideBase = FWide.size();
+  FPos.reserve(FPos.size() + other.FPos.size());
+  FLen.reserve(FLen.size() + other.FLen.size());
+  for (size_t i = 0; i < other.FPos.size(); ++i) {
+    const qint64 p = other.FPos[i];
+    FPos.push_back((p & kWideBit) ? (p + wideBase) : (p + chunkBase));
+    FLen.push_back(other.FLen[i]);
+  }
+  for (auto& c : other.FChunks) FChunks.push_back(std::move(c));
+  // New entries go to a fresh chunk: the last one moved in may be partly used.
+  FChunkUsed = other.FChunks.empty() ? FChunkUsed : other.FChunkUsed;
+  FWide += other.FWide;
+  other = TDnSearchTexts();
+}
+
+QString TDnSearchTexts::At(qsizetype i) const {
+  const qint64 p = FPos[size_t(i)];
+  const qsizetype n = FLen[size_t(i)];
+  if (p & kWideBit) return FWide.mid(qsizetype(p & ~kWideBit), n);
+  return QString::fromLatin1(Latin(p), n);
+}
+
+bool TDnSearchTexts::Contains(qsizetype i, QStringView needle, const QByteArray& latin1) const {
+  const qint64 p = FPos[size_t(i)];
+  const qsizetype n = FLen[size_t(i)];
+  if (p & kWideBit)
+    return QStringView(FWide).sliced(qsizetype(p & ~kWideBit), n).contains(needle);
+  if (latin1.size() != needle.size()) return false;  // needle has non-Latin-1 characters
+  if (latin1.isEmpty()) return true;
+  return memmem(Latin(p), size_t(n), latin1.constData(), size_t(latin1.size())) != nullptr;
+}
+
+qint64 TDnSearchTexts::MemoryBytes() const {
+  return (qint64(FChunks.size()) << kChunkShift) + qint64(FWide.capacity()) * 2 +
+         qint64(FPos.capacity()) * 8 + qint64(FLen.capacity()) * 4;
+}
+
+namespace {
+
+/// A growing UTF-16 buffer written through a raw pointer: the search texts of a million
+/// articles are built with no allocation and no bounds bookkeeping per character.
+class TText {
+ public:
+  void Clear() { FLen = 0; }
+  void Reserve(size_t more) {
+    if (FLen + more > FBuf.size()) FBuf.resize(std::max(FBuf.size() * 2, FLen + more + 256));
+  }
+  void Put(char16_t c) {
+    Reserve(1);
+    FBuf[FLen++] = c;
+  }
+  /// Appends a stored text with A-Z lowered.
+  void PutLowered(const TDnStrPool& pool, TDnStr s) {
+    pool.Visit(s, [this](auto view) {
+      const size_t n = size_t(view.size());
+      Reserve(n);
+      char16_t* dst = FBuf.data() + FLen;
+      for (size_t i = 0; i < n; ++i) {
+        char16_t c;
+        if constexpr (std::is_same_v<decltype(view), QStringView>)
+          c = view[qsizetype(i)].unicode();
+        else
+          c = char16_t(uchar(view.data()[i]));
+        dst[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+      }
+      FLen += n;
+    });
+  }
+  void PutLowered(QStringView s) {
+    Reserve(size_t(s.size()));
+    for (QChar q : s) {
+      const char16_t c = q.unicode();
+      FBuf[FLen++] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    }
+  }
+  QStringView View() const { return QStringView(FBuf.data(), qsizetype(FLen)); }
+
+ private:
+  std::vector<char16_t> FBuf = std::vector<char16_t>(1024);
+  size_t FLen = 0;
+};
+
+/// Builds search texts into one reused buffer. Articles of one goods group share their group
+/// names, so those are looked up once per (main group, group) pair.
+class TSearchTextBuilder {
+ public:
+  explicit TSearchTextBuilder(const TDnCatalog& cat) : FCat(cat) {}
+  QStringView Build(const TDnArticle& a) {
+    const char16_t sep = 1;
+    const TDnStrPool& pool = FCat.Pool();
+    FText.Clear();
+    FText.PutLowered(pool, a.ArtNr);
+    FText.Put(sep);
+    FText.PutLowered(pool, a.Kurztext1);
+    FText.Put(u' ');
+    FText.PutLowered(pool, a.Kurztext2);
+    FText.Put(sep);
+    // The article's Kurztext: both lines, with a blank between them unless joined.
+    FText.PutLowered(pool, a.Kurztext1);
+    if (!a.Kurztext1.IsEmpty() && !a.Kurztext2.IsEmpty() && !a.KtJoin) FText.Put(u' ');
+    FText.PutLowered(pool, a.Kurztext2);
+    for (const TDnStr* f : {&a.EAN, &a.Matchcode, &a.Hersteller, &a.HerstArtNr, &a.HerstTyp,
+                            &a.AltArtNr, &a.WG}) {
+      FText.Put(sep);
+      FText.PutLowered(pool, *f);
+    }
+    const std::pair<quint64, quint64> key{a.HWG.Bits(), a.WG.Bits()};
+    if (!FHaveGroup || key != FGroupKey) {
+      // Handles of equal short texts are equal, and group keys are stored once per text, so
+      // equal handles mean equal keys; different handles are simply looked up again.
+      FGroupKey = key;
+      FHaveGroup = true;
+      FGroupNames = FCat.WGText(a);
+      FGroupNames += QChar(sep);
+      FGroupNames += FCat.HWGText(a);
+    }
+    FText.Put(sep);
+    FText.PutLowered(FGroupNames);
+    return FText.View();
+  }
+
+ private:
+  const TDnCatalog& FCat;
+  TText FText;
+  bool FHaveGroup = false;
+  std::pair<quint64, quint64> FGroupKey;
+  QString FGroupNames;
+};
+
+}  // namespace
+
+QString SearchText(const TDnCatalog& cat, const TDnArticle& a) {
+  TSearchTextBuilder b(cat);
+  return b.Build(a).toString();
+}
+
+namespace {
+
+TDnSearchTexts BuildRange(const TDnCatalog& cat, qsizetype from, qsizetype to) {
+  TDnSearchTexts texts;
+  texts.ReserveFor(to - from);
+  TSearchTextBuilder builder(cat);
+  for (qsizetype i = from; i < to; ++i) texts.Append(builder.Build(cat.Articles[i]));
+  return texts;
+}
+
+}  // namespace
+
+TDnSearchTexts BuildSearchTexts(const TDnCatalog& cat) {
+  // Only reads the catalog, so large catalogs are split between two threads.
+  const qsizetype n = cat.Articles.size();
+  if (n < 100000) return BuildRange(cat, 0, n);
+  const qsizetype half = n / 2;
+  TDnSearchTexts second;
+  std::exception_ptr error;
+  std::thread worker([&] {
+    try {
+      second = BuildRange(cat, half, n);
+    } catch (...) {
+      error = std::current_exception();
+    }
+  });
+  TDnSearchTexts first;
+  try {
+    first = BuildRange(cat, 0, half);
+  } catch (...) {
+    worker.join();
+    throw;
+  }
+  worker.join();
+  if (error) std::rethrow_exception(error);
+  first.AppendAll(std::move(second));
+  return first;
+}
