@@ -564,7 +564,7 @@ void TFrmMain::FinishLoad(std::shared_ptr<TDnLoadResult> result) {
   SetElided(lblInfo, LabelText(FBrowser.InfoText()));
   FModel->Reset([&] { FBrowser.BuildColumns(Settings().GridCols); });
   for (int j = 0; j < FBrowser.ColumnCount(); ++j)
-    FGrid->setColumnWidth(j, int(ColWidth[size_t(FBrowser.FGridCols[size_t(j)])]));
+    FGrid->setColumnWidth(j, int(ColumnWidth(FBrowser.FGridCols[size_t(j)])));
   RebuildColumnMenu();
   ApplyFilter();
   btnExport->setEnabled(true);
@@ -628,7 +628,7 @@ void TFrmMain::RebuildColumnMenu() {
         Settings().GridCols = list;
         FModel->Reset([] {});
         for (int j = 0; j < FBrowser.ColumnCount(); ++j)
-          FGrid->setColumnWidth(j, int(ColWidth[size_t(FBrowser.FGridCols[size_t(j)])]));
+          FGrid->setColumnWidth(j, int(ColumnWidth(FBrowser.FGridCols[size_t(j)])));
         RebuildColumnMenu();
         RefreshGrid();
         Settings().Save();

@@ -4,104 +4,64 @@
 
 #include "export/DnExport.h"
 
-const std::array<const char16_t*, kDnColCount> ColLongName = {
-    u"Artikelnummer",
-    u"Kurztext 1",
-    u"Kurztext 2",
-    u"Kurztext (1+2)",
-    u"Langtext",
-    u"Gesamttext (nach Textkennzeichen)",
-    u"Mengeneinheit",
-    u"Mengeneinheit (wie geliefert)",
-    u"Preiseinheit",
-    u"Listenpreis",
-    u"Nettopreis",
-    u"Preisempfehlung (UVP)",
-    u"Preishinweis",
-    u"Rabattgruppe",
-    u"Rabattgruppe Bezeichnung",
-    u"Rabatt",
-    u"Einkaufspreis (berechnet)",
-    u"Hauptwarengruppe",
-    u"Hauptwarengruppe Bezeichnung",
-    u"Warengruppe",
-    u"Warengruppe Bezeichnung",
-    u"Matchcode",
-    u"EAN/GTIN",
-    u"Hersteller",
-    u"Hersteller-Art.-Nr.",
-    u"Hersteller-Typ",
-    u"K\u00FCrzel Alternativ-Nr.",
-    u"Alternativ-Art.-Nr.",
-    u"K\u00FCrzel Referenz-Nr.",
-    u"Referenz-Art.-Nr.",
-    u"Katalogseite",
-    u"Verpackungsmenge",
-    u"Lagermerker",
-    u"Kostenart",
-    u"Anbindungsnummer",
-    u"Bild",
-    u"Langtextnummer",
-    u"Textkennzeichen",
-};
 
-const std::array<const char16_t*, kDnColCount> ColShortName = {
-    u"Artikelnummer",
-    u"Kurztext 1",
-    u"Kurztext 2",
-    u"Kurztext",
-    u"Langtext",
-    u"Gesamttext",
-    u"ME",
-    u"ME geliefert",
-    u"PE",
-    u"Listenpreis",
-    u"Nettopreis",
-    u"UVP",
-    u"Preishinweis",
-    u"Rabattgr.",
-    u"Rabattgruppe",
-    u"Rabatt",
-    u"EK berechnet",
-    u"HWG",
-    u"Hauptwarengruppe",
-    u"WG",
-    u"Warengruppe",
-    u"Matchcode",
-    u"EAN/GTIN",
-    u"Hersteller",
-    u"Herst.-Art.-Nr.",
-    u"Herst.-Typ",
-    u"K\u00FCrzel Alt.-Nr.",
-    u"Alt.-Art.-Nr.",
-    u"K\u00FCrzel Ref.-Nr.",
-    u"Ref.-Art.-Nr.",
-    u"Katalogseite",
-    u"VPE",
-    u"Lager",
-    u"Kostenart",
-    u"Anbindung",
-    u"Bild",
-    u"Langtextnr.",
-    u"Textkz.",
-};
 
-const std::array<float, kDnColCount> ColWidth = {
-    120, 260, 260, 430, 420, 420, 50,  60,  46,  96,  96,  96,  150, 76,  160, 110, 106, 56,  180,
-    56,  200, 140, 120, 140, 140, 140, 90,  120, 90,  120, 80,  80,  100, 70,  100, 140, 110, 70};
+
+const std::array<TDnColumnDef, kDnColCount> kDnColumns = {{
+    {"ArtNr", u"Artikelnummer", u"Artikelnummer", 120, false, false, &TDnArticle::ArtNr},
+    {"Kurztext1", u"Kurztext 1", u"Kurztext 1", 260, false, false, &TDnArticle::Kurztext1},
+    {"Kurztext2", u"Kurztext 2", u"Kurztext 2", 260, false, false, &TDnArticle::Kurztext2},
+    {"Kurztext", u"Kurztext (1+2)", u"Kurztext", 430, false, false, nullptr},
+    {"Langtext", u"Langtext", u"Langtext", 420, false, false, nullptr},
+    {"Gesamttext", u"Gesamttext (nach Textkennzeichen)", u"Gesamttext", 420, false, false, nullptr},
+    {"ME", u"Mengeneinheit", u"ME", 50, false, false, nullptr},
+    {"MECode", u"Mengeneinheit (wie geliefert)", u"ME geliefert", 60, false, false, &TDnArticle::ME},
+    {"PE", u"Preiseinheit", u"PE", 46, true, false, nullptr},
+    {"Listenpreis", u"Listenpreis", u"Listenpreis", 96, true, true, nullptr},
+    {"Nettopreis", u"Nettopreis", u"Nettopreis", 96, true, true, nullptr},
+    {"UVP", u"Preisempfehlung (UVP)", u"UVP", 96, true, true, nullptr},
+    {"PreisHinweis", u"Preishinweis", u"Preishinweis", 150, false, false, &TDnArticle::PreisHinweis},
+    {"RabGr", u"Rabattgruppe", u"Rabattgr.", 76, false, false, &TDnArticle::RabGr},
+    {"RabGrText", u"Rabattgruppe Bezeichnung", u"Rabattgruppe", 160, false, false, nullptr},
+    {"Rabatt", u"Rabatt", u"Rabatt", 110, true, false, nullptr},
+    {"EK", u"Einkaufspreis (berechnet)", u"EK berechnet", 106, true, true, nullptr},
+    {"HWG", u"Hauptwarengruppe", u"HWG", 56, false, false, &TDnArticle::HWG},
+    {"HWGText", u"Hauptwarengruppe Bezeichnung", u"Hauptwarengruppe", 180, false, false, nullptr},
+    {"WG", u"Warengruppe", u"WG", 56, false, false, &TDnArticle::WG},
+    {"WGText", u"Warengruppe Bezeichnung", u"Warengruppe", 200, false, false, nullptr},
+    {"Matchcode", u"Matchcode", u"Matchcode", 140, false, false, &TDnArticle::Matchcode},
+    {"EAN", u"EAN/GTIN", u"EAN/GTIN", 120, false, false, &TDnArticle::EAN},
+    {"Hersteller", u"Hersteller", u"Hersteller", 140, false, false, &TDnArticle::Hersteller},
+    {"HerstArtNr", u"Hersteller-Art.-Nr.", u"Herst.-Art.-Nr.", 140, false, false, &TDnArticle::HerstArtNr},
+    {"HerstTyp", u"Hersteller-Typ", u"Herst.-Typ", 140, false, false, &TDnArticle::HerstTyp},
+    {"AltKurz", u"K\u00FCrzel Alternativ-Nr.", u"K\u00FCrzel Alt.-Nr.", 90, false, false, &TDnArticle::AltKurz},
+    {"AltArtNr", u"Alternativ-Art.-Nr.", u"Alt.-Art.-Nr.", 120, false, false, &TDnArticle::AltArtNr},
+    {"RefKurz", u"K\u00FCrzel Referenz-Nr.", u"K\u00FCrzel Ref.-Nr.", 90, false, false, &TDnArticle::RefKurz},
+    {"RefArtNr", u"Referenz-Art.-Nr.", u"Ref.-Art.-Nr.", 120, false, false, &TDnArticle::RefArtNr},
+    {"Katalogseite", u"Katalogseite", u"Katalogseite", 80, false, false, &TDnArticle::Katalogseite},
+    {"VPE", u"Verpackungsmenge", u"VPE", 80, false, false, &TDnArticle::VPE},
+    {"Lager", u"Lagermerker", u"Lager", 100, false, false, &TDnArticle::Lager},
+    {"Kostenart", u"Kostenart", u"Kostenart", 70, false, false, &TDnArticle::Kostenart},
+    {"Anbindung", u"Anbindungsnummer", u"Anbindung", 100, false, false, &TDnArticle::Anbindung},
+    {"Bild", u"Bild", u"Bild", 140, false, false, nullptr},
+    {"LangtextNr", u"Langtextnummer", u"Langtextnr.", 110, false, false, &TDnArticle::LangtextKey},
+    {"Textkz", u"Textkennzeichen", u"Textkz.", 70, false, false, &TDnArticle::Textkz},
+}};
+
+TDnCols ColumnsWhere(bool TDnColumnDef::*flag) {
+  TDnCols out;
+  for (int i = 0; i < kDnColCount; ++i)
+    if (kDnColumns[size_t(i)].*flag) out.Include(TDnCol(i));
+  return out;
+}
+
+const TDnCols NumericCols = ColumnsWhere(&TDnColumnDef::Numeric);
+const TDnCols PriceCols = ColumnsWhere(&TDnColumnDef::Price);
 
 const std::array<const char*, 2> ExportFileExt = {".xlsx", ".csv"};
 
 namespace {
 
-constexpr std::array<const char*, kDnColCount> kKeys = {
-    "ArtNr",     "Kurztext1",    "Kurztext2",  "Kurztext",  "Langtext",   "Gesamttext",
-    "ME",        "MECode",       "PE",         "Listenpreis", "Nettopreis", "UVP",
-    "PreisHinweis", "RabGr",     "RabGrText",  "Rabatt",    "EK",         "HWG",
-    "HWGText",   "WG",           "WGText",     "Matchcode", "EAN",        "Hersteller",
-    "HerstArtNr", "HerstTyp",    "AltKurz",    "AltArtNr",  "RefKurz",    "RefArtNr",
-    "Katalogseite", "VPE",       "Lager",      "Kostenart", "Anbindung",  "Bild",
-    "LangtextNr", "Textkz"};
 
 QString DiscountText(const std::vector<TDnRabatt>& list, const TDnNumFmt& fmt) {
   QString out;
@@ -126,14 +86,14 @@ std::vector<TDnCol> TDnCols::ToList() const {
   return out;
 }
 
-QString ColumnKey(TDnCol c) { return QLatin1String(kKeys[size_t(c)]); }
+QString ColumnKey(TDnCol c) { return QLatin1String(ColumnDef(c).Key); }
 
 bool TryParseColumnKey(QStringView text, TDnCol* col) {
   // Keys are ASCII; only a-z and A-Z count as the same letter (no Kelvin sign for "K").
   QStringView t = TrimView(text);
   auto fold = [](char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; };
   for (int i = 0; i < kDnColCount; ++i) {
-    const char* key = kKeys[size_t(i)];
+    const char* key = kDnColumns[size_t(i)].Key;
     if (qsizetype(std::strlen(key)) != t.size()) continue;
     bool same = true;
     for (qsizetype k = 0; k < t.size() && same; ++k)
@@ -170,13 +130,8 @@ QString CellValue(TDnCatalog& cat, const TDnArticle& a, TDnCol col, const TDnNum
   const TDnNumFmt nf{fmt.Decimal, QChar()};
   const double divisor = (perUnit && a.PE > 1) ? double(a.PE) : 1.0;
   auto price = [&](bool has, double v) { return has ? FormatPrice(v / divisor, nf) : QString(); };
+  if (const TDnStr TDnArticle::*field = ColumnDef(col).Field) return cat.Str(a.*field);
   switch (col) {
-    case TDnCol::dcArtNr:
-      return cat.Str(a.ArtNr);
-    case TDnCol::dcKurztext1:
-      return cat.Str(a.Kurztext1);
-    case TDnCol::dcKurztext2:
-      return cat.Str(a.Kurztext2);
     case TDnCol::dcKurztext:
       return cat.Kurztext(a);
     case TDnCol::dcLangtext:
@@ -187,8 +142,6 @@ QString CellValue(TDnCatalog& cat, const TDnArticle& a, TDnCol col, const TDnNum
                                                  : JoinLangtextLines(cat.Gesamttext(a));
     case TDnCol::dcME:
       return cat.Einheit(a);
-    case TDnCol::dcMECode:
-      return cat.Str(a.ME);
     case TDnCol::dcPE:
       return perUnit ? QStringLiteral("1") : QString::number(a.PE);
     case TDnCol::dcListenpreis:
@@ -197,10 +150,6 @@ QString CellValue(TDnCatalog& cat, const TDnArticle& a, TDnCol col, const TDnNum
       return price(a.HasNetto, a.Nettopreis);
     case TDnCol::dcUVP:
       return price(a.HasUVP, a.UVP);
-    case TDnCol::dcPreisHinweis:
-      return cat.Str(a.PreisHinweis);
-    case TDnCol::dcRabGr:
-      return cat.Str(a.RabGr);
     case TDnCol::dcRabGrText: {
       TDnRabatt r;
       return cat.FindRabatt(a, &r) ? r.Text : QString();
@@ -211,48 +160,14 @@ QString CellValue(TDnCatalog& cat, const TDnArticle& a, TDnCol col, const TDnNum
       double v;
       return cat.Einkaufspreis(a, &v) ? FormatPrice(v / divisor, nf) : QString();
     }
-    case TDnCol::dcHWG:
-      return cat.Str(a.HWG);
     case TDnCol::dcHWGText:
       return cat.HWGText(a);
-    case TDnCol::dcWG:
-      return cat.Str(a.WG);
     case TDnCol::dcWGText:
       return cat.WGText(a);
-    case TDnCol::dcMatchcode:
-      return cat.Str(a.Matchcode);
-    case TDnCol::dcEAN:
-      return cat.Str(a.EAN);
-    case TDnCol::dcHersteller:
-      return cat.Str(a.Hersteller);
-    case TDnCol::dcHerstArtNr:
-      return cat.Str(a.HerstArtNr);
-    case TDnCol::dcHerstTyp:
-      return cat.Str(a.HerstTyp);
-    case TDnCol::dcAltKurz:
-      return cat.Str(a.AltKurz);
-    case TDnCol::dcAltArtNr:
-      return cat.Str(a.AltArtNr);
-    case TDnCol::dcRefKurz:
-      return cat.Str(a.RefKurz);
-    case TDnCol::dcRefArtNr:
-      return cat.Str(a.RefArtNr);
-    case TDnCol::dcKatalogseite:
-      return cat.Str(a.Katalogseite);
-    case TDnCol::dcVPE:
-      return cat.Str(a.VPE);
-    case TDnCol::dcLager:
-      return cat.Str(a.Lager);
-    case TDnCol::dcKostenart:
-      return cat.Str(a.Kostenart);
-    case TDnCol::dcAnbindung:
-      return cat.Str(a.Anbindung);
     case TDnCol::dcBild:
       return cat.BildName(a);
-    case TDnCol::dcLangtextNr:
-      return cat.Str(a.LangtextKey);
-    case TDnCol::dcTextkz:
-      return cat.Str(a.Textkz);
+    default:
+      break;  // a stored field, answered from the table above
   }
   return QString();
 }
@@ -301,37 +216,6 @@ bool HasValue(TDnCatalog& cat, const TDnArticle& a, TDnCol c) {
   }
 }
 
-/// The stored field that a plain column shows, or null for derived columns.
-const TDnStr* PlainField(const TDnArticle& a, TDnCol c) {
-  switch (c) {
-    case TDnCol::dcArtNr: return &a.ArtNr;
-    case TDnCol::dcKurztext1: return &a.Kurztext1;
-    case TDnCol::dcKurztext2: return &a.Kurztext2;
-    case TDnCol::dcMECode: return nullptr;
-    case TDnCol::dcPreisHinweis: return &a.PreisHinweis;
-    case TDnCol::dcRabGr: return &a.RabGr;
-    case TDnCol::dcHWG: return &a.HWG;
-    case TDnCol::dcWG: return &a.WG;
-    case TDnCol::dcMatchcode: return &a.Matchcode;
-    case TDnCol::dcEAN: return &a.EAN;
-    case TDnCol::dcHersteller: return &a.Hersteller;
-    case TDnCol::dcHerstArtNr: return &a.HerstArtNr;
-    case TDnCol::dcHerstTyp: return &a.HerstTyp;
-    case TDnCol::dcAltKurz: return &a.AltKurz;
-    case TDnCol::dcAltArtNr: return &a.AltArtNr;
-    case TDnCol::dcRefKurz: return &a.RefKurz;
-    case TDnCol::dcRefArtNr: return &a.RefArtNr;
-    case TDnCol::dcKatalogseite: return &a.Katalogseite;
-    case TDnCol::dcVPE: return &a.VPE;
-    case TDnCol::dcLager: return &a.Lager;
-    case TDnCol::dcKostenart: return &a.Kostenart;
-    case TDnCol::dcAnbindung: return &a.Anbindung;
-    case TDnCol::dcLangtextNr: return &a.LangtextKey;
-    case TDnCol::dcTextkz: return &a.Textkz;
-    default: return nullptr;
-  }
-}
-
 }  // namespace
 
 TDnCols ColumnsWithData(TDnCatalog& cat) {
@@ -344,8 +228,9 @@ TDnCols ColumnsWithData(TDnCatalog& cat) {
   for (const TDnArticle& a : cat.Articles) {
     still.clear();
     for (TDnCol c : open) {
-      const TDnStr* field = PlainField(a, c);
-      if (field ? !field->IsEmpty() : HasValue(cat, a, c))
+      // The unit code counts only where it differs from the unit's display name.
+      const TDnStr TDnArticle::*field = c == TDnCol::dcMECode ? nullptr : ColumnDef(c).Field;
+      if (field ? !(a.*field).IsEmpty() : HasValue(cat, a, c))
         result.Include(c);
       else
         still.push_back(c);

@@ -76,17 +76,32 @@ class TDnCols {
   uint64_t FBits = 0;
 };
 
-extern const std::array<const char16_t*, kDnColCount> ColLongName;
-extern const std::array<const char16_t*, kDnColCount> ColShortName;
-extern const std::array<float, kDnColCount> ColWidth;
+/// One column: its key (stored in settings, named on the command line), the long name (export
+/// header, column chooser), the short name (table header), the table width in pixels, whether
+/// its values are numbers and whether they are prices, and for a column that shows one stored
+/// text unchanged, that field.
+struct TDnColumnDef {
+  const char* Key;
+  const char16_t* LongName;
+  const char16_t* ShortName;
+  float Width;
+  bool Numeric;
+  bool Price;
+  const TDnStr TDnArticle::*Field;
+};
+/// Every column, in the order of TDnCol.
+extern const std::array<TDnColumnDef, kDnColCount> kDnColumns;
 
-inline QString LongName(TDnCol c) { return QString::fromUtf16(ColLongName[int(c)]); }
-inline QString ShortName(TDnCol c) { return QString::fromUtf16(ColShortName[int(c)]); }
+inline const TDnColumnDef& ColumnDef(TDnCol c) { return kDnColumns[size_t(c)]; }
+inline QString LongName(TDnCol c) { return QString::fromUtf16(ColumnDef(c).LongName); }
+inline QString ShortName(TDnCol c) { return QString::fromUtf16(ColumnDef(c).ShortName); }
+inline float ColumnWidth(TDnCol c) { return ColumnDef(c).Width; }
+/// The columns whose definition has \a flag set.
+TDnCols ColumnsWhere(bool TDnColumnDef::*flag);
 
-inline constexpr TDnCols NumericCols{TDnCol::dcPE,  TDnCol::dcListenpreis, TDnCol::dcNettopreis,
-                                     TDnCol::dcUVP, TDnCol::dcRabatt,      TDnCol::dcEK};
-inline constexpr TDnCols PriceCols{TDnCol::dcListenpreis, TDnCol::dcNettopreis, TDnCol::dcUVP,
-                                   TDnCol::dcEK};
+/// Columns with numbers (right-aligned, sorted as numbers, number cells in XLSX) and prices.
+extern const TDnCols NumericCols;
+extern const TDnCols PriceCols;
 inline constexpr TDnCols DefaultTableCols{
     TDnCol::dcArtNr, TDnCol::dcKurztext,  TDnCol::dcME,     TDnCol::dcPE,
     TDnCol::dcListenpreis, TDnCol::dcNettopreis, TDnCol::dcRabGr, TDnCol::dcRabatt,

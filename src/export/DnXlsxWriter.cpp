@@ -182,7 +182,7 @@ bool IsPlainNumber(QStringView s) {
 QString ColumnWidthText(TDnCol c) {
   double w = (c == TDnCol::dcLangtext || c == TDnCol::dcGesamttext)
                  ? 80.0
-                 : double(ColWidth[size_t(c)]) / 6.5;
+                 : double(ColumnWidth(c)) / 6.5;
   w = std::clamp(w, 8.0, 80.0);
   return QString::number(w, 'f', 1);
 }

@@ -17,3 +17,9 @@ class TDnError : public std::exception {
   QString FMessage;
   QByteArray FUtf8;
 };
+
+/// The one German text for a lack of memory: "Nicht genug Arbeitsspeicher."
+QString DnOutOfMemoryText();
+/// The German text of the failure \a e: a TDnError's message, DnOutOfMemoryText() for
+/// std::bad_alloc, "Unbekannter Fehler." for anything else. Never throws.
+QString DnErrorText(std::exception_ptr e);

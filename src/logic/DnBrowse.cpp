@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "logic/DnBrowse.h"
 
+#include "infra/DnParallel.h"
+
 #include <QHash>
 #include <algorithm>
 #include <charconv>
@@ -10,7 +12,6 @@
 #include <exception>
 #include <new>
 #include <string>
-#include <thread>
 
 QString AsciiLower(QStringView s) {
   QString out = s.toString();
@@ -211,33 +212,8 @@ bool ReadInvariantNumber(QStringView text, double* out) {
   return true;
 }
 
-constexpr size_t kParallelMin = 200000;
-
-/// Runs \a part over [0, n): for large n in two halves on two threads (part 0 and 1).
-template <typename F>
-void InTwoHalves(qsizetype n, F&& part) {
-  if (size_t(n) < kParallelMin) {
-    part(0, n, 0);
-    return;
-  }
-  const qsizetype half = n / 2;
-  std::exception_ptr error;
-  std::thread other([&] {
-    try {
-      part(half, n, 1);
-    } catch (...) {
-      error = std::current_exception();
-    }
-  });
-  try {
-    part(0, half, 0);
-  } catch (...) {
-    other.join();
-    throw;
-  }
-  other.join();
-  if (error) std::rethrow_exception(error);
-}
+// Filter and sort run on two threads from this many articles on.
+constexpr qsizetype kParallelMin = 200000;
 
 struct TKey {
   QString S;
@@ -304,7 +280,7 @@ void TDnBrowser::ApplyFilter(const QString& search, bool inLangtext,
   };
   // The texts are only read here: large catalogs are searched in two halves at once.
   std::vector<const TDnArticle*> second;
-  InTwoHalves(n, [&](qsizetype from, qsizetype to, int part) {
+  DnSplitRange(n, DnPartsFor(n, kParallelMin), [&](qsizetype from, qsizetype to, int part) {
     match(from, to, part == 0 ? View : second);
   });
   View.insert(View.end(), second.begin(), second.end());
@@ -345,7 +321,7 @@ void TDnBrowser::ApplySort() {
   if (col == TDnCol::dcLangtext)
     makeKeys(0, qsizetype(n), 0);
   else
-    InTwoHalves(qsizetype(n), makeKeys);
+    DnSplitRange(qsizetype(n), DnPartsFor(qsizetype(n), kParallelMin), makeKeys);
 
   auto compare = [num, desc](const TKey& a, const TKey& b) {
     int c;
@@ -366,17 +342,16 @@ void TDnBrowser::ApplySort() {
   for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
   // Merge sorts stay memory-safe even where the tolerance makes the comparison intransitive;
   // the halves are sorted at once and then merged.
-  const size_t half = n / 2;
-  if (n >= kParallelMin) {
-    std::thread other([&] { std::stable_sort(order.begin() + qsizetype(half), order.end(), less); });
-    std::stable_sort(order.begin(), order.begin() + qsizetype(half), less);
-    other.join();
+  const int parts = DnPartsFor(qsizetype(n), kParallelMin);
+  DnSplitRange(qsizetype(n), parts, [&](qsizetype from, qsizetype to, int) {
+    std::stable_sort(order.begin() + from, order.begin() + to, less);
+  });
+  if (parts == 2) {
+    const qsizetype half = qsizetype(n / 2);
     std::vector<uint32_t> merged(n);
-    std::merge(order.begin(), order.begin() + qsizetype(half), order.begin() + qsizetype(half),
-               order.end(), merged.begin(), less);
+    std::merge(order.begin(), order.begin() + half, order.begin() + half, order.end(),
+               merged.begin(), less);
     order.swap(merged);
-  } else {
-    std::stable_sort(order.begin(), order.end(), less);
   }
   for (size_t i = 0; i < n; ++i) View[i] = keys[order[i]].A;
 }

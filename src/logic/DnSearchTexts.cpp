@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "logic/DnSearchTexts.h"
 
+#include "infra/DnParallel.h"
+
 #include <algorithm>
 #include <cstring>
-#include <exception>
-#include <thread>
 #include <type_traits>
 
 namespace {
@@ -197,26 +197,10 @@ TDnSearchTexts BuildRange(const TDnCatalog& cat, qsizetype from, qsizetype to) {
 TDnSearchTexts BuildSearchTexts(const TDnCatalog& cat) {
   // Only reads the catalog, so large catalogs are split between two threads.
   const qsizetype n = cat.Articles.size();
-  if (n < 100000) return BuildRange(cat, 0, n);
-  const qsizetype half = n / 2;
-  TDnSearchTexts second;
-  std::exception_ptr error;
-  std::thread worker([&] {
-    try {
-      second = BuildRange(cat, half, n);
-    } catch (...) {
-      error = std::current_exception();
-    }
+  TDnSearchTexts parts[2];
+  DnSplitRange(n, DnPartsFor(n, 100000), [&](qsizetype from, qsizetype to, int part) {
+    parts[part] = BuildRange(cat, from, to);
   });
-  TDnSearchTexts first;
-  try {
-    first = BuildRange(cat, 0, half);
-  } catch (...) {
-    worker.join();
-    throw;
-  }
-  worker.join();
-  if (error) std::rethrow_exception(error);
-  first.AppendAll(std::move(second));
-  return first;
+  parts[0].AppendAll(std::move(parts[1]));
+  return std::move(parts[0]);
 }

@@ -74,7 +74,7 @@ TEST(ColumnsTest, TableHoldsKeysNamesAndWidthsOfAll38Columns) {
     EXPECT_EQ(ColumnKey(r.Col), U(r.Key));
     EXPECT_EQ(LongName(r.Col), U(r.Long));
     EXPECT_EQ(ShortName(r.Col), U(r.Short));
-    EXPECT_EQ(ColWidth[i], r.Width);
+    EXPECT_EQ(ColumnWidth(r.Col), r.Width);
     TDnCol parsed = TDnCol::dcTextkz;
     EXPECT_TRUE(TryParseColumnKey(U(r.Key), &parsed));
     EXPECT_EQ(parsed, r.Col);
