@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libgl-dev
   libzip-dev zipcmp zipmerge ziptool zlib1g-dev libpcre2-dev
   libgtest-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
   libreoffice-calc-nogui python3-openpyxl
   xvfb xauth fonts-dejavu-core
 )

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the normal build, then the
-# core tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzz run.
+# Installs what is missing, checks the formatting, builds everything and runs every test: the
+# normal build, then every test again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (the window and dialog tests offscreen), then a short fuzz run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 bash scripts/setup.sh
+
+echo "== Formatierung"
+bash scripts/check_format.sh
 
 echo "== Build"
 bash scripts/build.sh -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
@@ -14,7 +18,7 @@ echo "== Tests"
 
 echo "== Tests unter ASan/UBSan"
 TESSARO_BUILD_DIR="$root/build-asan" bash scripts/build.sh \
-  -DTESSARO_SANITIZE=ON -DTESSARO_BENCH=OFF -DTESSARO_APP=OFF -DCMAKE_BUILD_TYPE=Debug
+  -DTESSARO_SANITIZE=ON -DTESSARO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
 
