@@ -206,7 +206,7 @@ void BM_BuildSearchLang(benchmark::State& state) {
     b.TakeLoad(LoadCatalog(BenchFiles(), nullptr));
     state.ResumeTiming();
     b.ApplyFilter(QStringLiteral("x"), true);
-    state.counters["MB"] = double(b.FSearchLang.MemoryBytes()) / 1e6;
+    state.counters["MB"] = double(b.LongTextSearchTexts().MemoryBytes()) / 1e6;
   }
 }
 BENCHMARK(BM_BuildSearchLang)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -224,19 +224,15 @@ void Sort(benchmark::State& state, TDnCol col) {
   SkipWithoutFiles(state);
   TDnBrowser& b = Browser();
   b.ApplyFilter(QString(), false);
-  int idx = -1;
-  for (size_t j = 0; j < b.FGridCols.size(); ++j)
-    if (b.FGridCols[j] == col) idx = int(j);
-  if (idx < 0) {
+  if (!b.SortByColumn(col, false)) {
     state.SkipWithError("column not shown");
     return;
   }
   for (auto _ : state) {
-    b.FSortCol = idx;
-    b.FSortDesc = !b.FSortDesc;
+    b.SortByColumn(col, !b.SortDescending());
     b.ApplySort();
   }
-  b.FSortCol = -1;
+  b.SetSort(-1, false);
 }
 void BM_SortByPrice(benchmark::State& state) { Sort(state, TDnCol::dcListenpreis); }
 void BM_SortByText(benchmark::State& state) { Sort(state, TDnCol::dcKurztext); }

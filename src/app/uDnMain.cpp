@@ -33,6 +33,8 @@
 
 #include "app/uExportForm.h"
 #include "app/uSettingsShell.h"
+#include "infra/DnError.h"
+#include "logic/DnCommands.h"
 #include "logic/uSettings.h"
 
 const QString TMakerInfo::Name = QStringLiteral("Tessaro-Projekt");
@@ -44,7 +46,8 @@ const QString TMakerInfo::Web = QStringLiteral("https://tessaro.example.org");
 
 namespace {
 
-const QString kVersion = QStringLiteral("1.1");
+/// The version the build was given (CMake's project version).
+const QString kVersion = QStringLiteral(TESSARO_VERSION);
 
 // Set by the constructor and cleared first thing by the destructor; the worker's closures
 // also test it before they touch the window.
@@ -114,20 +117,6 @@ TElidedLabel* MakeElided(QWidget* parent, int size, bool bold, quint32 argb) {
 
 void SetElided(QLabel* l, const QString& text) { static_cast<TElidedLabel*>(l)->SetFullText(text); }
 
-QString ExceptionMessage(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const TDnError& err) {
-    return err.Message();
-  } catch (const std::bad_alloc&) {
-    return QStringLiteral("Nicht genug Arbeitsspeicher.");
-  } catch (const std::exception& err) {
-    return QString::fromLocal8Bit(err.what());
-  } catch (...) {
-    return QStringLiteral("Unbekannter Fehler.");
-  }
-}
-
 }  // namespace
 
 void ShowException(const QString& what) {
@@ -177,7 +166,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
-    ShowException(ExceptionMessage(std::current_exception()));
+    ShowException(DnErrorText(std::current_exception()));
     return false;
   }
 }
@@ -222,7 +211,7 @@ void TFrmMain::Safe(const std::function<void()>& handler) {
   try {
     handler();
   } catch (...) {
-    ShowException(ExceptionMessage(std::current_exception()));
+    ShowException(DnErrorText(std::current_exception()));
   }
 }
 
@@ -494,8 +483,7 @@ void TFrmMain::StartUp() {
 
 void TFrmMain::OpenFiles(const QStringList& files) {
   if (FLoading || files.isEmpty()) return;
-  QStringList list = files;
-  if (files.size() == 1 && Settings().LoadRelated) list = FindRelatedFiles(files.first());
+  const QStringList list = FilesToLoad(files, Settings().LoadRelated);
   Settings().LastDir = QFileInfo(files.first()).absolutePath();
   try {
     Settings().Save();
@@ -554,8 +542,7 @@ void TFrmMain::FinishLoad(std::shared_ptr<TDnLoadResult> result) {
     result->Cat.reset();
     lblOpen->setVisible(!FBrowser.HasCatalog());
     btnExport->setEnabled(FBrowser.HasCatalog());
-    QMessageBox::critical(this, QStringLiteral("Tessaro"),
-                          QStringLiteral("Die Datei konnte nicht gelesen werden:\n") + result->Err);
+    QMessageBox::critical(this, QStringLiteral("Tessaro"), LoadFailureText(result->Err));
     emit LoadFinished(false);
     return;
   }
@@ -564,11 +551,11 @@ void TFrmMain::FinishLoad(std::shared_ptr<TDnLoadResult> result) {
   SetElided(lblInfo, LabelText(FBrowser.InfoText()));
   FModel->Reset([&] { FBrowser.BuildColumns(Settings().GridCols); });
   for (int j = 0; j < FBrowser.ColumnCount(); ++j)
-    FGrid->setColumnWidth(j, int(ColumnWidth(FBrowser.FGridCols[size_t(j)])));
+    FGrid->setColumnWidth(j, int(ColumnWidth(FBrowser.GridColumn(j))));
   RebuildColumnMenu();
   ApplyFilter();
   btnExport->setEnabled(true);
-  if (FBrowser.Cat->Articles.isEmpty())
+  if (FBrowser.Catalog().Articles.isEmpty())
     QMessageBox::warning(this, QStringLiteral("Tessaro"),
                          QStringLiteral("In den gew\u00E4hlten Dateien wurden keine Artikel "
                                         "gefunden.\nBitte die Artikeldatei (z. B. DATANORM.001) "
@@ -605,7 +592,7 @@ void TFrmMain::UpdateStatus() { lblStatus->setText(FBrowser.StatusText()); }
 
 void TFrmMain::ShowDetail(const TDnArticle* a) {
   if (!FBrowser.HasCatalog()) a = nullptr;
-  const TDnDetailTexts d = a ? DetailTexts(*FBrowser.Cat, a) : TDnDetailTexts();
+  const TDnDetailTexts d = a ? DetailTexts(FBrowser.Catalog(), a) : TDnDetailTexts();
   SetElided(lblDetailHead, LabelText(d.Head));
   SetElided(lblDetailInfo, LabelText(d.Info));
   memoLang->setPlainText(d.Memo);
@@ -613,8 +600,8 @@ void TFrmMain::ShowDetail(const TDnArticle* a) {
 
 void TFrmMain::RebuildColumnMenu() {
   popCols->clear();
-  for (size_t i = 0; i < FBrowser.ChooserEntries.size(); ++i) {
-    const TDnColumnEntry& e = FBrowser.ChooserEntries[i];
+  for (size_t i = 0; i < FBrowser.ChooserEntries().size(); ++i) {
+    const TDnColumnEntry& e = FBrowser.ChooserEntries()[i];
     QAction* a = popCols->addAction(e.Text);
     a->setCheckable(true);
     a->setChecked(e.Checked);
@@ -628,7 +615,7 @@ void TFrmMain::RebuildColumnMenu() {
         Settings().GridCols = list;
         FModel->Reset([] {});
         for (int j = 0; j < FBrowser.ColumnCount(); ++j)
-          FGrid->setColumnWidth(j, int(ColumnWidth(FBrowser.FGridCols[size_t(j)])));
+          FGrid->setColumnWidth(j, int(ColumnWidth(FBrowser.GridColumn(j))));
         RebuildColumnMenu();
         RefreshGrid();
         Settings().Save();
@@ -681,7 +668,7 @@ void TFrmMain::OpenDialog() {
 
 QString TFrmMain::LogText() const {
   if (!FBrowser.HasCatalog()) return QString();
-  return ReadLogText(FBrowser.Cat->Log, FBrowser.Cat->Info);
+  return ReadLogText(FBrowser.Catalog().Log, FBrowser.Catalog().Info);
 }
 
 void TFrmMain::ShowLog() {
@@ -706,27 +693,26 @@ void TFrmMain::ShowAbout() {
 
 void TFrmMain::ExportCommand() {
   if (!FBrowser.HasCatalog() || FLoading) return;
-  QString filterInfo;
-  if (FBrowser.IsFiltered())
-    filterInfo = QStringLiteral("%1 von %2").arg(FBrowser.View.size()).arg(FBrowser.Cat->Articles.size());
   TCsvOptions opt;
   bool onlyFiltered = false;
-  if (!TfrmExport::Execute(this, FBrowser.FWithData, filterInfo, &opt, &onlyFiltered)) return;
+  if (!TfrmExport::Execute(this, FBrowser.WithData(), ExportFilterInfo(FBrowser), &opt,
+                           &onlyFiltered))
+    return;
   const bool csv = opt.FileFormat == TExportFormat::efCsv;
-  const QString dir = Settings().LastExportDir.isEmpty() ? Settings().LastDir : Settings().LastExportDir;
-  QFileDialog dlg(this, csv ? QStringLiteral("CSV-Datei speichern") : QStringLiteral("Excel-Datei speichern"),
-                  dir,
-                  csv ? QStringLiteral("CSV-Dateien (*.csv);;Alle Dateien (*)")
-                      : QStringLiteral("Excel-Arbeitsmappe (*.xlsx);;Alle Dateien (*)"));
+  const QString dir =
+      Settings().LastExportDir.isEmpty() ? Settings().LastDir : Settings().LastExportDir;
+  QFileDialog dlg(
+      this, csv ? QStringLiteral("CSV-Datei speichern") : QStringLiteral("Excel-Datei speichern"),
+      dir,
+      csv ? QStringLiteral("CSV-Dateien (*.csv);;Alle Dateien (*)")
+          : QStringLiteral("Excel-Arbeitsmappe (*.xlsx);;Alle Dateien (*)"));
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
   dlg.setDefaultSuffix(csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
-  dlg.selectFile(ProposedExportName(FBrowser.Cat->Lieferant, FBrowser.Cat->Datum, opt.FileFormat));
+  const TDnCatalog& cat = FBrowser.Catalog();
+  dlg.selectFile(ProposedExportName(cat.Lieferant, cat.Datum, opt.FileFormat));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-  QString fileName = dlg.selectedFiles().first();
-  if (QFileInfo(fileName).suffix().isEmpty())
-    fileName += QLatin1String(ExportFileExt[size_t(opt.FileFormat)]);
-  RunExport(fileName, opt, onlyFiltered);
+  RunExport(ExportTargetName(dlg.selectedFiles().first(), opt.FileFormat), opt, onlyFiltered);
 }
 
 void TFrmMain::RunExport(const QString& fileName, const TCsvOptions& opt, bool onlyFiltered) {
@@ -736,32 +722,18 @@ void TFrmMain::RunExport(const QString& fileName, const TCsvOptions& opt, bool o
   } catch (const TDnError& e) {
     QMessageBox::warning(this, QStringLiteral("Tessaro"), e.Message());
   }
-  try {
-    std::vector<const TDnArticle*> articles;
-    if (onlyFiltered) {
-      articles = FBrowser.View;
-    } else {
-      articles.reserve(size_t(FBrowser.Cat->Articles.size()));
-      for (const TDnArticle& a : FBrowser.Cat->Articles) articles.push_back(&a);
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-      ExportArticles(*FBrowser.Cat, articles, fileName, opt);
-    } catch (...) {
-      QApplication::restoreOverrideCursor();
-      throw;
-    }
-    QApplication::restoreOverrideCursor();
-    emit ExportFinished(fileName);
-    const auto answer = QMessageBox::question(
-        this, QStringLiteral("Tessaro"),
-        QStringLiteral("%1 Artikel wurden exportiert:\n%2\n\nOrdner anzeigen?")
-            .arg(QString::number(articles.size()), QDir::toNativeSeparators(fileName)),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer == QMessageBox::Yes) ShowInExplorer(fileName);
-  } catch (...) {
-    QMessageBox::critical(this, QStringLiteral("Tessaro"),
-                          QStringLiteral("Die Datei konnte nicht geschrieben werden:\n") +
-                              ExceptionMessage(std::current_exception()));
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const TDnExportResult done = ExportToFile(FBrowser, fileName, opt, onlyFiltered);
+  QApplication::restoreOverrideCursor();
+  if (!done.Err.isEmpty()) {
+    QMessageBox::critical(this, QStringLiteral("Tessaro"), WriteFailureText(done.Err));
+    return;
   }
+  emit ExportFinished(fileName);
+  const auto answer =
+      QMessageBox::question(this, QStringLiteral("Tessaro"),
+                            ExportDoneText(done.Count, QDir::toNativeSeparators(fileName)) +
+                                QStringLiteral("\n\nOrdner anzeigen?"),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  if (answer == QMessageBox::Yes) ShowInExplorer(fileName);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "export/DnExport.h"
 #include "logic/DnBrowse.h"
 
 class QAction;

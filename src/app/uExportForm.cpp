@@ -13,12 +13,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
-#include <algorithm>
 #include <array>
 #include <utility>
 
-#include "model/DatanormModel.h"
+#include "logic/DnCommands.h"
 #include "logic/uSettings.h"
+#include "model/DatanormModel.h"
 
 namespace {
 
@@ -176,29 +176,17 @@ void TfrmExport::Prepare(TDnCols withData, const QString& filterInfo) {
   FWithData = withData;
   const TAppSettings& s = Settings();
 
-  // Stored columns keep their place even without data here, but only those with data stay
-  // checked; when none is left, the default selection applies.
-  std::vector<TDnCol> order;
-  TDnCols checked;
-  if (!s.CsvCols.isEmpty()) {
-    for (TDnCol c : ParseColumnKeys(s.CsvCols)) {
-      order.push_back(c);
-      if (withData.Has(c)) checked.Include(c);
-    }
-  }
-  if (checked.IsEmpty()) {
-    checked = withData;
-    checked.Exclude(TDnCol::dcKurztext);
-  }
-  FillColumnList(order, checked);
+  const TDnExportColumns cols = StoredExportColumns(s.CsvCols, withData);
+  FillColumnList(cols.Order, cols.Checked);
 
-  // Stored indices go to the boxes unchecked: one out of range leaves its box without a
+  // The boxes take the stored entries as they are: one out of range leaves its box without a
   // selection, which reading back treats like the first entry.
-  cbFormat->setCurrentIndex(s.ExportFormat == 1 ? 1 : 0);
-  cbDelim->setCurrentIndex(s.CsvDelimiter);
-  cbDecimal->setCurrentIndex(s.CsvDecimalComma ? 0 : 1);
-  cbEncoding->setCurrentIndex(s.CsvEncoding);
-  cbLang->setCurrentIndex(s.CsvLangMode);
+  const TDnExportEntries e = ExportEntriesFromSettings(s);
+  cbFormat->setCurrentIndex(e.Format);
+  cbDelim->setCurrentIndex(e.Delimiter);
+  cbDecimal->setCurrentIndex(e.Decimal);
+  cbEncoding->setCurrentIndex(e.Encoding);
+  cbLang->setCurrentIndex(e.LangMode);
   chkHeader->setChecked(s.CsvHeader);
   chkPerUnit->setChecked(s.CsvPerUnit);
   UpdateCsvControls();
@@ -248,35 +236,17 @@ void TfrmExport::UpdateCsvControls() {
 void TfrmExport::ReadBack(TCsvOptions* opt, bool* onlyFiltered) const {
   *opt = TCsvOptions::Default();
   opt->Cols = CheckedCols();
-  switch (cbDelim->currentIndex()) {
-    case 1:
-      opt->Delimiter = u',';
-      break;
-    case 2:
-      opt->Delimiter = u'\t';
-      break;
-    default:
-      opt->Delimiter = u';';
-  }
-  opt->FileFormat = cbFormat->currentIndex() == 1 ? TExportFormat::efCsv : TExportFormat::efXlsx;
-  opt->DecimalComma = cbDecimal->currentIndex() != 1;
-  opt->Encoding = TCsvEncoding(std::max(0, cbEncoding->currentIndex()));
-  opt->LangMode = TLangtextMode(std::max(0, cbLang->currentIndex()));
+  ApplyExportEntries({cbFormat->currentIndex(), cbDelim->currentIndex(), cbDecimal->currentIndex(),
+                      cbEncoding->currentIndex(), cbLang->currentIndex()},
+                     opt);
   opt->Header = chkHeader->isChecked();
   opt->PricePerUnit = chkPerUnit->isChecked();
   *onlyFiltered = chkFiltered->isEnabledTo(this) && chkFiltered->isChecked();
 }
 
 void TfrmExport::StoreChoices(const TCsvOptions& opt) const {
-  TAppSettings& s = Settings();
-  s.CsvCols = ColumnKeys(opt.Cols);
-  s.CsvDelimiter = cbDelim->currentIndex();  // the entry itself, -1 without a selection
-  s.CsvDecimalComma = opt.DecimalComma;
-  s.CsvEncoding = int(opt.Encoding);
-  s.CsvLangMode = int(opt.LangMode);
-  s.CsvHeader = opt.Header;
-  s.CsvPerUnit = opt.PricePerUnit;
-  s.ExportFormat = int(opt.FileFormat);
+  // The delimiter's entry itself, -1 without a selection.
+  StoreExportOptions(opt, &Settings(), cbDelim->currentIndex());
 }
 
 std::vector<TDnCol> TfrmExport::ListedCols() const {
@@ -307,11 +277,7 @@ void TfrmExport::CheckNone() {
   for (int row = 0; row < lstCols->count(); ++row) lstCols->item(row)->setCheckState(Qt::Unchecked);
 }
 
-void TfrmExport::CheckDefault() {
-  TDnCols checked = FWithData;
-  checked.Exclude(TDnCol::dcKurztext);
-  FillColumnList({}, checked);
-}
+void TfrmExport::CheckDefault() { FillColumnList({}, DefaultExportColumns(FWithData)); }
 
 void TfrmExport::MoveSelected(int step) {
   const QList<QListWidgetItem*> selected = lstCols->selectedItems();

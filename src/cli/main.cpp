@@ -4,16 +4,16 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
 #include <optional>
 
-#include "model/DatanormModel.h"
-#include "logic/DnBrowse.h"
 #include "export/DnExport.h"
+#include "logic/DnBrowse.h"
+#include "logic/DnCommands.h"
+#include "model/DatanormModel.h"
 
 namespace {
 
@@ -47,6 +47,7 @@ QString HelpText() {
       "  --related                    bei einer einzelnen Datei die zugeh\u00F6rigen Dateien\n"
       "                               (DATANORM.*, DATPREIS.*, .WRG, .RAB) mitladen\n"
       "  -h, --help                   diese Hilfe anzeigen\n"
+      "  --version                    Versionsnummer anzeigen\n"
       "\n"
       "Optionen f\u00FCr export:\n"
       "  -o, --output ZIEL            Zieldatei (ohne Endung wird sie angeh\u00E4ngt)\n"
@@ -98,8 +99,6 @@ struct TArgs {
 
 /// Loads as the window does, with a progress line on a terminal. Prints the error itself.
 std::optional<TDnLoadResult> Load(const TArgs& args) {
-  QStringList files = args.Files;
-  if (args.Related && files.size() == 1) files = FindRelatedFiles(files.first());
   const bool tty = isatty(STDERR_FILENO) == 1;
   TDnProgress progress;
   int last = -1;
@@ -109,10 +108,10 @@ std::optional<TDnLoadResult> Load(const TArgs& args) {
       last = p;
       Err(QStringLiteral("\r\x1b[K%1 % %2").arg(p, 3).arg(m));
     };
-  TDnLoadResult r = LoadCatalog(files, progress);
+  TDnLoadResult r = LoadFileSet(args.Files, args.Related, progress);
   if (tty) Err(QStringLiteral("\r\x1b[K"));
   if (!r.Err.isEmpty()) {
-    Err(QStringLiteral("Die Datei konnte nicht gelesen werden:\n") + r.Err + QLatin1Char('\n'));
+    Err(LoadFailureText(r.Err) + QLatin1Char('\n'));
     return std::nullopt;
   }
   return r;
@@ -211,10 +210,8 @@ int CmdShow(const TArgs& args) {
 int CmdExport(const TArgs& args) {
   if (args.Output.isEmpty()) return Usage(QStringLiteral("export braucht -o ZIELDATEI."));
   TCsvOptions opt = TCsvOptions::Default();
-  QString out = args.Output;
-  const QString suffix = QFileInfo(out).suffix().toLower();
   if (args.Format.isEmpty()) {
-    opt.FileFormat = suffix == u"csv" ? TExportFormat::efCsv : TExportFormat::efXlsx;
+    opt.FileFormat = ExportFormatOfName(args.Output);
   } else if (args.Format == u"xlsx") {
     opt.FileFormat = TExportFormat::efXlsx;
   } else if (args.Format == u"csv") {
@@ -222,8 +219,7 @@ int CmdExport(const TArgs& args) {
   } else {
     return Usage(QStringLiteral("Unbekanntes Format \u201E%1\u201C (xlsx oder csv).").arg(args.Format));
   }
-  if (QFileInfo(out).suffix().isEmpty())
-    out += QLatin1String(ExportFileExt[size_t(opt.FileFormat)]);
+  const QString out = ExportTargetName(args.Output, opt.FileFormat);
   if (!args.Delimiter.isEmpty()) {
     if (args.Delimiter == u"semicolon")
       opt.Delimiter = u';';
@@ -294,36 +290,21 @@ int CmdExport(const TArgs& args) {
   }
   auto r = Load(args);
   if (!r) return kExitLoad;
-  if (cols) {
-    opt.Cols = *cols;
-  } else {
-    // As the export dialog offers it on first use: the columns with data but the joined
-    // short text, in their natural order.
-    TDnCols with = r->WithData;
-    with.Exclude(TDnCol::dcKurztext);
-    opt.Cols = with.ToList();
-  }
-  // The articles as the table shows them: filtered in catalog order, then sorted.
+  // As the export dialog offers it on first use, in the columns' natural order.
+  opt.Cols = cols ? *cols : DefaultExportColumns(r->WithData).ToList();
+  // The articles as a table of every column shows them: filtered in catalog order, then
+  // sorted.
   TDnBrowser view;
   view.TakeLoad(std::move(*r));
-  for (int i = 0; i < kDnColCount; ++i) view.FGridCols.push_back(TDnCol(i));
-  if (sortCol) {
-    view.FSortCol = int(*sortCol);
-    view.FSortDesc = sortDesc;
-  }
+  view.ShowAllColumns();
+  if (sortCol) view.SortByColumn(*sortCol, sortDesc);
   view.ApplyFilter(args.Search, args.SearchLongtext);
-  const std::vector<const TDnArticle*>& articles = view.View;
-  try {
-    ExportArticles(*view.Cat, articles, out, opt);
-  } catch (const TDnError& e) {
-    Err(QStringLiteral("Die Datei konnte nicht geschrieben werden:\n") + e.Message() +
-        QLatin1Char('\n'));
-    return kExitWrite;
-  } catch (const std::bad_alloc&) {
-    Err(QStringLiteral("Die Datei konnte nicht geschrieben werden:\nNicht genug Arbeitsspeicher.\n"));
+  const TDnExportResult done = ExportToFile(view, out, opt, true);
+  if (!done.Err.isEmpty()) {
+    Err(WriteFailureText(done.Err) + QLatin1Char('\n'));
     return kExitWrite;
   }
-  Out(QStringLiteral("%1 Artikel wurden exportiert:\n%2\n").arg(articles.size()).arg(out));
+  Out(ExportDoneText(done.Count, out) + QLatin1Char('\n'));
   return 0;
 }
 
@@ -342,6 +323,10 @@ int main(int argc, char** argv) {
     };
     if (a == u"-h" || a == u"--help") {
       Out(HelpText());
+      return 0;
+    }
+    if (a == u"--version") {
+      Out(QStringLiteral("tessaro-cli ") + QLatin1String(TESSARO_VERSION) + QLatin1Char('\n'));
       return 0;
     }
     if (a == u"--related") {

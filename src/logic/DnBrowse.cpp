@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "logic/DnBrowse.h"
 
-#include "infra/DnParallel.h"
-
 #include <QHash>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 #include <exception>
-#include <new>
 #include <string>
+#include <type_traits>
+
+#include "infra/DnError.h"
+#include "infra/DnParallel.h"
 
 QString AsciiLower(QStringView s) {
   QString out = s.toString();
@@ -42,12 +42,8 @@ TDnLoadResult LoadCatalog(const QStringList& files, const TDnProgress& progress)
     r.Texts = BuildSearchTexts(*r.Cat);
     if (progress) progress(96, QStringLiteral("Pr\u00FCfe Spalten \u2026"));
     r.WithData = ColumnsWithData(*r.Cat);
-  } catch (const TDnError& e) {
-    r.Err = e.Message();
-  } catch (const std::bad_alloc&) {
-    r.Err = QStringLiteral("Nicht genug Arbeitsspeicher, um die Dateien zu laden.");
-  } catch (const std::exception& e) {
-    r.Err = QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    r.Err = DnErrorText(std::current_exception());
   }
   if (!r.Err.isEmpty()) r.Cat.reset();
   return r;
@@ -137,8 +133,8 @@ TDnDetailTexts DetailTexts(TDnCatalog& cat, const TDnArticle* pa) {
 // --- TDnBrowser ------------------------------------------------------------------------------
 
 void TDnBrowser::TakeLoad(TDnLoadResult&& r) {
-  View.clear();
-  Cat = std::move(r.Cat);
+  FView.clear();
+  FCat = std::move(r.Cat);
   FSearch = std::move(r.Texts);
   FSearchLang = TDnSearchTexts();
   FHaveSearchLang = false;
@@ -161,21 +157,27 @@ void TDnBrowser::BuildColumns(const QString& gridCols) {
     }
   }
   FGridCols.clear();
-  ChooserEntries.clear();
+  FChooserEntries.clear();
   for (int i = 0; i < kDnColCount; ++i) {
     const TDnCol c = TDnCol(i);
     if (!FWithData.Has(c)) continue;
     if (chosen.Has(c)) FGridCols.push_back(c);
-    ChooserEntries.push_back(TDnColumnEntry{c, LongName(c), chosen.Has(c)});
+    FChooserEntries.push_back(TDnColumnEntry{c, LongName(c), chosen.Has(c)});
   }
 }
 
+void TDnBrowser::ShowAllColumns() {
+  FGridCols.clear();
+  for (int i = 0; i < kDnColCount; ++i) FGridCols.push_back(TDnCol(i));
+  FSortCol = -1;
+}
+
 bool TDnBrowser::ToggleColumn(int entry, QString* newGridCols) {
-  if (entry < 0 || size_t(entry) >= ChooserEntries.size()) return false;
+  if (entry < 0 || size_t(entry) >= FChooserEntries.size()) return false;
   std::vector<TDnCol> keys;
-  for (size_t i = 0; i < ChooserEntries.size(); ++i) {
-    const bool checked = int(i) == entry ? !ChooserEntries[i].Checked : ChooserEntries[i].Checked;
-    if (checked) keys.push_back(ChooserEntries[i].Col);
+  for (size_t i = 0; i < FChooserEntries.size(); ++i) {
+    const bool checked = int(i) == entry ? !FChooserEntries[i].Checked : FChooserEntries[i].Checked;
+    if (checked) keys.push_back(FChooserEntries[i].Col);
   }
   if (keys.empty()) return false;
   *newGridCols = ColumnKeys(keys);
@@ -233,7 +235,7 @@ int CompareSortNumbers(double a, double b) {
 
 void TDnBrowser::ApplyFilter(const QString& search, bool inLangtext,
                              const std::function<void()>& beforeLongTexts) {
-  if (!Cat) return;
+  if (!FCat) return;
   FLastSearch = TrimView(search).toString();
   const QString query = AsciiLower(FLastSearch);
   QStringList words;
@@ -243,12 +245,12 @@ void TDnBrowser::ApplyFilter(const QString& search, bool inLangtext,
     if (!FHaveSearchLang) {
       if (beforeLongTexts) beforeLongTexts();
       TDnSearchTexts lang;
-      lang.ReserveFor(Cat->Articles.size());
+      lang.ReserveFor(FCat->Articles.size());
       QString buf;
-      for (qsizetype i = 0; i < Cat->Articles.size(); ++i) {
+      for (qsizetype i = 0; i < FCat->Articles.size(); ++i) {
         buf = FSearch.At(i);
         buf += QChar(char16_t(1));
-        buf += AsciiLower(Cat->Langtext(Cat->Articles[i]));
+        buf += AsciiLower(FCat->Langtext(FCat->Articles[i]));
         lang.Append(buf);
       }
       FSearchLang = std::move(lang);
@@ -262,11 +264,11 @@ void TDnBrowser::ApplyFilter(const QString& search, bool inLangtext,
     for (QChar c : w) ok = ok && c.unicode() <= 0xFF;
     latin.push_back(ok ? w.toLatin1() : QByteArray());
   }
-  View.clear();
-  const qsizetype n = Cat->Articles.size();
+  FView.clear();
+  const qsizetype n = FCat->Articles.size();
   if (words.isEmpty()) {
-    View.reserve(size_t(n));
-    for (qsizetype i = 0; i < n; ++i) View.push_back(&Cat->Articles[i]);
+    FView.reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) FView.push_back(&FCat->Articles[i]);
     ApplySort();
     return;
   }
@@ -275,34 +277,33 @@ void TDnBrowser::ApplyFilter(const QString& search, bool inLangtext,
       bool all = true;
       for (size_t w = 0; w < size_t(words.size()) && all; ++w)
         all = texts->Contains(i, words[qsizetype(w)], latin[w]);
-      if (all) out.push_back(&Cat->Articles[i]);
+      if (all) out.push_back(&FCat->Articles[i]);
     }
   };
   // The texts are only read here: large catalogs are searched in two halves at once.
   std::vector<const TDnArticle*> second;
   DnSplitRange(n, DnPartsFor(n, kParallelMin), [&](qsizetype from, qsizetype to, int part) {
-    match(from, to, part == 0 ? View : second);
+    match(from, to, part == 0 ? FView : second);
   });
-  View.insert(View.end(), second.begin(), second.end());
+  FView.insert(FView.end(), second.begin(), second.end());
   ApplySort();
 }
 
 void TDnBrowser::ApplySort() {
-  if (!Cat || FSortCol < 0 || size_t(FSortCol) >= FGridCols.size()) return;
+  if (!FCat || FSortCol < 0 || size_t(FSortCol) >= FGridCols.size()) return;
   const TDnCol col = FGridCols[size_t(FSortCol)];
   const bool num = NumericCols.Has(col);
   const bool desc = FSortDesc;
-  const size_t n = View.size();
+  const size_t n = FView.size();
   std::vector<TKey> keys(n);
   auto makeKeys = [&](qsizetype from, qsizetype to, int) {
     for (qsizetype i = from; i < to; ++i) {
       TKey& k = keys[size_t(i)];
-      k.A = View[size_t(i)];
+      k.A = FView[size_t(i)];
       k.Idx = i;
-      QString text = col == TDnCol::dcLangtext
-                         ? JoinLangtextLines(Cat->Langtext(*k.A))
-                         : CellValue(*Cat, *k.A, col, kNumFmtInvariant, false,
-                                     TLangtextMode::lmLineBreaks);
+      QString text = col == TDnCol::dcLangtext ? JoinLangtextLines(FCat->Langtext(*k.A))
+                                               : CellValue(*FCat, *k.A, col, kNumFmtInvariant,
+                                                           false, TLangtextMode::lmLineBreaks);
       if (num) {
         text.remove(QStringLiteral(" %"));
         text.remove(QStringLiteral("x "));
@@ -353,12 +354,12 @@ void TDnBrowser::ApplySort() {
                merged.begin(), less);
     order.swap(merged);
   }
-  for (size_t i = 0; i < n; ++i) View[i] = keys[order[i]].A;
+  for (size_t i = 0; i < n; ++i) FView[i] = keys[order[i]].A;
 }
 
 void TDnBrowser::HeaderClick(int col, const QString& search, bool inLangtext,
                              const std::function<void()>& beforeLongTexts) {
-  if (!Cat || col < 0 || size_t(col) >= FGridCols.size()) return;
+  if (!FCat || col < 0 || size_t(col) >= FGridCols.size()) return;
   if (col == FSortCol) {
     FSortDesc = !FSortDesc;
   } else {
@@ -368,20 +369,32 @@ void TDnBrowser::HeaderClick(int col, const QString& search, bool inLangtext,
   ApplyFilter(search, inLangtext, beforeLongTexts);
 }
 
+void TDnBrowser::SetSort(int col, bool desc) {
+  FSortCol = col;
+  FSortDesc = desc;
+}
+
+bool TDnBrowser::SortByColumn(TDnCol c, bool desc) {
+  const auto it = std::find(FGridCols.begin(), FGridCols.end(), c);
+  if (it == FGridCols.end()) return false;
+  SetSort(int(it - FGridCols.begin()), desc);
+  return true;
+}
+
 bool TDnBrowser::IsFiltered() const {
-  return Cat && qsizetype(View.size()) < Cat->Articles.size();
+  return FCat && qsizetype(FView.size()) < FCat->Articles.size();
 }
 
 const TDnArticle* TDnBrowser::ArticleAt(qsizetype row) const {
-  return row >= 0 && size_t(row) < View.size() ? View[size_t(row)] : nullptr;
+  return row >= 0 && size_t(row) < FView.size() ? FView[size_t(row)] : nullptr;
 }
 
 QString TDnBrowser::CellText(int col, qsizetype row) {
   const TDnArticle* a = ArticleAt(row);
   if (!a || col < 0 || size_t(col) >= FGridCols.size()) return QString();
   const TDnCol c = FGridCols[size_t(col)];
-  if (c == TDnCol::dcLangtext) return JoinLangtextLines(Cat->Langtext(*a));
-  return CellValue(*Cat, *a, c, kNumFmtDE, false, TLangtextMode::lmLineBreaks);
+  if (c == TDnCol::dcLangtext) return JoinLangtextLines(FCat->Langtext(*a));
+  return CellValue(*FCat, *a, c, kNumFmtDE, false, TLangtextMode::lmLineBreaks);
 }
 
 QString TDnBrowser::HeaderText(int col) const {
@@ -396,32 +409,13 @@ bool TDnBrowser::IsNumericColumn(int col) const {
 }
 
 QString TDnBrowser::StatusText() const {
-  if (!Cat) return QString();
+  if (!FCat) return QString();
   if (IsFiltered())
     return QStringLiteral("%1 von %2 Artikeln angezeigt (Suche: \"%3\")")
-        .arg(QString::number(View.size()), QString::number(Cat->Articles.size()), FLastSearch);
-  return QStringLiteral("%1 Artikel").arg(Cat->Articles.size());
+        .arg(QString::number(FView.size()), QString::number(FCat->Articles.size()), FLastSearch);
+  return QStringLiteral("%1 Artikel").arg(FCat->Articles.size());
 }
 
 QString TDnBrowser::CaptionText() const {
-  return QStringLiteral("Tessaro \u2013 ") + (Cat ? Cat->Lieferant : QString());
-}
-
-QString ProposedExportName(const QString& lieferant, const QString& datum, TExportFormat fmt) {
-  QString name = lieferant;
-  for (QChar& c : name)
-    if (QStringView(u"\\/:*?\"<>|").contains(c)) c = u' ';
-  name = TrimView(QStringView(name).left(50)).toString();
-  if (name.isEmpty()) name = QStringLiteral("Datanorm");
-  QString date = datum;
-  date.replace(QLatin1Char('.'), QLatin1Char('-'));
-  return name + QLatin1Char(' ') + date + QLatin1String(ExportFileExt[size_t(fmt)]);
-}
-
-QString ReadLogText(const QStringList& log, const QString& info) {
-  QString text;
-  for (const QString& line : log) text += line + QStringLiteral("\r\n");
-  if (!info.isEmpty()) text = QStringLiteral("Vorlauf: ") + info + QStringLiteral("\r\n\r\n") + text;
-  if (text.size() > 4000) text = text.left(4000) + QStringLiteral("\r\n\u2026");
-  return text;
+  return QStringLiteral("Tessaro \u2013 ") + (FCat ? FCat->Lieferant : QString());
 }

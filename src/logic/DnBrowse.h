@@ -5,9 +5,10 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
-#include "export/DnExport.h"
+#include "export/DnColumns.h"
 #include "logic/DnSearchTexts.h"
 #include "model/DatanormModel.h"
 
@@ -20,7 +21,8 @@ struct TDnLoadResult {
 };
 
 /// Loads \a files exactly as the window's worker does: reading (progress 0–90), the search
-/// texts (92) and the columns with data (96). Never throws: failures end up in Err.
+/// texts (92) and the columns with data (96). Never throws: a failure ends up in Err as
+/// DnErrorText words it.
 TDnLoadResult LoadCatalog(const QStringList& files, const TDnProgress& progress);
 
 /// Lowers the ASCII letters A–Z only.
@@ -54,32 +56,64 @@ struct TDnColumnEntry {
 
 /// What the main window holds for browsing, and everything it decides: the table's columns,
 /// the filtered and sorted view, status, header and cell texts. The window only displays it.
+/// Owns the catalog of the last successful load.
 class TDnBrowser {
  public:
   /// Takes over a successful load: catalog, search texts, columns with data; unsorted.
   void TakeLoad(TDnLoadResult&& r);
-  bool HasCatalog() const { return Cat != nullptr; }
+  bool HasCatalog() const { return FCat != nullptr; }
+  /// The loaded catalog; only while HasCatalog().
+  TDnCatalog& Catalog() { return *FCat; }
+  const TDnCatalog& Catalog() const { return *FCat; }
+  /// The columns with data in the loaded catalog.
+  TDnCols WithData() const { return FWithData; }
 
-  /// Rebuilds FGridCols and the chooser entries from the stored column list \a gridCols.
+  /// Rebuilds the table's columns and the chooser entries from the stored column list
+  /// \a gridCols: its columns with data, or the default set when none has data. The sort
+  /// column keeps its place.
   void BuildColumns(const QString& gridCols);
+  /// Shows every column, with or without data, in column order, and sorts by none; the
+  /// chooser is left as it is. The command line's export sorts on this table.
+  void ShowAllColumns();
   /// The chooser entry \a entry was clicked. Returns false (nothing changes) when it would
   /// leave no column; otherwise sets *newGridCols to the list to store, rebuilds the columns
   /// without sort indicator and keeps the rows' order.
   bool ToggleColumn(int entry, QString* newGridCols);
+  /// The column chooser: every column with data, in column order.
+  const std::vector<TDnColumnEntry>& ChooserEntries() const { return FChooserEntries; }
 
-  /// Rebuilds View from \a search (the edit's text) in catalog order, then sorts.
+  /// Rebuilds the view from \a search (the edit's text) in catalog order, then sorts.
   /// \a beforeLongTexts is called before the long-text search texts are built (once per load).
   void ApplyFilter(const QString& search, bool inLangtext,
                    const std::function<void()>& beforeLongTexts = {});
+  /// Sorts the view by the sort column, if any; equal rows keep their order.
   void ApplySort();
   /// A click on header \a col: sorts by it, or turns its direction; then filters again.
   void HeaderClick(int col, const QString& search, bool inLangtext,
                    const std::function<void()>& beforeLongTexts = {});
+  /// Makes table column \a col (-1 for none) the sort column, descending when \a desc. The
+  /// view is sorted by the next ApplySort or ApplyFilter.
+  void SetSort(int col, bool desc);
+  /// SetSort on the table column that shows \a c. False, with nothing changed, when no
+  /// column shows it.
+  bool SortByColumn(TDnCol c, bool desc);
+  /// The table column sorted by, -1 for none.
+  int SortColumn() const { return FSortCol; }
+  bool SortDescending() const { return FSortDesc; }
+
+  /// The articles the table shows, in display order; valid until the next filter, sort or
+  /// load.
+  std::span<const TDnArticle* const> View() const { return FView; }
+  /// The search texts with the long texts, built on the first long-text search of a load;
+  /// empty before.
+  const TDnSearchTexts& LongTextSearchTexts() const { return FSearchLang; }
 
   bool IsFiltered() const;
   const TDnArticle* ArticleAt(qsizetype row) const;
-  qsizetype RowCount() const { return qsizetype(View.size()); }
+  qsizetype RowCount() const { return qsizetype(FView.size()); }
   int ColumnCount() const { return int(FGridCols.size()); }
+  /// The column that table column \a col shows; 0 <= \a col < ColumnCount().
+  TDnCol GridColumn(int col) const { return FGridCols[size_t(col)]; }
   /// The table's cell text (decimal comma, long text on one line).
   QString CellText(int col, qsizetype row);
   /// Header text with " ▲"/" ▼" on the sort column.
@@ -88,18 +122,19 @@ class TDnBrowser {
   /// "%d Artikel", "%d von %d Artikeln angezeigt (Suche: "…")" or "" without catalog.
   QString StatusText() const;
   /// The info line after a load, with "&" doubled for the label.
-  QString InfoText() const { return Cat ? EscapeAmp(InfoLine(*Cat)) : QString(); }
+  QString InfoText() const { return FCat ? EscapeAmp(InfoLine(*FCat)) : QString(); }
   /// The window caption: "Tessaro – " and the supplier.
   QString CaptionText() const;
 
-  std::unique_ptr<TDnCatalog> Cat;
-  std::vector<const TDnArticle*> View;
+ private:
+  std::unique_ptr<TDnCatalog> FCat;
+  std::vector<const TDnArticle*> FView;
   TDnSearchTexts FSearch;
   TDnSearchTexts FSearchLang;
   bool FHaveSearchLang = false;
   TDnCols FWithData;
   std::vector<TDnCol> FGridCols;
-  std::vector<TDnColumnEntry> ChooserEntries;
+  std::vector<TDnColumnEntry> FChooserEntries;
   int FSortCol = -1;
   bool FSortDesc = false;
   QString FLastSearch;  ///< the trimmed search text of the last filter run, as typed
@@ -107,10 +142,3 @@ class TDnBrowser {
 
 /// Two numbers count as equal for sorting when they differ by at most a relative 1e-12.
 int CompareSortNumbers(double a, double b);
-
-/// The proposed export file name: supplier (nine characters replaced, 50 characters, trimmed,
-/// "Datanorm" when empty), a blank, the date with hyphens, and the extension.
-QString ProposedExportName(const QString& lieferant, const QString& datum, TExportFormat fmt);
-/// The read-log text: "Vorlauf: " and the header text, the log lines with CR LF, cut after
-/// 4000 characters.
-QString ReadLogText(const QStringList& log, const QString& info);

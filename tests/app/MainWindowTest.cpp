@@ -167,7 +167,9 @@ TEST_F(MainWindowTest, FailedLoadKeepsThePreviousCatalog) {
   EXPECT_FALSE(done.first().first().toBool());
   QTest::qWait(100);
   ASSERT_EQ(closer.Texts.size(), 1);
-  EXPECT_TRUE(closer.Texts.first().startsWith(QStringLiteral("Die Datei konnte nicht gelesen werden:\n")));
+  EXPECT_EQ(closer.Texts.first(), QStringLiteral("Die Datei konnte nicht gelesen werden:\n"
+                                                 "/nicht/vorhanden/DATANORM.001\n"
+                                                 "Die Datei wurde nicht gefunden."));
   EXPECT_EQ(Full(*w, "lblInfo"), info);
   EXPECT_EQ(w->Model()->rowCount(), rows);
   EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("btnExport"))->isEnabled());
@@ -188,7 +190,7 @@ TEST_F(MainWindowTest, DropOfSeveralFilesLoadsExactlyThose) {
   QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w.get(), &drop);
   ASSERT_TRUE(done.wait(10000));
-  const TDnCatalog& cat = *w->Browser().Cat;
+  const TDnCatalog& cat = w->Browser().Catalog();
   ASSERT_EQ(cat.Sources.size(), 2);  // no DATPREIS.001, no .WRG: only the dropped files
   EXPECT_EQ(cat.Sources[1].Name, QStringLiteral("DATANORM.RAB"));
   EXPECT_TRUE(Full(*w, "lblFile").endsWith(QStringLiteral("  \u00B7  DATANORM.001, DATANORM.RAB")));
@@ -203,7 +205,7 @@ TEST_F(MainWindowTest, ExportsTheFilteredArticlesInDisplayOrder) {
   w->Browser().HeaderClick(0, edit->text(), false);
   w->Browser().HeaderClick(0, edit->text(), false);
   QStringList shown;
-  for (const TDnArticle* a : w->Browser().View) shown << w->Browser().Cat->Str(a->ArtNr);
+  for (const TDnArticle* a : w->Browser().View()) shown << w->Browser().Catalog().Str(a->ArtNr);
   ASSERT_GT(shown.size(), 1);
   ASSERT_LT(shown.size(), 34);
   ASSERT_TRUE(std::is_sorted(shown.rbegin(), shown.rend()));
@@ -235,8 +237,31 @@ TEST_F(MainWindowTest, ExportsTheFilteredArticlesInDisplayOrder) {
   const QString bad = dir.filePath(QStringLiteral("auswahl.csv/unmoeglich.csv"));
   w->RunExport(bad, opt, true);
   ASSERT_EQ(closer.Texts.size(), 3);
-  EXPECT_TRUE(closer.Texts.last().startsWith(QStringLiteral("Die Datei konnte nicht geschrieben werden:\n")));
+  EXPECT_EQ(
+      closer.Texts.last(),
+      QStringLiteral("Die Datei konnte nicht geschrieben werden:\nDie Datei \u201E%1\u201C kann "
+                     "nicht geschrieben werden: \u201E%2\u201C ist kein Ordner.")
+          .arg(bad, file));
   EXPECT_EQ(Settings().LastExportDir, dir.filePath(QStringLiteral("auswahl.csv")));
+}
+
+TEST_F(MainWindowTest, AboutBoxAndFooterShowTheBuildsVersion) {
+  TFrmMain w(QStringList{QStringLiteral("/kein/start")});
+  TBoxCloser closer;
+  w.ShowAbout();
+  ASSERT_EQ(closer.Texts.size(), 1);
+  EXPECT_EQ(closer.Texts.first(),
+            QStringLiteral("Tessaro " TESSARO_VERSION
+                           "\nDATANORM 4 und 5 einlesen, durchsuchen und als Excel- oder "
+                           "CSV-Datei exportieren.\n\nTessaro-Projekt\nMusterweg 1 \u00B7 00000 "
+                           "Beispielstadt\nTel. (keine Angabe) \u00B7 info@tessaro.example.org "
+                           "\u00B7 https://tessaro.example.org"));
+  QStringList footer;
+  for (const QLabel* l : w.findChildren<QLabel*>())
+    if (l->text().contains(QStringLiteral("Tessaro-Projekt"))) footer << l->text();
+  EXPECT_EQ(footer, QStringList{QStringLiteral("Tessaro " TESSARO_VERSION
+                                               "  \u00B7  Tessaro-Projekt  \u00B7  "
+                                               "https://tessaro.example.org")});
 }
 
 TEST_F(MainWindowTest, ReadLogStartsWithTheHeaderText) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end checks of tessaro-cli on the example catalogs: output, exit codes, messages.
-# Usage: TESSARO_CLI=path/to/tessaro-cli cli_test.sh PROJECT_ROOT
+# Usage: TESSARO_CLI=path/to/tessaro-cli TESSARO_VERSION=x.y.z cli_test.sh PROJECT_ROOT
 set -uo pipefail
 root=$1
 cli=${TESSARO_CLI:?}
+version=${TESSARO_VERSION:?}
 ex=$root/examples
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -25,10 +26,19 @@ run() {
 
 expect_out() { grep -qF -- "$1" "$tmp/out" || fail "Ausgabe enthält nicht: $1"; }
 expect_err() { grep -qF -- "$1" "$tmp/err" || fail "Fehlerausgabe enthält nicht: $1"; }
+# the whole stdout or stderr, each argument one line
+expect_out_is() { [[ $(cat "$tmp/out") == "$(printf '%s\n' "$@")" ]] || fail "Ausgabe ist nicht: $*"; }
+expect_err_is() { [[ $(cat "$tmp/err") == "$(printf '%s\n' "$@")" ]] || fail "Fehlerausgabe ist nicht: $*"; }
 
 # help and usage errors
 run 0 --help
 expect_out "Aufruf: tessaro-cli BEFEHL"
+expect_out "  --version                    Versionsnummer anzeigen"
+# the build's version, wherever the option stands
+run 0 --version
+expect_out_is "tessaro-cli $version"
+run 0 info --version "$ex/dn4/DATANORM.001"
+expect_out_is "tessaro-cli $version"
 run 2
 expect_err "Kein Befehl angegeben."
 run 2 tanzen "$ex/dn4/DATANORM.001"
@@ -79,15 +89,14 @@ expect_err "Kein Artikel mit der Nummer „4711“ gefunden."
 
 # load failures
 run 1 info "$tmp/fehlt.001"
-expect_err "Die Datei konnte nicht gelesen werden:"
-expect_err "Die Datei wurde nicht gefunden."
+expect_err_is "Die Datei konnte nicht gelesen werden:" "$tmp/fehlt.001" "Die Datei wurde nicht gefunden."
 printf 'kein zip' >"$tmp/kaputt.zip"
 run 1 log "$tmp/kaputt.zip"
-expect_err "kein ZIP-Archiv"
+expect_err_is "Die Datei konnte nicht gelesen werden:" "$tmp/kaputt.zip" "Die Datei ist kein ZIP-Archiv."
 
 # export
 run 0 export "$ex/dn5.zip" -o "$tmp/artikel"
-expect_out "32 Artikel wurden exportiert:"
+expect_out_is "32 Artikel wurden exportiert:" "$tmp/artikel.xlsx"
 [[ -s $tmp/artikel.xlsx ]] || fail "export ohne Endung schrieb keine .xlsx"
 run 0 export "$ex/dn5.zip" -o "$tmp/a.csv" --columns artnr,EK --decimal point --encoding utf8
 head -1 "$tmp/a.csv" | grep -qF $'Artikelnummer;Einkaufspreis (berechnet)\r' || fail "CSV-Kopfzeile"
@@ -95,7 +104,8 @@ grep -qF $'0331110;17.43\r' "$tmp/a.csv" || fail "CSV-Zeile von 0331110"
 run 2 export "$ex/dn5.zip" -o "$tmp/b.csv" --columns ArtNr,Unsinn
 expect_err "Unbekannte Spalte „Unsinn“. Gültige Spalten: ArtNr, Kurztext1"
 run 3 export "$ex/dn5.zip" -o "$tmp/kaputt.zip/x.csv"
-expect_err "Die Datei konnte nicht geschrieben werden:"
+expect_err_is "Die Datei konnte nicht geschrieben werden:" \
+  "Die Datei „$tmp/kaputt.zip/x.csv“ kann nicht geschrieben werden: „$tmp/kaputt.zip“ ist kein Ordner."
 
 if ((failures > 0)); then
   echo "$failures Prüfung(en) fehlgeschlagen" >&2

@@ -3,19 +3,22 @@
 // and the background load with its progress.
 #include <gtest/gtest.h>
 
-#include "TestCatalog.h"
-
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
-#include "model/DatanormModel.h"
-#include "logic/DnBrowse.h"
+#include "TestCatalog.h"
 #include "export/DnExport.h"
+#include "infra/DnError.h"
+#include "logic/DnBrowse.h"
+#include "model/DatanormModel.h"
 
 namespace {
 
@@ -384,6 +387,32 @@ TEST_F(LoadCatalogTest, NoFilesGiveAnEmptyCatalog) {
   EXPECT_EQ(r.WithData, DefaultTableCols);
   EXPECT_EQ(calls,
             (std::vector<TCall>{{92, U("Bereite Tabelle vor …")}, {96, U("Prüfe Spalten …")}}));
+}
+
+TEST_F(LoadCatalogTest, FailuresBecomeTheirGermanText) {
+  const QStringList files{WriteArticles(QStringLiteral("DATANORM.001"), 3)};
+  const struct {
+    const char* Name;
+    std::function<void()> Fail;
+    QString Expected;
+  } cases[] = {
+      {"file error", [] { throw TDnError(QStringLiteral("Die Datei ist kaputt.")); },
+       QStringLiteral("Die Datei ist kaputt.")},
+      {"out of memory", [] { throw std::bad_alloc(); },
+       QStringLiteral("Nicht genug Arbeitsspeicher.")},
+      {"other exception", [] { throw std::runtime_error("boom"); },
+       QStringLiteral("Unbekannter Fehler.")},
+      {"not an exception", [] { throw 42; }, QStringLiteral("Unbekannter Fehler.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The failure strikes after reading, while the table is prepared.
+    TDnLoadResult r = LoadCatalog(files, [&](int p, const QString&) {
+      if (p == 92) c.Fail();
+    });
+    EXPECT_EQ(r.Err, c.Expected);
+    EXPECT_EQ(r.Cat, nullptr);
+  }
 }
 
 TEST_F(LoadCatalogTest, MissingFileGivesErrorAndNoCatalog) {

@@ -47,7 +47,7 @@ class BrowserTest : public ::testing::Test {
   /// The article numbers of the displayed rows, in display order.
   QStringList Shown() const {
     QStringList out;
-    for (qsizetype i = 0; i < B.RowCount(); ++i) out << B.Cat->Str(B.ArticleAt(i)->ArtNr);
+    for (qsizetype i = 0; i < B.RowCount(); ++i) out << B.Catalog().Str(B.ArticleAt(i)->ArtNr);
     return out;
   }
 
@@ -57,14 +57,22 @@ class BrowserTest : public ::testing::Test {
     return out;
   }
 
+  /// The table's columns, left to right.
+  std::vector<TDnCol> Grid() const {
+    std::vector<TDnCol> out;
+    for (int i = 0; i < B.ColumnCount(); ++i) out.push_back(B.GridColumn(i));
+    return out;
+  }
+
   int ColumnOf(TDnCol c) const {
-    const auto it = std::find(B.FGridCols.begin(), B.FGridCols.end(), c);
-    return it == B.FGridCols.end() ? -1 : int(it - B.FGridCols.begin());
+    const std::vector<TDnCol> grid = Grid();
+    const auto it = std::find(grid.begin(), grid.end(), c);
+    return it == grid.end() ? -1 : int(it - grid.begin());
   }
 
   int EntryOf(TDnCol c) const {
-    for (size_t i = 0; i < B.ChooserEntries.size(); ++i)
-      if (B.ChooserEntries[i].Col == c) return int(i);
+    for (size_t i = 0; i < B.ChooserEntries().size(); ++i)
+      if (B.ChooserEntries()[i].Col == c) return int(i);
     return -1;
   }
 
@@ -72,10 +80,10 @@ class BrowserTest : public ::testing::Test {
   void SortBy(TDnCol c, bool desc) {
     const int col = ColumnOf(c);
     ASSERT_GE(col, 0);
-    if (B.FSortCol != col) B.HeaderClick(col, QString(), false);
-    if (B.FSortDesc != desc) B.HeaderClick(col, QString(), false);
-    ASSERT_EQ(B.FSortCol, col);
-    ASSERT_EQ(B.FSortDesc, desc);
+    if (B.SortColumn() != col) B.HeaderClick(col, QString(), false);
+    if (B.SortDescending() != desc) B.HeaderClick(col, QString(), false);
+    ASSERT_EQ(B.SortColumn(), col);
+    ASSERT_EQ(B.SortDescending(), desc);
   }
 
   TDnBrowser B;
@@ -128,18 +136,18 @@ TEST_F(BrowserTest, BuildColumnsFromStoredListOrDefaults) {
       // One stored column with data is enough: no fallback.
       {"HWGText", kMainGroupsOnly, {C::dcHWGText}},
   };
-  Load({Art("1", QStringLiteral("Rohr"))});
   for (const TColumnsCase& c : cases) {
     SCOPED_TRACE(c.Stored);
-    B.FWithData = c.WithData;
+    Load({Art("1", QStringLiteral("Rohr"))}, c.WithData);
+    EXPECT_EQ(B.WithData(), c.WithData);
     B.BuildColumns(QString::fromUtf8(c.Stored));
-    EXPECT_EQ(B.FGridCols, c.Expected);
+    EXPECT_EQ(Grid(), c.Expected);
     // The chooser offers every column with data, in column order, checked when shown.
     const std::vector<TDnCol> offered = c.WithData.ToList();
-    ASSERT_EQ(B.ChooserEntries.size(), offered.size());
+    ASSERT_EQ(B.ChooserEntries().size(), offered.size());
     for (size_t i = 0; i < offered.size(); ++i) {
-      EXPECT_EQ(B.ChooserEntries[i].Col, offered[i]);
-      EXPECT_EQ(B.ChooserEntries[i].Checked,
+      EXPECT_EQ(B.ChooserEntries()[i].Col, offered[i]);
+      EXPECT_EQ(B.ChooserEntries()[i].Checked,
                 std::find(c.Expected.begin(), c.Expected.end(), offered[i]) != c.Expected.end());
     }
   }
@@ -152,7 +160,7 @@ TEST_F(BrowserTest, ColumnHeadersAndChooserTexts) {
                           "Warengruppe", "EAN/GTIN", "Hersteller"}));
   B.BuildColumns(QStringLiteral("EAN,ArtNr"));
   QStringList texts, checked;
-  for (const TDnColumnEntry& e : B.ChooserEntries) {
+  for (const TDnColumnEntry& e : B.ChooserEntries()) {
     texts << e.Text;
     if (e.Checked) checked << e.Text;
   }
@@ -172,22 +180,22 @@ TEST_F(BrowserTest, ToggleColumnStoresCheckedKeysInChooserOrder) {
   QString stored;
   ASSERT_TRUE(B.ToggleColumn(EntryOf(C::dcHersteller), &stored));
   EXPECT_EQ(stored, QStringLiteral("ArtNr,EAN,Hersteller"));
-  EXPECT_EQ(B.FGridCols, (std::vector<TDnCol>{C::dcArtNr, C::dcEAN, C::dcHersteller}));
-  EXPECT_TRUE(B.ChooserEntries[size_t(EntryOf(C::dcHersteller))].Checked);
+  EXPECT_EQ(Grid(), (std::vector<TDnCol>{C::dcArtNr, C::dcEAN, C::dcHersteller}));
+  EXPECT_TRUE(B.ChooserEntries()[size_t(EntryOf(C::dcHersteller))].Checked);
 
   ASSERT_TRUE(B.ToggleColumn(EntryOf(C::dcArtNr), &stored));
   EXPECT_EQ(stored, QStringLiteral("EAN,Hersteller"));
-  EXPECT_FALSE(B.ChooserEntries[size_t(EntryOf(C::dcArtNr))].Checked);
+  EXPECT_FALSE(B.ChooserEntries()[size_t(EntryOf(C::dcArtNr))].Checked);
   ASSERT_TRUE(B.ToggleColumn(EntryOf(C::dcEAN), &stored));
   EXPECT_EQ(stored, QStringLiteral("Hersteller"));
-  EXPECT_EQ(B.FGridCols, std::vector<TDnCol>{C::dcHersteller});
+  EXPECT_EQ(Grid(), std::vector<TDnCol>{C::dcHersteller});
 
   // The last column cannot be unchecked: nothing changes.
   stored = QStringLiteral("unchanged");
   EXPECT_FALSE(B.ToggleColumn(EntryOf(C::dcHersteller), &stored));
   EXPECT_EQ(stored, QStringLiteral("unchanged"));
-  EXPECT_EQ(B.FGridCols, std::vector<TDnCol>{C::dcHersteller});
-  EXPECT_TRUE(B.ChooserEntries[size_t(EntryOf(C::dcHersteller))].Checked);
+  EXPECT_EQ(Grid(), std::vector<TDnCol>{C::dcHersteller});
+  EXPECT_TRUE(B.ChooserEntries()[size_t(EntryOf(C::dcHersteller))].Checked);
 }
 
 TEST_F(BrowserTest, ToggleColumnKeepsRowOrderAndRemovesSortIndicator) {
@@ -202,7 +210,7 @@ TEST_F(BrowserTest, ToggleColumnKeepsRowOrderAndRemovesSortIndicator) {
   ASSERT_TRUE(B.ToggleColumn(EntryOf(C::dcKurztext), &stored));
   EXPECT_EQ(stored, QStringLiteral("ArtNr,Kurztext,Listenpreis"));
   EXPECT_EQ(Shown(), L({"2", "3", "1"}));
-  EXPECT_EQ(B.FSortCol, -1);
+  EXPECT_EQ(B.SortColumn(), -1);
   EXPECT_EQ(Headers(), L({"Artikelnummer", "Kurztext", "Listenpreis"}));
   // No column is sorted any more: the next filter run shows catalog order.
   B.ApplyFilter(QString(), false);
@@ -420,14 +428,84 @@ TEST_F(BrowserTest, HeaderClickTogglesDirectionAndMarksHeader) {
   // A click outside the columns changes nothing.
   B.HeaderClick(3, QString(), false);
   B.HeaderClick(-1, QString(), false);
-  EXPECT_EQ(B.FSortCol, 1);
-  EXPECT_FALSE(B.FSortDesc);
+  EXPECT_EQ(B.SortColumn(), 1);
+  EXPECT_FALSE(B.SortDescending());
   // A new load is unsorted.
   Load({Art("1", QStringLiteral("Rohr"), "30,00"), Art("2", QStringLiteral("Muffe"), "10,00")});
   B.BuildColumns(QStringLiteral("ArtNr,Kurztext,Listenpreis"));
   B.ApplyFilter(QString(), false);
   EXPECT_EQ(Headers(), L({"Artikelnummer", "Kurztext", "Listenpreis"}));
   EXPECT_EQ(Shown(), L({"1", "2"}));
+}
+
+struct TSortByCase {
+  TDnCol Col;
+  bool Desc;
+  bool Found;
+  int WantSortCol;
+  bool WantDesc;
+  QStringList WantRows;
+  QStringList WantHeaders;
+};
+
+TEST_F(BrowserTest, SortByColumnSortsTheTableColumnThatShowsIt) {
+  Load({Art("1", QStringLiteral("Rohr"), "30,00"), Art("2", QStringLiteral("Muffe"), "10,00"),
+        Art("3", QStringLiteral("Bogen"), "20,00")});
+  B.BuildColumns(QStringLiteral("ArtNr,Listenpreis"));
+  B.ApplyFilter(QString(), false);
+  const std::vector<TSortByCase> cases = {
+      {C::dcListenpreis, false, true, 1, false, L({"2", "3", "1"}),
+       L({"Artikelnummer", "Listenpreis \u25B2"})},
+      {C::dcListenpreis, true, true, 1, true, L({"1", "3", "2"}),
+       L({"Artikelnummer", "Listenpreis \u25BC"})},
+      {C::dcArtNr, true, true, 0, true, L({"3", "2", "1"}),
+       L({"Artikelnummer \u25BC", "Listenpreis"})},
+      // A column the table does not show: the sort stays as it was.
+      {C::dcKurztext1, false, false, 0, true, L({"3", "2", "1"}),
+       L({"Artikelnummer \u25BC", "Listenpreis"})},
+      {C::dcListenpreis, false, true, 1, false, L({"2", "3", "1"}),
+       L({"Artikelnummer", "Listenpreis \u25B2"})},
+  };
+  for (const TSortByCase& c : cases) {
+    SCOPED_TRACE(ColumnKey(c.Col).toStdString() + (c.Desc ? " desc" : " asc"));
+    EXPECT_EQ(B.SortByColumn(c.Col, c.Desc), c.Found);
+    EXPECT_EQ(B.SortColumn(), c.WantSortCol);
+    EXPECT_EQ(B.SortDescending(), c.WantDesc);
+    B.ApplySort();
+    EXPECT_EQ(Shown(), c.WantRows);
+    EXPECT_EQ(Headers(), c.WantHeaders);
+  }
+  // No sort column: the next filter run shows catalog order without indicator.
+  B.SetSort(-1, false);
+  B.ApplyFilter(QString(), false);
+  EXPECT_EQ(Shown(), L({"1", "2", "3"}));
+  EXPECT_EQ(Headers(), L({"Artikelnummer", "Listenpreis"}));
+}
+
+TEST_F(BrowserTest, ShowAllColumnsShowsEveryColumnUnsorted) {
+  Load({Art("1", QStringLiteral("Rohr"), "30,00"), Art("2", QStringLiteral("Muffe"), "10,00")},
+       kWithGroups);
+  B.BuildColumns(QStringLiteral("ArtNr,Listenpreis"));
+  B.ApplyFilter(QString(), false);
+  SortBy(C::dcListenpreis, true);
+  B.ShowAllColumns();
+  ASSERT_EQ(B.ColumnCount(), kDnColCount);
+  for (int i = 0; i < kDnColCount; ++i) EXPECT_EQ(B.GridColumn(i), TDnCol(i)) << i;
+  EXPECT_EQ(B.SortColumn(), -1);
+  // Columns without data are there as well, with empty cells.
+  EXPECT_EQ(B.HeaderText(int(C::dcBild)), QStringLiteral("Bild"));
+  EXPECT_EQ(B.CellText(int(C::dcBild), 0), QString());
+  EXPECT_EQ(B.CellText(int(C::dcKurztext1), 1), QStringLiteral("Muffe"));
+  // The chooser keeps what the stored list gave it.
+  QStringList checked;
+  for (const TDnColumnEntry& e : B.ChooserEntries())
+    if (e.Checked) checked << ColumnKey(e.Col);
+  EXPECT_EQ(checked, L({"ArtNr", "Listenpreis"}));
+  // Any column can be sorted by now.
+  ASSERT_TRUE(B.SortByColumn(C::dcKurztext1, false));
+  EXPECT_EQ(B.SortColumn(), int(C::dcKurztext1));
+  B.ApplyFilter(QString(), false);
+  EXPECT_EQ(Shown(), L({"2", "1"}));
 }
 
 TEST_F(BrowserTest, FilterKeepsSortColumnAndDirection) {
@@ -488,13 +566,13 @@ TEST_F(BrowserTest, ArticleAtAndIsFiltered) {
   B.BuildColumns(QString());
   B.ApplyFilter(QString(), false);
   EXPECT_FALSE(B.IsFiltered());
-  EXPECT_EQ(B.ArticleAt(0), &B.Cat->Articles[0]);
-  EXPECT_EQ(B.ArticleAt(4), &B.Cat->Articles[4]);
+  EXPECT_EQ(B.ArticleAt(0), &B.Catalog().Articles[0]);
+  EXPECT_EQ(B.ArticleAt(4), &B.Catalog().Articles[4]);
   EXPECT_EQ(B.ArticleAt(5), nullptr);
   EXPECT_EQ(B.ArticleAt(-1), nullptr);
   B.ApplyFilter(QStringLiteral("rohrschelle"), false);
   EXPECT_TRUE(B.IsFiltered());
-  EXPECT_EQ(B.ArticleAt(0), &B.Cat->Articles[1]);
+  EXPECT_EQ(B.ArticleAt(0), &B.Catalog().Articles[1]);
   EXPECT_EQ(B.ArticleAt(1), nullptr);
   B.ApplyFilter(QStringLiteral("nirgends"), false);
   EXPECT_TRUE(B.IsFiltered());
@@ -515,7 +593,7 @@ TEST_F(BrowserTest, NothingHappensWithoutCatalog) {
   B.ApplyFilter(QStringLiteral("rohr"), true, [] { FAIL() << "no long texts without catalog"; });
   B.HeaderClick(0, QString(), false);
   EXPECT_EQ(B.RowCount(), 0);
-  EXPECT_EQ(B.FSortCol, -1);
+  EXPECT_EQ(B.SortColumn(), -1);
   EXPECT_EQ(B.CellText(0, 0), QString());
   EXPECT_EQ(B.StatusText(), QString());
 }
@@ -567,12 +645,12 @@ TEST_F(BrowserTest, SortOfNearlyEqualPricesStaysAPermutation) {
   Load(lines);
   B.BuildColumns(QStringLiteral("ArtNr,Listenpreis"));
   B.ApplyFilter(QString(), false);
-  std::vector<const TDnArticle*> all(B.View);
+  std::vector<const TDnArticle*> all(B.View().begin(), B.View().end());
   std::sort(all.begin(), all.end());
   for (bool desc : {false, true}) {
     SCOPED_TRACE(desc ? "descending" : "ascending");
     SortBy(C::dcListenpreis, desc);
-    std::vector<const TDnArticle*> got(B.View);
+    std::vector<const TDnArticle*> got(B.View().begin(), B.View().end());
     ASSERT_EQ(got.size(), all.size());
     // Articles without a price come last all the same.
     const auto firstEmpty = std::find_if(got.begin(), got.end(),

@@ -1,10 +1,25 @@
 // SPDX-License-Identifier: MIT
-// Texts of the window's commands that need no widget: proposed export name and read log.
+// The commands the window and tessaro-cli share: the file set of a load, the export options
+// and their settings, the columns, articles and target of an export, the export itself and the
+// texts of the commands.
 #include <gtest/gtest.h>
 
-#include "logic/DnBrowse.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "TestCatalog.h"
+#include "infra/DnError.h"
+#include "logic/DnCommands.h"
 
 namespace {
+
+using C = TDnCol;
+using TColList = std::vector<TDnCol>;
 
 TEST(CommandsTest, ProposedExportName) {
   struct {
@@ -24,7 +39,8 @@ TEST(CommandsTest, ProposedExportName) {
        "12345678901234567890123456789012345678901234567 9X .csv"},
       {"1234567890123456789012345678901234567890123456789 Rest", "", TExportFormat::efCsv,
        "1234567890123456789012345678901234567890123456789 .csv"},
-      {"Gro\xC3\x9Fhandel", "15.01.2025", TExportFormat::efXlsx, "Gro\xC3\x9Fhandel 15-01-2025.xlsx"},
+      {"Gro\xC3\x9Fhandel", "15.01.2025", TExportFormat::efXlsx,
+       "Gro\xC3\x9Fhandel 15-01-2025.xlsx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Lieferant);
@@ -50,6 +66,371 @@ TEST(CommandsTest, ReadLogText) {
   EXPECT_EQ(text.size(), 4003);
   EXPECT_TRUE(text.startsWith(QStringLiteral("Vorlauf: Info\r\n\r\nZeile 000\r\n")));
   EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n\u2026")));
+}
+
+TEST(CommandsTest, FailureAndSuccessTexts) {
+  EXPECT_EQ(LoadFailureText(QStringLiteral("Die Datei wurde nicht gefunden.")),
+            U("Die Datei konnte nicht gelesen werden:\nDie Datei wurde nicht gefunden."));
+  EXPECT_EQ(WriteFailureText(DnOutOfMemoryText()),
+            U("Die Datei konnte nicht geschrieben werden:\nNicht genug Arbeitsspeicher."));
+  EXPECT_EQ(ExportDoneText(1234, QStringLiteral("/tmp/Preise %1.csv")),
+            U("1234 Artikel wurden exportiert:\n/tmp/Preise %1.csv"));
+  EXPECT_EQ(ExportDoneText(0, QStringLiteral("a.xlsx")), U("0 Artikel wurden exportiert:\na.xlsx"));
+}
+
+// --- the file set of a load ------------------------------------------------------------------
+
+TEST(CommandsTest, FilesToLoadAddsRelatedFilesOnlyForOneFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto write = [&](const char* name, const QByteArray& data) {
+    QFile f(dir.filePath(U(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    return f.fileName();
+  };
+  const QString norm = write("DATANORM.001", "V;050;;20240131;EUR;Katalog\r\n");
+  const QString preis = write("DATPREIS.001", "V;050;;20240131;EUR;Preise\r\n");
+  const QString other = write("LIESMICH.TXT", "Hallo\r\n");
+  struct {
+    const char* Name;
+    QStringList Files;
+    bool Related;
+    QStringList Expected;
+  } cases[] = {
+      {"one file, related", {norm}, true, {norm, preis}},
+      {"one file, not related", {norm}, false, {norm}},
+      {"two files are taken as given", {preis, other}, true, {preis, other}},
+      {"a file that is no catalog stays alone", {other}, true, {other}},
+      {"no file", {}, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(FilesToLoad(c.Files, c.Related), c.Expected);
+  }
+  // LoadFileSet reads the same set.
+  TDnLoadResult r = LoadFileSet({norm}, true, nullptr);
+  ASSERT_TRUE(r.Err.isEmpty()) << r.Err.toStdString();
+  ASSERT_EQ(r.Cat->Sources.size(), 2);
+  EXPECT_EQ(r.Cat->Sources[1].Name, U("DATPREIS.001"));
+  EXPECT_EQ(LoadFileSet({norm}, false, nullptr).Cat->Sources.size(), 1);
+}
+
+// --- export options and the settings ------------------------------------------------------------
+
+void ExpectOptions(const TCsvOptions& got, const TCsvOptions& want) {
+  EXPECT_EQ(int(got.FileFormat), int(want.FileFormat));
+  EXPECT_EQ(got.Cols, want.Cols);
+  EXPECT_EQ(got.Delimiter.unicode(), want.Delimiter.unicode());
+  EXPECT_EQ(got.DecimalComma, want.DecimalComma);
+  EXPECT_EQ(got.Header, want.Header);
+  EXPECT_EQ(int(got.LangMode), int(want.LangMode));
+  EXPECT_EQ(int(got.Encoding), int(want.Encoding));
+  EXPECT_EQ(got.PricePerUnit, want.PricePerUnit);
+}
+
+struct TStoreCase {
+  TCsvOptions Opt;
+  // the numbers the settings keep
+  const char* Cols;
+  int Delimiter, Encoding, LangMode, Format;
+};
+
+TCsvOptions Options(TExportFormat fmt, TColList cols, char16_t delimiter, bool decimalComma,
+                    bool header, TLangtextMode lang, TCsvEncoding enc, bool perUnit) {
+  TCsvOptions o;
+  o.FileFormat = fmt;
+  o.Cols = std::move(cols);
+  o.Delimiter = delimiter;
+  o.DecimalComma = decimalComma;
+  o.Header = header;
+  o.LangMode = lang;
+  o.Encoding = enc;
+  o.PricePerUnit = perUnit;
+  return o;
+}
+
+TEST(CommandsTest, ExportOptionsSurviveTheSettings) {
+  using F = TExportFormat;
+  using E = TCsvEncoding;
+  using L = TLangtextMode;
+  const std::vector<TStoreCase> cases = {
+      {TCsvOptions::Default(), "", 0, 0, 0, 0},
+      {Options(F::efCsv, {C::dcEK, C::dcArtNr}, u',', false, false, L::lmLineBreaks, E::ceWin1252,
+               true),
+       "EK,ArtNr", 1, 2, 1, 1},
+      {Options(F::efXlsx, {C::dcKurztext}, u'\t', true, true, L::lmJoin, E::ceUtf8, false),
+       "Kurztext", 2, 1, 0, 0},
+      {Options(F::efCsv, {C::dcTextkz, C::dcArtNr, C::dcBild}, u';', false, true, L::lmJoin,
+               E::ceUtf8Bom, true),
+       "Textkz,ArtNr,Bild", 0, 0, 0, 1},
+  };
+  for (const TStoreCase& c : cases) {
+    SCOPED_TRACE(c.Cols);
+    TAppSettings s;
+    StoreExportOptions(c.Opt, &s);
+    EXPECT_EQ(s.CsvCols, U(c.Cols));
+    EXPECT_EQ(s.CsvDelimiter, c.Delimiter);
+    EXPECT_EQ(s.CsvDecimalComma, c.Opt.DecimalComma);
+    EXPECT_EQ(s.CsvEncoding, c.Encoding);
+    EXPECT_EQ(s.CsvLangMode, c.LangMode);
+    EXPECT_EQ(s.CsvHeader, c.Opt.Header);
+    EXPECT_EQ(s.CsvPerUnit, c.Opt.PricePerUnit);
+    EXPECT_EQ(s.ExportFormat, c.Format);
+    ExpectOptions(ExportOptionsFromSettings(s), c.Opt);
+    // Storing leaves the other fields alone.
+    EXPECT_EQ(s.GridCols, QString());
+    EXPECT_TRUE(s.LoadRelated);
+  }
+}
+
+struct TStoredCase {
+  int Format, Delimiter;
+  bool DecimalComma;
+  int Encoding, LangMode;
+  // the entries the dialog's boxes are given, and the options they read as
+  TDnExportEntries Entries;
+  TExportFormat WantFormat;
+  char16_t WantDelimiter;
+  TCsvEncoding WantEncoding;
+  TLangtextMode WantLang;
+};
+
+TEST(CommandsTest, StoredNumbersOutsideTheirBoxReadAsTheFirstEntry) {
+  using F = TExportFormat;
+  using E = TCsvEncoding;
+  using L = TLangtextMode;
+  const std::vector<TStoredCase> cases = {
+      {0, 0, true, 0, 0, {0, 0, 0, 0, 0}, F::efXlsx, u';', E::ceUtf8Bom, L::lmJoin},
+      {1, 2, false, 2, 1, {1, 2, 1, 2, 1}, F::efCsv, u'\t', E::ceWin1252, L::lmLineBreaks},
+      {1, 1, true, 1, 0, {1, 1, 0, 1, 0}, F::efCsv, u',', E::ceUtf8, L::lmJoin},
+      // Hand-edited: only 1 is CSV; the others keep their number and select the first entry.
+      {5, 7, true, -1, 9, {0, 7, 0, -1, 9}, F::efXlsx, u';', E::ceUtf8Bom, L::lmJoin},
+      {-1, -1, false, 3, 2, {0, -1, 1, 3, 2}, F::efXlsx, u';', E::ceUtf8Bom, L::lmJoin},
+      {2, 3, true, 255, -2, {0, 3, 0, 255, -2}, F::efXlsx, u';', E::ceUtf8Bom, L::lmJoin},
+  };
+  for (const TStoredCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.Format << ", delimiter " << c.Delimiter
+                                    << ", encoding " << c.Encoding << ", long text " << c.LangMode);
+    TAppSettings s;
+    s.ExportFormat = c.Format;
+    s.CsvDelimiter = c.Delimiter;
+    s.CsvDecimalComma = c.DecimalComma;
+    s.CsvEncoding = c.Encoding;
+    s.CsvLangMode = c.LangMode;
+    s.CsvHeader = false;
+    s.CsvPerUnit = true;
+    s.CsvCols = QStringLiteral("Bild, ek ,Unbekannt,EK");
+    const TDnExportEntries e = ExportEntriesFromSettings(s);
+    EXPECT_EQ(e.Format, c.Entries.Format);
+    EXPECT_EQ(e.Delimiter, c.Entries.Delimiter);
+    EXPECT_EQ(e.Decimal, c.Entries.Decimal);
+    EXPECT_EQ(e.Encoding, c.Entries.Encoding);
+    EXPECT_EQ(e.LangMode, c.Entries.LangMode);
+    const TCsvOptions want = Options(c.WantFormat, {C::dcBild, C::dcEK, C::dcEK}, c.WantDelimiter,
+                                     c.DecimalComma, false, c.WantLang, c.WantEncoding, true);
+    ExpectOptions(ExportOptionsFromSettings(s), want);
+  }
+}
+
+TEST(CommandsTest, DelimiterIsStoredAsItsEntry) {
+  const struct {
+    char16_t Delimiter;
+    int Entry;
+  } entries[] = {{u';', 0}, {u',', 1}, {u'\t', 2}, {u'|', -1}, {u' ', -1}};
+  for (const auto& c : entries) {
+    SCOPED_TRACE(int(c.Delimiter));
+    EXPECT_EQ(DelimiterEntry(c.Delimiter), c.Entry);
+    TCsvOptions opt;
+    opt.Delimiter = c.Delimiter;
+    TAppSettings s;
+    StoreExportOptions(opt, &s);
+    EXPECT_EQ(s.CsvDelimiter, c.Entry);
+  }
+  // The dialog passes its box's entry, which wins, -1 for none included.
+  for (int entry : {-1, 0, 2, 5}) {
+    SCOPED_TRACE(entry);
+    TCsvOptions opt;
+    opt.Delimiter = u',';
+    TAppSettings s;
+    StoreExportOptions(opt, &s, entry);
+    EXPECT_EQ(s.CsvDelimiter, entry);
+  }
+}
+
+// --- columns ------------------------------------------------------------------------------------
+
+const TDnCols kWithData{C::dcArtNr,       C::dcKurztext1, C::dcKurztext2, C::dcKurztext,
+                        C::dcListenpreis, C::dcEK,        C::dcEAN};
+
+TEST(CommandsTest, DefaultExportColumnsAreThoseWithDataButTheJoinedShortText) {
+  const struct {
+    const char* Name;
+    TDnCols WithData;
+    TDnCols Expected;
+  } cases[] = {
+      {"ordinary catalog",
+       kWithData,
+       {C::dcArtNr, C::dcKurztext1, C::dcKurztext2, C::dcListenpreis, C::dcEK, C::dcEAN}},
+      {"joined short text only", {C::dcKurztext}, {}},
+      {"nothing with data", {}, {}},
+      {"no short text at all", {C::dcArtNr, C::dcBild}, {C::dcArtNr, C::dcBild}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(DefaultExportColumns(c.WithData), c.Expected);
+  }
+}
+
+TEST(CommandsTest, StoredColumnsKeepTheirPlaceButOnlyThoseWithDataStayChecked) {
+  const TDnCols defaults = DefaultExportColumns(kWithData);
+  const struct {
+    const char* Stored;
+    TColList Order;
+    TDnCols Checked;
+  } cases[] = {
+      {"", {}, defaults},
+      {"EK,ArtNr", {C::dcEK, C::dcArtNr}, {C::dcEK, C::dcArtNr}},
+      // Without data a column keeps its place but is not checked.
+      {"Bild,EK", {C::dcBild, C::dcEK}, {C::dcEK}},
+      // None with data: the default columns.
+      {"Bild,Textkz", {C::dcBild, C::dcTextkz}, defaults},
+      // The joined short text, stored, stays checked.
+      {"Kurztext", {C::dcKurztext}, {C::dcKurztext}},
+      // Keys without case and blanks; unknown pieces and prefixes dropped, repeats kept.
+      {" ean ,Unbekannt,,dcEK,EAN", {C::dcEAN, C::dcEAN}, {C::dcEAN}},
+      {"Unbekannt", {}, defaults},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    const TDnExportColumns cols = StoredExportColumns(U(c.Stored), kWithData);
+    EXPECT_EQ(cols.Order, c.Order);
+    EXPECT_EQ(cols.Checked, c.Checked);
+  }
+}
+
+// --- target names ------------------------------------------------------------------------------
+
+TEST(CommandsTest, TargetNameGetsTheExtensionOnlyWithoutSuffix) {
+  using F = TExportFormat;
+  const struct {
+    const char* Name;
+    F Fmt;
+    const char* Target;
+    F FormatOfName;
+  } cases[] = {
+      {"Preise", F::efCsv, "Preise.csv", F::efXlsx},
+      {"Preise", F::efXlsx, "Preise.xlsx", F::efXlsx},
+      {"/tmp/aus.gabe/Preise", F::efXlsx, "/tmp/aus.gabe/Preise.xlsx", F::efXlsx},
+      {"Preise.csv", F::efXlsx, "Preise.csv", F::efCsv},
+      {"Preise.CSV", F::efXlsx, "Preise.CSV", F::efCsv},
+      {"Preise.xlsx", F::efCsv, "Preise.xlsx", F::efXlsx},
+      {"Preise.txt", F::efCsv, "Preise.txt", F::efXlsx},
+      {"Stand 01.02.2025", F::efCsv, "Stand 01.02.2025", F::efXlsx},
+      {"archiv.csv.bak", F::efCsv, "archiv.csv.bak", F::efXlsx},
+      {"/tmp/daten.csv/Preise", F::efCsv, "/tmp/daten.csv/Preise.csv", F::efXlsx},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ExportTargetName(U(c.Name), c.Fmt), U(c.Target));
+    EXPECT_EQ(int(ExportFormatOfName(U(c.Name))), int(c.FormatOfName));
+  }
+}
+
+// --- articles and the export ------------------------------------------------------------------
+
+/// A DATANORM 5 article with a number, a short text and a list price.
+QString Article(const char* nr, const char* text, const char* price) {
+  return Rec({{1, "A"}, {2, "N"}, {3, nr}, {4, text}, {7, "1"}, {9, price}});
+}
+
+class CommandsBrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TDnLoadResult r;
+    r.Cat = std::make_unique<TDnCatalog>();
+    TDnSourceInfo src;
+    for (const QString& line :
+         {Article("1001", "Rohr kurz", "30,00"), Article("1002", "Muffe", "10,00"),
+          Article("1003", "Rohr lang", "20,00"), Article("1004", "Rohrbogen", "40,00"),
+          Article("1005", "Kappe", "5,00")})
+      r.Cat->ParseRecord(TDnFormat::dfDN5, line, src);
+    r.Texts = BuildSearchTexts(*r.Cat);
+    r.WithData = ColumnsWithData(*r.Cat);
+    B.TakeLoad(std::move(r));
+    B.BuildColumns(QStringLiteral("ArtNr,Listenpreis"));
+  }
+  QStringList Numbers(const std::vector<const TDnArticle*>& articles) const {
+    QStringList out;
+    for (const TDnArticle* a : articles) out << B.Catalog().Str(a->ArtNr);
+    return out;
+  }
+  TDnBrowser B;
+};
+
+TEST_F(CommandsBrowserTest, ArticlesAreAllInCatalogOrderOrTheViewInDisplayOrder) {
+  const QStringList all{U("1001"), U("1002"), U("1003"), U("1004"), U("1005")};
+  const struct {
+    const char* Search;
+    int SortCol;  // -1: none
+    bool Desc;
+    QStringList Shown;
+    const char* FilterInfo;
+  } cases[] = {
+      {"", -1, false, all, ""},
+      {"", 1, false, {U("1005"), U("1002"), U("1003"), U("1001"), U("1004")}, ""},
+      {"rohr", -1, false, {U("1001"), U("1003"), U("1004")}, "3 von 5"},
+      {"rohr", 1, true, {U("1004"), U("1001"), U("1003")}, "3 von 5"},
+      {"nirgends", -1, false, {}, "0 von 5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "\"" << c.Search << "\" sorted by " << c.SortCol);
+    B.SetSort(c.SortCol, c.Desc);
+    B.ApplyFilter(U(c.Search), false);
+    EXPECT_EQ(Numbers(ExportArticleList(B, true)), c.Shown);
+    EXPECT_EQ(Numbers(ExportArticleList(B, false)), all);
+    EXPECT_EQ(ExportFilterInfo(B), U(c.FilterInfo));
+  }
+}
+
+TEST_F(CommandsBrowserTest, ExportToFileWritesTheChosenArticles) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("artikel.csv"));
+  TCsvOptions opt = TCsvOptions::Default();
+  opt.FileFormat = TExportFormat::efCsv;
+  opt.Cols = {C::dcArtNr};
+  opt.Header = false;
+  opt.Encoding = TCsvEncoding::ceUtf8;
+  B.SetSort(1, true);
+  B.ApplyFilter(QStringLiteral("rohr"), false);
+  const struct {
+    bool OnlyShown;
+    qsizetype Count;
+    const char* Content;
+  } cases[] = {
+      {true, 3, "1004\r\n1001\r\n1003\r\n"},
+      {false, 5, "1001\r\n1002\r\n1003\r\n1004\r\n1005\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.OnlyShown);
+    const TDnExportResult r = ExportToFile(B, file, opt, c.OnlyShown);
+    EXPECT_EQ(r.Err, QString());
+    EXPECT_EQ(r.Count, c.Count);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(c.Content));
+  }
+  // A failure is reported, not thrown, and the written file stays.
+  const QString bad = dir.filePath(QStringLiteral("fehlt/artikel.csv"));
+  const TDnExportResult r = ExportToFile(B, bad, opt, false);
+  EXPECT_EQ(r.Count, 0);
+  EXPECT_EQ(r.Err, QStringLiteral("Die Datei \u201E%1\u201C kann nicht geschrieben werden: Der "
+                                  "Ordner existiert nicht.")
+                       .arg(QDir::toNativeSeparators(bad)));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("1001\r\n1002\r\n1003\r\n1004\r\n1005\r\n"));
 }
 
 }  // namespace

@@ -68,25 +68,23 @@ TEST(SearchTextsTest, LargeViewFiltersAndSortsLikeOneThread) {
   TDnBrowser b;
   b.TakeLoad(std::move(r));
   b.BuildColumns(QStringLiteral("ArtNr,Listenpreis,Kurztext"));
-  ASSERT_EQ(b.FGridCols.size(), 3u);
+  ASSERT_EQ(b.ColumnCount(), 3);
 
   b.ApplyFilter(QStringLiteral("rohr kupfer"), false);
   ASSERT_EQ(b.RowCount(), n / 5);
   for (qsizetype i = 0; i < b.RowCount(); ++i)
-    ASSERT_EQ(b.Cat->Str(b.ArticleAt(i)->ArtNr), QStringLiteral("N%1").arg(i * 5)) << i;
+    ASSERT_EQ(b.Catalog().Str(b.ArticleAt(i)->ArtNr), QStringLiteral("N%1").arg(i * 5)) << i;
 
   for (bool desc : {false, true}) {
     SCOPED_TRACE(desc ? "descending" : "ascending");
-    b.FSortCol = int(std::find(b.FGridCols.begin(), b.FGridCols.end(), TDnCol::dcListenpreis) -
-                     b.FGridCols.begin());
-    b.FSortDesc = desc;
+    ASSERT_TRUE(b.SortByColumn(TDnCol::dcListenpreis, desc));
     b.ApplyFilter(QString(), false);
     ASSERT_EQ(b.RowCount(), n);
     // The expected order, worked out directly: priced rows by price (ties in catalog order),
     // then the rows without price in catalog order.
     std::vector<int> expected(n);
     for (int i = 0; i < n; ++i) expected[size_t(i)] = i;
-    const TDnCatalog& cat = *b.Cat;
+    const TDnCatalog& cat = b.Catalog();
     std::stable_sort(expected.begin(), expected.end(), [&](int p, int q) {
       const TDnArticle &x = cat.Articles[p], &y = cat.Articles[q];
       if (x.HasListe != y.HasListe) return x.HasListe;

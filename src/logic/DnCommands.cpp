@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: MIT
+// The commands the window and tessaro-cli share.
+#include "logic/DnCommands.h"
+
+#include <QFileInfo>
+#include <exception>
+
+#include "infra/DnError.h"
+#include "model/DatanormModel.h"
+
+QStringList FilesToLoad(const QStringList& files, bool related) {
+  if (related && files.size() == 1) return FindRelatedFiles(files.first());
+  return files;
+}
+
+TDnLoadResult LoadFileSet(const QStringList& files, bool related, const TDnProgress& progress) {
+  return LoadCatalog(FilesToLoad(files, related), progress);
+}
+
+QString LoadFailureText(const QString& err) {
+  return QStringLiteral("Die Datei konnte nicht gelesen werden:\n") + err;
+}
+
+// --- export options and the settings -----------------------------------------------------------
+
+TDnExportEntries ExportEntriesFromSettings(const TAppSettings& s) {
+  TDnExportEntries e;
+  e.Format = s.ExportFormat == 1 ? 1 : 0;
+  e.Delimiter = s.CsvDelimiter;
+  e.Decimal = s.CsvDecimalComma ? 0 : 1;
+  e.Encoding = s.CsvEncoding;
+  e.LangMode = s.CsvLangMode;
+  return e;
+}
+
+void ApplyExportEntries(const TDnExportEntries& e, TCsvOptions* opt) {
+  // Every box falls back on its first entry.
+  opt->FileFormat = e.Format == 1 ? TExportFormat::efCsv : TExportFormat::efXlsx;
+  switch (e.Delimiter) {
+    case 1:
+      opt->Delimiter = u',';
+      break;
+    case 2:
+      opt->Delimiter = u'\t';
+      break;
+    default:
+      opt->Delimiter = u';';
+  }
+  opt->DecimalComma = e.Decimal != 1;
+  opt->Encoding = e.Encoding >= 0 && e.Encoding <= int(TCsvEncoding::ceWin1252)
+                      ? TCsvEncoding(e.Encoding)
+                      : TCsvEncoding::ceUtf8Bom;
+  opt->LangMode = e.LangMode == int(TLangtextMode::lmLineBreaks) ? TLangtextMode::lmLineBreaks
+                                                                 : TLangtextMode::lmJoin;
+}
+
+int DelimiterEntry(QChar delimiter) {
+  switch (delimiter.unicode()) {
+    case u';':
+      return 0;
+    case u',':
+      return 1;
+    case u'\t':
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+TCsvOptions ExportOptionsFromSettings(const TAppSettings& s) {
+  TCsvOptions opt = TCsvOptions::Default();
+  ApplyExportEntries(ExportEntriesFromSettings(s), &opt);
+  opt.Cols = ParseColumnKeys(s.CsvCols);
+  opt.Header = s.CsvHeader;
+  opt.PricePerUnit = s.CsvPerUnit;
+  return opt;
+}
+
+void StoreExportOptions(const TCsvOptions& opt, TAppSettings* s,
+                        std::optional<int> delimiterEntry) {
+  s->CsvCols = ColumnKeys(opt.Cols);
+  s->CsvDelimiter = delimiterEntry ? *delimiterEntry : DelimiterEntry(opt.Delimiter);
+  s->CsvDecimalComma = opt.DecimalComma;
+  s->CsvEncoding = int(opt.Encoding);
+  s->CsvLangMode = int(opt.LangMode);
+  s->CsvHeader = opt.Header;
+  s->CsvPerUnit = opt.PricePerUnit;
+  s->ExportFormat = int(opt.FileFormat);
+}
+
+// --- columns, articles and the target ------------------------------------------------------------
+
+TDnCols DefaultExportColumns(TDnCols withData) {
+  TDnCols cols = withData;
+  cols.Exclude(TDnCol::dcKurztext);
+  return cols;
+}
+
+TDnExportColumns StoredExportColumns(QStringView stored, TDnCols withData) {
+  TDnExportColumns r;
+  r.Order = ParseColumnKeys(stored);
+  for (TDnCol c : r.Order)
+    if (withData.Has(c)) r.Checked.Include(c);
+  if (r.Checked.IsEmpty()) r.Checked = DefaultExportColumns(withData);
+  return r;
+}
+
+std::vector<const TDnArticle*> ExportArticleList(const TDnBrowser& b, bool onlyShown) {
+  if (onlyShown) return {b.View().begin(), b.View().end()};
+  std::vector<const TDnArticle*> articles;
+  articles.reserve(size_t(b.Catalog().Articles.size()));
+  for (const TDnArticle& a : b.Catalog().Articles) articles.push_back(&a);
+  return articles;
+}
+
+QString ExportFilterInfo(const TDnBrowser& b) {
+  if (!b.IsFiltered()) return QString();
+  return QStringLiteral("%1 von %2")
+      .arg(QString::number(b.RowCount()), QString::number(b.Catalog().Articles.size()));
+}
+
+TExportFormat ExportFormatOfName(const QString& name) {
+  return QFileInfo(name).suffix().toLower() == u"csv" ? TExportFormat::efCsv
+                                                      : TExportFormat::efXlsx;
+}
+
+QString ExportTargetName(const QString& name, TExportFormat fmt) {
+  if (!QFileInfo(name).suffix().isEmpty()) return name;
+  return name + QLatin1String(ExportFileExt[size_t(fmt)]);
+}
+
+QString ProposedExportName(const QString& lieferant, const QString& datum, TExportFormat fmt) {
+  QString name = lieferant;
+  for (QChar& c : name)
+    if (QStringView(u"\\/:*?\"<>|").contains(c)) c = u' ';
+  name = TrimView(QStringView(name).left(50)).toString();
+  if (name.isEmpty()) name = QStringLiteral("Datanorm");
+  QString date = datum;
+  date.replace(QLatin1Char('.'), QLatin1Char('-'));
+  return name + QLatin1Char(' ') + date + QLatin1String(ExportFileExt[size_t(fmt)]);
+}
+
+// --- the export itself ----------------------------------------------------------------------
+
+TDnExportResult ExportToFile(TDnBrowser& b, const QString& fileName, const TCsvOptions& opt,
+                             bool onlyShown) {
+  TDnExportResult r;
+  try {
+    const std::vector<const TDnArticle*> articles = ExportArticleList(b, onlyShown);
+    ExportArticles(b.Catalog(), articles, fileName, opt);
+    r.Count = qsizetype(articles.size());
+  } catch (...) {
+    r.Err = DnErrorText(std::current_exception());
+  }
+  return r;
+}
+
+QString ExportDoneText(qsizetype count, const QString& fileName) {
+  return QStringLiteral("%1 Artikel wurden exportiert:\n%2").arg(QString::number(count), fileName);
+}
+
+QString WriteFailureText(const QString& err) {
+  return QStringLiteral("Die Datei konnte nicht geschrieben werden:\n") + err;
+}
+
+// --- texts ------------------------------------------------------------------------------------
+
+QString ReadLogText(const QStringList& log, const QString& info) {
+  QString text;
+  for (const QString& line : log) text += line + QStringLiteral("\r\n");
+  if (!info.isEmpty())
+    text = QStringLiteral("Vorlauf: ") + info + QStringLiteral("\r\n\r\n") + text;
+  if (text.size() > 4000) text = text.left(4000) + QStringLiteral("\r\n\u2026");
+  return text;
+}

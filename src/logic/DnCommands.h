@@ -1,0 +1,111 @@
+#pragma once
+// SPDX-License-Identifier: MIT
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "export/DnExport.h"
+#include "logic/DnBrowse.h"
+#include "logic/uSettings.h"
+
+// What the window and tessaro-cli do alike: load a file set, the export options and their
+// settings, the columns and articles to export, the target name, and the German texts of
+// success and failure. None of these functions shows or prints anything.
+
+// --- loading -----------------------------------------------------------------------------------
+
+/// The files a load of \a files reads: with \a related and exactly one file, that file and the
+/// files that belong to it (FindRelatedFiles); otherwise \a files as given.
+QStringList FilesToLoad(const QStringList& files, bool related);
+/// LoadCatalog on FilesToLoad(\a files, \a related). Never throws: failures end up in Err.
+TDnLoadResult LoadFileSet(const QStringList& files, bool related, const TDnProgress& progress);
+/// "Die Datei konnte nicht gelesen werden:" and \a err on the next line.
+QString LoadFailureText(const QString& err);
+
+// --- export options and the settings -----------------------------------------------------------
+
+/// The export dialog's boxes as entry numbers, in the order the boxes list their entries. The
+/// settings keep these numbers. A number outside its box (a box without selection, -1, or a
+/// hand-edited file) selects no entry and stands for the box's first entry.
+struct TDnExportEntries {
+  int Format = 0;     ///< XLSX, CSV
+  int Delimiter = 0;  ///< ";", ",", tab
+  int Decimal = 0;    ///< comma, point
+  int Encoding = 0;   ///< UTF-8 with BOM, UTF-8, Windows-1252 (the order of TCsvEncoding)
+  int LangMode = 0;   ///< joined, with line breaks (the order of TLangtextMode)
+};
+
+/// The entries for the choices kept in \a s. The format is CSV only for a stored 1, the decimal
+/// entry follows the flag; delimiter, character set and long-text layout are passed on as
+/// stored, so that a number outside its box shows as no entry.
+TDnExportEntries ExportEntriesFromSettings(const TAppSettings& s);
+/// Sets format, delimiter, decimal sign, character set and long-text layout of *\a opt to what
+/// \a e selects; the other fields stay.
+void ApplyExportEntries(const TDnExportEntries& e, TCsvOptions* opt);
+/// The delimiter's entry: 0 for ";", 1 for ",", 2 for tab, -1 for any other character.
+int DelimiterEntry(QChar delimiter);
+/// The options kept in \a s: ApplyExportEntries on ExportEntriesFromSettings, the header row,
+/// prices per unit and the stored columns in stored order (unknown keys dropped).
+TCsvOptions ExportOptionsFromSettings(const TAppSettings& s);
+/// Puts \a opt into the export fields of *\a s; the caller saves. The delimiter is kept as the
+/// entry \a delimiterEntry, which the dialog passes as its box shows it (-1 without a
+/// selection); left out, it is DelimiterEntry(\a opt.Delimiter).
+void StoreExportOptions(const TCsvOptions& opt, TAppSettings* s,
+                        std::optional<int> delimiterEntry = std::nullopt);
+
+// --- columns, articles and the target ------------------------------------------------------------
+
+/// The columns an export offers checked when nothing else is asked for: those with data
+/// (\a withData) but the joined short text, whose parts are there on their own.
+TDnCols DefaultExportColumns(TDnCols withData);
+
+/// The export dialog's column list as far as stored choices decide it.
+struct TDnExportColumns {
+  std::vector<TDnCol> Order;  ///< the stored columns first, in stored order
+  TDnCols Checked;            ///< the columns checked
+};
+/// The column list from the stored keys \a stored: the stored columns keep their place, with
+/// data or not, but only those with data stay checked; when none is left, the
+/// DefaultExportColumns are checked.
+TDnExportColumns StoredExportColumns(QStringView stored, TDnCols withData);
+
+/// The articles an export of \a b writes: with \a onlyShown those the table shows, in display
+/// order; otherwise every article of the catalog in catalog order. Needs a catalog.
+std::vector<const TDnArticle*> ExportArticleList(const TDnBrowser& b, bool onlyShown);
+/// What the export dialog says about the filter: "" when \a b shows every article, else
+/// "shown von all", such as "12 von 34".
+QString ExportFilterInfo(const TDnBrowser& b);
+
+/// The format a target name asks for when no format is given: CSV for the suffix ".csv" in any
+/// case, XLSX for any other name.
+TExportFormat ExportFormatOfName(const QString& name);
+/// \a name with the extension of \a fmt appended when it has no suffix ("Preise" →
+/// "Preise.csv"); a name with any suffix stays as it is.
+QString ExportTargetName(const QString& name, TExportFormat fmt);
+/// The proposed export file name: supplier (nine characters replaced, 50 characters, trimmed,
+/// "Datanorm" when empty), a blank, the date with hyphens, and the extension.
+QString ProposedExportName(const QString& lieferant, const QString& datum, TExportFormat fmt);
+
+// --- the export itself ----------------------------------------------------------------------
+
+/// What one export did.
+struct TDnExportResult {
+  qsizetype Count = 0;  ///< the articles written
+  QString Err;          ///< empty when the file was written, else the German reason
+};
+/// Writes ExportArticleList(\a b, \a onlyShown) to \a fileName with \a opt. Never throws:
+/// failures end up in Err, and the previous file stays as it was.
+TDnExportResult ExportToFile(TDnBrowser& b, const QString& fileName, const TCsvOptions& opt,
+                             bool onlyShown);
+/// "%1 Artikel wurden exportiert:" and \a fileName on the next line.
+QString ExportDoneText(qsizetype count, const QString& fileName);
+/// "Die Datei konnte nicht geschrieben werden:" and \a err on the next line.
+QString WriteFailureText(const QString& err);
+
+// --- texts ------------------------------------------------------------------------------------
+
+/// The read-log text: "Vorlauf: " and the header text, the log lines with CR LF, cut after
+/// 4000 characters.
+QString ReadLogText(const QStringList& log, const QString& info);
