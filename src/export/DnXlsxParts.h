@@ -35,7 +35,8 @@ QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRo
 /// consecutive ranges of the articles, then Tail. Numbers of the numeric columns but the
 /// discount become number cells (prices in format 2), everything else inline text; long texts
 /// with line breaks wrap. Reads the catalog through CellValue only, which fills the long text
-/// cache: one thread at a time. \a cat, \a articles and \a opt must outlive the generator.
+/// cache: one thread at a time. \a opt names at least one column; \a cat, \a articles and \a opt
+/// must outlive the generator.
 class TDnSheetXml {
  public:
   TDnSheetXml(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
