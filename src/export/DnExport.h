@@ -43,24 +43,5 @@ void WriteXlsx(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
 /// Runs the writer that \a opt.FileFormat names.
 void ExportArticles(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
                     const QString& fileName, const TCsvOptions& opt);
-// --- the target file, shared by both writers (DnCsvWriter.cpp) ---------------------------
-
-/// A file being written that replaces its target only on CommitTargetFile; closing it
-/// uncommitted leaves the previous file as it was and nothing behind. The operations throw
-/// TDnError with a German message.
-class TDnTargetFile;
-TDnTargetFile* OpenTargetFile(const QString& fileName);
-void CloseTargetFile(TDnTargetFile* f);
-void WriteTargetFile(TDnTargetFile& f, const char* data, qint64 len);
-void SeekTargetFile(TDnTargetFile& f, qint64 pos);
-qint64 TargetFilePos(const TDnTargetFile& f);
-void CommitTargetFile(TDnTargetFile& f);
-/// "Die Datei „…“ kann nicht geschrieben werden: " + \a reason.
-QString CannotWriteMessage(const QString& fileName, const QString& reason);
-/// The German reason for a system error number of a write.
-QString WriteErrorReason(int err);
-
 /// Column letters of a 0-based position: 0 → "A", 26 → "AA".
 QString ColumnLetter(int position);
-/// Appends \a text XML-escaped (first 32,767 units; control characters but tab and LF dropped).
-void AppendXmlEscaped(QString& out, QStringView text);

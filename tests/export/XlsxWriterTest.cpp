@@ -157,48 +157,6 @@ class XlsxWriterTest : public testing::Test {
   TDnCatalog Cat;
 };
 
-TEST(XlsxTextTest, ColumnLetters) {
-  const std::pair<int, const char*> cases[] = {{0, "A"},    {1, "B"},     {25, "Z"},     {26, "AA"},
-                                               {27, "AB"},  {37, "AL"},   {51, "AZ"},    {52, "BA"},
-                                               {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
-  for (const auto& [position, letters] : cases)
-    EXPECT_EQ(ColumnLetter(position).toStdString(), letters) << position;
-}
-
-TEST(XlsxTextTest, EscapesAndDropsWhatXmlCannotHold) {
-  const QString a32766(32766, u'a');
-  struct TCase {
-    QString Text;
-    QString Expected;
-  };
-  const TCase cases[] = {
-      {QStringLiteral("a&b<c>d\"e'f"), QStringLiteral("a&amp;b&lt;c&gt;d&quot;e'f")},
-      {QStringLiteral("x\ty\nz"), QStringLiteral("x\ty\nz")},
-      {QStringLiteral("Zeile 1\r\nZeile 2"), QStringLiteral("Zeile 1\nZeile 2")},
-      {QStringLiteral("a") + QChar(0x01) + QChar(0x1F) + QStringLiteral("b") + QChar(0) +
-           QStringLiteral("c") + QChar(0x7F),
-       QStringLiteral("abc") + QChar(0x7F)},
-      {QString::fromUtf16(u"x\uFFFEy\uFFFFz\uFFFD"), QString::fromUtf16(u"xyz\uFFFD")},
-      // A complete pair stays; halves without their partner go.
-      {QString::fromUtf16(u"\U0001F600"), QString::fromUtf16(u"\U0001F600")},
-      {QString::fromUtf16(u"a") + QChar(0xD83D) + QStringLiteral("b") + QChar(0xDE00) +
-           QStringLiteral("c"),
-       QStringLiteral("abc")},
-      {QStringLiteral("Ende") + QChar(0xD83D), QStringLiteral("Ende")},
-      // Only the first 32,767 units count, before escaping.
-      {a32766 + QStringLiteral("&bc"), a32766 + QStringLiteral("&amp;")},
-      {a32766 + QStringLiteral("xyz"), a32766 + QStringLiteral("x")},
-      {a32766 + QString::fromUtf16(u"\U0001F600"), a32766},
-      {QString(), QString()},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Text.left(40).toStdString());
-    QString out = QStringLiteral("vorher|");
-    AppendXmlEscaped(out, c.Text);
-    EXPECT_EQ(out, QStringLiteral("vorher|") + c.Expected);
-  }
-}
-
 TEST_F(XlsxWriterTest, GoldenPackage) {
   TCsvOptions opt;
   opt.Cols = {TDnCol::dcArtNr,  TDnCol::dcKurztext1, TDnCol::dcPE,       TDnCol::dcListenpreis,

@@ -1,0 +1,74 @@
+#pragma once
+// SPDX-License-Identifier: MIT
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+#include "export/DnExport.h"
+
+class TDnXmlWriter;
+
+// The members of the XLSX package, each from its own function: the fixed ones as UTF-8, the
+// worksheet in pieces through a TDnXmlWriter, so that it never has to be held as a whole.
+
+/// Excel keeps at most this many characters in a cell; the rest of a text is cut off.
+constexpr qsizetype kXlsxMaxCellChars = 32767;
+
+/// [Content_Types].xml: the types of the package's members.
+QByteArray ContentTypesXml();
+/// _rels/.rels: the workbook and the document properties.
+QByteArray PackageRelsXml();
+/// xl/_rels/workbook.xml.rels: the worksheet and the styles.
+QByteArray WorkbookRelsXml();
+/// xl/styles.xml. Cell formats: 0 default, 1 header (bold on light grey), 2 prices
+/// (#,##0.00##), 3 long texts with line breaks (top-aligned, wrapped).
+QByteArray StylesXml();
+/// docProps/core.xml with the title \a title, the creator Tessaro and the time \a nowUtc.
+QByteArray CoreXml(const QString& title, const QDateTime& nowUtc);
+/// xl/workbook.xml with the one sheet "Artikel". With \a header the filter range of the header
+/// row runs from A1 to the column \a lastLetters and the row \a lastRow.
+QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRow);
+
+/// xl/worksheets/sheet1.xml for \a articles with \a opt, written in pieces: Head, then Rows for
+/// consecutive ranges of the articles, then Tail. Numbers of the numeric columns but the
+/// discount become number cells (prices in format 2), everything else inline text; long texts
+/// with line breaks wrap. Reads the catalog through CellValue only, which fills the long text
+/// cache: one thread at a time. \a opt names at least one column; \a cat, \a articles and \a opt
+/// must outlive the generator.
+class TDnSheetXml {
+ public:
+  TDnSheetXml(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
+              const TCsvOptions& opt);
+
+  /// From the declaration to the start of the sheet data, with the header row if there is one.
+  void Head(TDnXmlWriter& w) const;
+  /// The rows of the articles [\a from, \a to).
+  void Rows(TDnXmlWriter& w, size_t from, size_t to) const;
+  /// From the end of the sheet data to the end.
+  void Tail(TDnXmlWriter& w) const;
+
+  /// The letters of the last column.
+  const QString& LastLetters() const { return FLetters.back(); }
+  /// The last row of the sheet; 1 for a sheet without rows.
+  qsizetype LastRow() const { return FLastRow; }
+
+ private:
+  /// Per column: whether its numbers become number cells, with which style, and whether its
+  /// texts wrap.
+  struct TColPlan {
+    TDnCol Col;
+    bool Numeric;
+    bool Price;
+    bool Wrap;
+  };
+
+  TDnCatalog& FCat;
+  const std::vector<const TDnArticle*>& FArticles;
+  const TCsvOptions& FOpt;
+  std::vector<QString> FLetters;
+  std::vector<TColPlan> FPlan;
+  qsizetype FLastRow = 1;
+  QString FRange;  // A1 to the last cell
+};

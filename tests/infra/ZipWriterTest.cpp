@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TestFileSizeLimit.h"
+#include "infra/DnError.h"
+#include "infra/DnTargetFile.h"
+#include "infra/DnZipWriter.h"
+
+namespace {
+
+struct TMember {
+  std::string Name;
+  int Method = -1;
+  time_t MTime = 0;
+  QByteArray Data;
+};
+
+/// The members of the archive at \a path in archive order, read with libzip.
+std::vector<TMember> ReadArchive(const QString& path) {
+  std::vector<TMember> out;
+  int err = 0;
+  zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  if (!za) {
+    ADD_FAILURE() << "not a ZIP archive, libzip error " << err;
+    return out;
+  }
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(za, zip_uint64_t(i), 0, &st);
+    TMember m{st.name, st.comp_method, st.mtime, QByteArray(qsizetype(st.size), '\0')};
+    zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
+    EXPECT_NE(f, nullptr);
+    if (f) {
+      EXPECT_EQ(zip_fread(f, m.Data.data(), st.size), zip_int64_t(st.size));
+      zip_fclose(f);
+    }
+    out.push_back(std::move(m));
+  }
+  zip_discard(za);
+  return out;
+}
+
+/// Pieces of many sizes, empty ones among them, some larger than libzip's reads.
+std::vector<QByteArray> Pieces() {
+  std::vector<QByteArray> pieces;
+  for (int i = 0; i < 60; ++i) {
+    QByteArray p;
+    for (int k = 0; k < (i % 7 == 3 ? 0 : i * i * 37); ++k) p += char('a' + (i * 31 + k) % 26);
+    pieces.push_back(p);
+  }
+  return pieces;
+}
+
+/// A pull function that hands out \a pieces, then the end.
+TDnZipPull PullOf(const std::vector<QByteArray>& pieces) {
+  auto next = std::make_shared<size_t>(0);
+  return [pieces, next](QByteArray* piece) {
+    if (*next >= pieces.size()) return false;
+    *piece = pieces[(*next)++];
+    return true;
+  };
+}
+
+class ZipWriterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    FTarget = FDir.filePath(QStringLiteral("paket.zip"));
+    QFile old(FTarget);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("alt");
+  }
+  void ExpectOldFileOnly() {
+    QFile f(FTarget);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("alt"));
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("paket.zip")});
+  }
+
+  QTemporaryDir FDir;
+  QString FTarget;
+};
+
+TEST_F(ZipWriterTest, PackageHoldsDeflatedAndCopiedMembersInOrder) {
+  const std::vector<QByteArray> pieces = Pieces();
+  QByteArray streamed;
+  for (const QByteArray& p : pieces) streamed += p;
+  ASSERT_GT(streamed.size(), 1 << 20);
+  const time_t mtime = QDateTime(QDate(2025, 2, 3), QTime(10, 20, 30)).toSecsSinceEpoch();
+
+  TDnTargetFile target(FTarget);
+  TDnZipScratch scratch(FTarget);
+  scratch.Begin("gross.txt", mtime, PullOf(pieces));
+  scratch.Finish();
+  TDnZipWriter zip(target);
+  zip.AddDeflated("a.txt", QByteArray("erstes"));
+  zip.AddCopy("ordner/gross.txt", scratch);
+  zip.AddDeflated("b.xml", QByteArray(100000, 'b'));
+  zip.Close();
+
+  const std::vector<TMember> members = ReadArchive(FTarget);
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[0].Name, "a.txt");
+  EXPECT_EQ(members[0].Data, QByteArray("erstes"));
+  EXPECT_EQ(members[1].Name, "ordner/gross.txt");
+  EXPECT_TRUE(members[1].Data == streamed);  // not printed: megabytes
+  EXPECT_EQ(members[1].MTime, mtime);
+  EXPECT_EQ(members[2].Name, "b.xml");
+  EXPECT_EQ(members[2].Data, QByteArray(100000, 'b'));
+  for (const TMember& m : members) EXPECT_EQ(m.Method, ZIP_CM_DEFLATE) << m.Name;
+  // Deflated, not stored: the repetitive content shrinks.
+  EXPECT_LT(QFileInfo(FTarget).size(), streamed.size() / 4);
+}
+
+TEST_F(ZipWriterTest, AFailingPullIsThrownAsItWas) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Throw;
+    QString Message;  // of a TDnError; empty: a std::runtime_error
+  };
+  const TCase cases[] = {
+      {"TDnError", [] { throw TDnError(QStringLiteral("Die Quelle ist versiegt.")); },
+       QStringLiteral("Die Quelle ist versiegt.")},
+      {"another exception", [] { throw std::runtime_error("versiegt"); }, QString()},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    {
+      TDnTargetFile target(FTarget);
+      TDnZipScratch scratch(FTarget);
+      int pulled = 0;
+      scratch.Begin("x.txt", 0, [&](QByteArray* piece) {
+        if (++pulled == 30) c.Throw();
+        *piece = QByteArray(10000, 'p');
+        return true;
+      });
+      if (c.Message.isEmpty()) {
+        EXPECT_THROW(scratch.Finish(), std::runtime_error);
+      } else {
+        try {
+          scratch.Finish();
+          ADD_FAILURE() << "no error";
+        } catch (const TDnError& e) {
+          EXPECT_EQ(e.Message(), c.Message);
+        }
+      }
+    }
+    ExpectOldFileOnly();
+  }
+}
+
+TEST_F(ZipWriterTest, FailedPackageKeepsThePreviousFile) {
+  {
+    TDnTargetFile target(FTarget);
+    TDnZipScratch scratch(FTarget);
+    // Random-looking bytes stay about as large as they are when deflated.
+    QByteArray noise(256 * 1024, '\0');
+    quint32 x = 1;
+    for (char& ch : noise) ch = char((x = x * 1103515245u + 12345u) >> 24);
+    scratch.Begin("rauschen.bin", 0, PullOf({noise}));
+    scratch.Finish();
+    TDnZipWriter zip(target);
+    zip.AddCopy("rauschen.bin", scratch);
+    TFileSizeLimit limit(64 * 1024);
+    try {
+      zip.Close();
+      ADD_FAILURE() << "no error";
+    } catch (const TDnError& e) {
+      EXPECT_EQ(e.Message(),
+                QStringLiteral("Die Datei \u201E%1\u201C kann nicht geschrieben werden: Die Datei "
+                               "\u00FCberschreitet die zul\u00E4ssige Dateigr\u00F6\u00DFe.")
+                    .arg(FTarget));
+    }
+  }
+  ExpectOldFileOnly();
+}
+
+}  // namespace
