@@ -1,28 +1,153 @@
 // SPDX-License-Identifier: MIT
-#include <cstring>
-#include <type_traits>
-
 #include "infra/DnTextStore.h"
 
-// Handle layout (64 bits):
-//   0                      the empty text
-//   ..01  inline Latin-1:  bits 2-4 length (0..7), bits 8-63 the characters
-//   ..10  pooled Latin-1:  bits 2-25 length, bits 26-63 byte offset into the chunks
-//   ..11  pooled UTF-16:   as above
-//   ..00  (non-zero)       a text too long for a chunk: bits 2-63 index + 1 into FHuge
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
 namespace {
-constexpr int kChunkShift = 21;  // 2 MiB chunks
-constexpr qsizetype kChunkSize = qsizetype(1) << kChunkShift;
-constexpr uint64_t kLenMask = (uint64_t(1) << 24) - 1;
 
 bool AllLatin1(QStringView s) {
   for (QChar c : s)
     if (c.unicode() > 0xFF) return false;
   return true;
 }
+
 }  // namespace
 
-TDnStrPool::TDnStrPool() : FChunkUsed(kChunkSize) {}
+// --- TDnPackedTexts ------------------------------------------------------------------------
+
+TDnPackedTexts::TDnPackedTexts(TDnPackedTexts&& other) noexcept
+    : FBlocks(std::move(other.FBlocks)),
+      FCurrent(std::exchange(other.FCurrent, nullptr)),
+      FCurrentIndex(std::exchange(other.FCurrentIndex, 0)),
+      FUsed(std::exchange(other.FUsed, kBlockSize)),
+      FBytes(std::exchange(other.FBytes, 0)),
+      FCount(std::exchange(other.FCount, 0)) {
+  other.FBlocks.clear();
+}
+
+TDnPackedTexts& TDnPackedTexts::operator=(TDnPackedTexts&& other) noexcept {
+  if (this == &other) return *this;
+  FBlocks = std::move(other.FBlocks);
+  other.FBlocks.clear();
+  FCurrent = std::exchange(other.FCurrent, nullptr);
+  FCurrentIndex = std::exchange(other.FCurrentIndex, 0);
+  FUsed = std::exchange(other.FUsed, kBlockSize);
+  FBytes = std::exchange(other.FBytes, 0);
+  FCount = std::exchange(other.FCount, 0);
+  return *this;
+}
+
+TDnPackedTexts::~TDnPackedTexts() = default;
+
+char* TDnPackedTexts::NewBlock(qsizetype bytes) {
+  std::unique_ptr<char, TDnLargeFree> block(static_cast<char*>(DnAllocLarge(size_t(bytes))));
+  FBlocks.push_back(std::move(block));
+  FBytes += bytes;
+  return FBlocks.back().get();
+}
+
+TDnTextPlace TDnPackedTexts::Append(QStringView text) {
+  const qsizetype n = text.size();
+  if (n == 0) {
+    ++FCount;
+    return 0;
+  }
+  if (n <= kBlockSize / 4) {
+    if (FUsed + n > kBlockSize) {
+      FCurrent = NewBlock(kBlockSize);
+      FCurrentIndex = FBlocks.size() - 1;
+      FUsed = 0;
+    }
+    // Copied as Latin-1 while checking that it is: one pass over the text. A text with other
+    // characters is written again as UTF-16.
+    char* dst = FCurrent + FUsed;
+    const QChar* src = text.data();
+    char16_t all = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+      const char16_t c = src[i].unicode();
+      all |= c;
+      dst[i] = char(c);
+    }
+    if (all <= 0xFF) {
+      const TDnTextPlace place = ((uint64_t(FCurrentIndex) << kBlockShift) | uint64_t(FUsed)) << 1;
+      FUsed += n;
+      ++FCount;
+      return place;
+    }
+  }
+  return AppendWideOrLong(text);
+}
+
+TDnTextPlace TDnPackedTexts::AppendWideOrLong(QStringView text) {
+  const qsizetype n = text.size();
+  // Only long texts arrive here without having been found to need UTF-16.
+  const bool latin1 = n > kBlockSize / 4 && AllLatin1(text);
+  const qsizetype bytes = latin1 ? n : 2 * n;
+  char* dst;
+  uint64_t offset;
+  if (bytes > kBlockSize / 4) {
+    dst = NewBlock(bytes);
+    offset = uint64_t(FBlocks.size() - 1) << kBlockShift;
+  } else {
+    qsizetype pos = (FUsed + 1) & ~qsizetype(1);  // UTF-16 is kept 2-byte aligned
+    if (pos + bytes > kBlockSize) {
+      FCurrent = NewBlock(kBlockSize);
+      FCurrentIndex = FBlocks.size() - 1;
+      pos = 0;
+    }
+    dst = FCurrent + pos;
+    FUsed = pos + bytes;
+    offset = (uint64_t(FCurrentIndex) << kBlockShift) | uint64_t(pos);
+  }
+  if (latin1) {
+    for (qsizetype i = 0; i < n; ++i) dst[i] = static_cast<char>(text[i].unicode());
+  } else {
+    std::memcpy(dst, text.utf16(), size_t(bytes));
+  }
+  ++FCount;
+  return (offset << 1) | (latin1 ? 0 : 1);
+}
+
+TDnTextPlace TDnPackedTexts::AppendAll(TDnPackedTexts&& other) {
+  FBlocks.reserve(FBlocks.size() + other.FBlocks.size());
+  const size_t base = FBlocks.size();
+  // Short texts go on in whichever of the two current blocks has more room.
+  if (other.FCurrent && other.FUsed < FUsed) {
+    FCurrent = other.FCurrent;
+    FCurrentIndex = base + other.FCurrentIndex;
+    FUsed = other.FUsed;
+  }
+  for (auto& block : other.FBlocks) FBlocks.push_back(std::move(block));
+  FBytes += other.FBytes;
+  FCount += other.FCount;
+  other = TDnPackedTexts();
+  return TDnTextPlace(base) << (kBlockShift + 1);
+}
+
+QString TDnPackedTexts::Get(TDnTextPlace place, qsizetype size) const {
+  return Visit(place, size, [](auto view) -> QString {
+    if constexpr (std::is_same_v<decltype(view), QStringView>)
+      return view.toString();
+    else
+      return QString(view);
+  });
+}
+
+// --- TDnStrPool ----------------------------------------------------------------------------
+
+// Handle layout (64 bits):
+//   0                      the empty text
+//   ..01  inline Latin-1:  bits 2-4 length (1..7), bits 8-63 the characters
+//   ..10  pooled Latin-1:  bits 2-25 length, bits 26-63 byte offset into the packed texts
+//   ..11  pooled UTF-16:   as above
+//   ..00  (non-zero)       a text too long for the length field: bits 2-63 index + 1 into FLong
+// The pooled forms are the text's TDnTextPlace rearranged: its UTF-16 bit is the handle's bit 0,
+// its byte offset the handle's top 38 bits (256 GiB of text).
+
+TDnStrPool::TDnStrPool() = default;
 TDnStrPool::~TDnStrPool() = default;
 
 uint32_t TDnStrPool::Hash(QStringView s) {
@@ -31,39 +156,25 @@ uint32_t TDnStrPool::Hash(QStringView s) {
   return h;
 }
 
-const char* TDnStrPool::Data(TDnStr h) const {
-  const uint64_t off = h.FBits >> 26;
-  return FChunks[off >> kChunkShift].get() + (off & (kChunkSize - 1));
-}
-
 TDnStr TDnStrPool::Add(QStringView s) {
   const qsizetype n = s.size();
   if (n == 0) return TDnStr();
-  const bool latin1 = AllLatin1(s);
-  if (latin1 && n <= 7) {
+  if (n <= 7) {
     uint64_t bits = 1 | (uint64_t(n) << 2);
-    for (qsizetype i = 0; i < n; ++i) bits |= uint64_t(s[i].unicode()) << (8 + 8 * i);
-    return TDnStr(bits);
+    char16_t all = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+      const char16_t c = s[i].unicode();
+      all |= c;
+      bits |= uint64_t(c & 0xFF) << (8 + 8 * i);
+    }
+    if (all <= 0xFF) return TDnStr(bits);
   }
-  const qsizetype bytes = latin1 ? n : 2 * n;
-  if (bytes > kChunkSize / 4) {
-    FHuge.push_back(s.toString());
-    return TDnStr(uint64_t(FHuge.size()) << 2);
+  const TDnTextPlace place = FTexts.Append(s);
+  if (uint64_t(n) > kLenMask) {
+    FLong.push_back(TLongText{place, n});
+    return TDnStr(uint64_t(FLong.size()) << 2);
   }
-  qsizetype pos = latin1 ? FChunkUsed : (FChunkUsed + 1) & ~qsizetype(1);
-  if (pos + bytes > kChunkSize) {
-    FChunks.emplace_back(static_cast<char*>(DnAllocLarge(size_t(kChunkSize))));
-    pos = 0;
-  }
-  char* dst = FChunks.back().get() + pos;
-  if (latin1) {
-    for (qsizetype i = 0; i < n; ++i) dst[i] = static_cast<char>(s[i].unicode());
-  } else {
-    std::memcpy(dst, s.utf16(), size_t(bytes));
-  }
-  FChunkUsed = pos + bytes;
-  const uint64_t off = (uint64_t(FChunks.size() - 1) << kChunkShift) | uint64_t(pos);
-  return TDnStr((latin1 ? 2 : 3) | (uint64_t(n) << 2) | (off << 26));
+  return TDnStr((2 | (place & 1)) | (uint64_t(n) << 2) | ((place >> 1) << 26));
 }
 
 TDnStr TDnStrPool::AddShared(QStringView s) {
@@ -100,7 +211,7 @@ qsizetype TDnStrPool::Size(TDnStr h) const {
     case 3:
       return qsizetype((b >> 2) & kLenMask);
     default:
-      return b == 0 ? 0 : FHuge[(b >> 2) - 1].size();
+      return b == 0 ? 0 : FLong[(b >> 2) - 1].Size;
   }
 }
 

@@ -10,6 +10,64 @@
 
 #include "infra/DnMemory.h"
 
+/// Where a TDnPackedTexts keeps a text. Bit 0 is set for a text kept as UTF-16; the bits above
+/// are the byte offset of its first character over all blocks (block << 21 | offset in the
+/// block). The empty text is at 0.
+using TDnTextPlace = uint64_t;
+
+/// Append-only storage of many texts, packed into 2 MiB blocks: as Latin-1 where every
+/// character allows it (nearly always), else as UTF-16, which halves the memory of the usual
+/// text. A text of more than a quarter block gets a block of its own, so that no block is left
+/// more than a quarter empty. The caller keeps each text's place and length; the places stay
+/// valid as long as the store. One thread at a time.
+class TDnPackedTexts {
+ public:
+  TDnPackedTexts() = default;
+  TDnPackedTexts(TDnPackedTexts&& other) noexcept;
+  TDnPackedTexts& operator=(TDnPackedTexts&& other) noexcept;
+  ~TDnPackedTexts();
+
+  /// Stores a copy of \a text and returns its place. Throws std::bad_alloc.
+  TDnTextPlace Append(QStringView text);
+  /// Moves every text of \a other behind this store's texts and leaves \a other empty. Returns
+  /// what to add to a place in \a other to find the same text here.
+  TDnTextPlace AppendAll(TDnPackedTexts&& other);
+  /// Calls \a f with a QLatin1StringView or a QStringView of the \a size characters at
+  /// \a place; the view is valid as long as the store.
+  template <typename F>
+  decltype(auto) Visit(TDnTextPlace place, qsizetype size, F&& f) const;
+  QString Get(TDnTextPlace place, qsizetype size) const;
+  /// How many texts were appended (the empty ones included).
+  qsizetype size() const { return FCount; }
+  /// The bytes of all blocks.
+  qint64 MemoryBytes() const { return FBytes; }
+
+ private:
+  static constexpr int kBlockShift = 21;
+  static constexpr qsizetype kBlockSize = qsizetype(1) << kBlockShift;
+  const char* Data(TDnTextPlace place) const {
+    const uint64_t offset = place >> 1;
+    return FBlocks[size_t(offset >> kBlockShift)].get() + (offset & (kBlockSize - 1));
+  }
+  TDnTextPlace AppendWideOrLong(QStringView text);
+  char* NewBlock(qsizetype bytes);
+
+  std::vector<std::unique_ptr<char, TDnLargeFree>> FBlocks;
+  char* FCurrent = nullptr;      // the block that short texts go to, null before the first
+  size_t FCurrentIndex = 0;      // its index in FBlocks
+  qsizetype FUsed = kBlockSize;  // bytes used of it
+  qint64 FBytes = 0;
+  qsizetype FCount = 0;
+};
+
+template <typename F>
+decltype(auto) TDnPackedTexts::Visit(TDnTextPlace place, qsizetype size, F&& f) const {
+  if (size == 0) return f(QLatin1StringView());
+  const char* data = Data(place);
+  if (place & 1) return f(QStringView(reinterpret_cast<const char16_t*>(data), size));
+  return f(QLatin1StringView(data, size));
+}
+
 /// Handle of a text stored in a TDnStrPool: eight bytes, 0 for the empty text. Texts of up to
 /// seven Latin-1 characters live in the handle itself; longer ones in the pool, as Latin-1 when
 /// every character allows it, else as UTF-16. A handle means nothing without its pool.
@@ -25,7 +83,8 @@ class TDnStr {
   uint64_t FBits = 0;
 };
 
-/// Append-only text storage owned by a catalog. Handles stay valid for the pool's lifetime.
+/// Append-only text storage owned by a catalog: short texts in their handles, the others in a
+/// TDnPackedTexts. Handles stay valid for the pool's lifetime.
 class TDnStrPool {
  public:
   TDnStrPool();
@@ -48,10 +107,14 @@ class TDnStrPool {
   static uint32_t Hash(QStringView s);
 
  private:
-  const char* Data(TDnStr h) const;
-  std::vector<std::unique_ptr<char, TDnLargeFree>> FChunks;
-  qsizetype FChunkUsed;
-  std::vector<QString> FHuge;
+  static constexpr uint64_t kLenMask = (uint64_t(1) << 24) - 1;
+  TDnPackedTexts FTexts;
+  // Texts too long for a handle's length field.
+  struct TLongText {
+    TDnTextPlace Place;
+    qsizetype Size;
+  };
+  std::vector<TLongText> FLong;
   // Open-addressing set for AddShared: (hash, handle) pairs.
   struct TSharedSlot {
     uint32_t Hash;
@@ -69,15 +132,14 @@ decltype(auto) TDnStrPool::Visit(TDnStr h, F&& f) const {
       char buf[8];
       const int n = int((b >> 2) & 7);
       for (int i = 0; i < n; ++i) buf[i] = static_cast<char>((b >> (8 + 8 * i)) & 0xFF);
-      return f(QLatin1String(buf, n));
+      return f(QLatin1StringView(buf, n));
     }
-    case 2:
-      return f(QLatin1String(Data(h), qsizetype((b >> 2) & 0xFFFFFF)));
-    case 3:
-      return f(QStringView(reinterpret_cast<const char16_t*>(Data(h)),
-                           qsizetype((b >> 2) & 0xFFFFFF)));
-    default:
+    case 0: {
       if (b == 0) return f(QStringView());
-      return f(QStringView(FHuge[(b >> 2) - 1]));
+      const TLongText& t = FLong[(b >> 2) - 1];
+      return FTexts.Visit(t.Place, t.Size, f);
+    }
+    default:
+      return FTexts.Visit(((b >> 26) << 1) | (b & 1), qsizetype((b >> 2) & kLenMask), f);
   }
 }

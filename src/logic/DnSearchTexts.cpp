@@ -7,80 +7,41 @@
 #include <cstring>
 #include <type_traits>
 
-namespace {
-constexpr qint64 kWideBit = qint64(1) << 62;
-}
-
 void TDnSearchTexts::ReserveFor(qsizetype count) {
-  FPos.reserve(size_t(count));
+  FPlace.reserve(size_t(count));
   FLen.reserve(size_t(count));
 }
 
 void TDnSearchTexts::Append(QStringView text) {
-  const qint64 chunk = qint64(1) << kChunkShift;
-  const qsizetype n = text.size();
-  if (n < chunk) {
-    if (FChunkUsed + n > chunk) {
-      FChunks.emplace_back(static_cast<char*>(DnAllocLarge(size_t(chunk))));
-      FChunkUsed = 0;
-    }
-    char* dst = FChunks.back().get() + FChunkUsed;
-    const QChar* src = text.data();
-    char16_t all = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-      const char16_t c = src[i].unicode();
-      all |= c;
-      dst[i] = char(c);
-    }
-    if (all <= 0xFF) {
-      FPos.push_back((qint64(FChunks.size() - 1) << kChunkShift) | FChunkUsed);
-      FLen.push_back(uint32_t(n));
-      FChunkUsed += n;
-      return;
-    }
-  }
-  FPos.push_back(FWide.size() | kWideBit);
-  FLen.push_back(uint32_t(n));
-  FWide += text;
+  FPlace.push_back(FTexts.Append(text));
+  FLen.push_back(uint32_t(text.size()));
 }
 
 void TDnSearchTexts::AppendAll(TDnSearchTexts&& other) {
-  const qint64 chunkBase = qint64(FChunks.size()) << kChunkShift;
-  const qint64 wideBase = FWide.size();
-  FPos.reserve(FPos.size() + other.FPos.size());
+  FPlace.reserve(FPlace.size() + other.FPlace.size());
   FLen.reserve(FLen.size() + other.FLen.size());
-  for (size_t i = 0; i < other.FPos.size(); ++i) {
-    const qint64 p = other.FPos[i];
-    FPos.push_back((p & kWideBit) ? (p + wideBase) : (p + chunkBase));
-    FLen.push_back(other.FLen[i]);
-  }
-  for (auto& c : other.FChunks) FChunks.push_back(std::move(c));
-  // New entries go to a fresh chunk: the last one moved in may be partly used.
-  FChunkUsed = other.FChunks.empty() ? FChunkUsed : other.FChunkUsed;
-  FWide += other.FWide;
+  const TDnTextPlace shift = FTexts.AppendAll(std::move(other.FTexts));
+  for (const TDnTextPlace p : other.FPlace) FPlace.push_back(p + shift);
+  FLen.insert(FLen.end(), other.FLen.begin(), other.FLen.end());
   other = TDnSearchTexts();
 }
 
-QString TDnSearchTexts::At(qsizetype i) const {
-  const qint64 p = FPos[size_t(i)];
-  const qsizetype n = FLen[size_t(i)];
-  if (p & kWideBit) return FWide.mid(qsizetype(p & ~kWideBit), n);
-  return QString::fromLatin1(Latin(p), n);
-}
-
 bool TDnSearchTexts::Contains(qsizetype i, QStringView needle, const QByteArray& latin1) const {
-  const qint64 p = FPos[size_t(i)];
-  const qsizetype n = FLen[size_t(i)];
-  if (p & kWideBit)
-    return QStringView(FWide).sliced(qsizetype(p & ~kWideBit), n).contains(needle);
-  if (latin1.size() != needle.size()) return false;  // needle has non-Latin-1 characters
-  if (latin1.isEmpty()) return true;
-  return memmem(Latin(p), size_t(n), latin1.constData(), size_t(latin1.size())) != nullptr;
+  const uint32_t n = FLen[size_t(i)];
+  return FTexts.Visit(FPlace[size_t(i)], n, [&](auto text) {
+    if constexpr (std::is_same_v<decltype(text), QStringView>) {
+      return text.contains(needle);
+    } else {
+      if (latin1.size() != needle.size()) return false;  // needle has non-Latin-1 characters
+      if (latin1.isEmpty()) return true;
+      if (n < size_t(latin1.size())) return false;
+      return memmem(text.data(), n, latin1.constData(), size_t(latin1.size())) != nullptr;
+    }
+  });
 }
 
 qint64 TDnSearchTexts::MemoryBytes() const {
-  return (qint64(FChunks.size()) << kChunkShift) + qint64(FWide.capacity()) * 2 +
-         qint64(FPos.capacity()) * 8 + qint64(FLen.capacity()) * 4;
+  return FTexts.MemoryBytes() + qint64(FPlace.capacity()) * 8 + qint64(FLen.capacity()) * 4;
 }
 
 namespace {

@@ -3,12 +3,12 @@
 
 #include <QByteArray>
 #include <QString>
-#include <memory>
 #include <vector>
 
+#include "infra/DnTextStore.h"
 #include "model/DatanormModel.h"
 
-/// The search texts of a catalog's articles, one per article, same index. Kept as Latin-1
+/// The search texts of a catalog's articles, one per article, same index. Packed as Latin-1
 /// where every character allows it (nearly always), else as UTF-16, to halve their memory.
 class TDnSearchTexts {
  public:
@@ -21,21 +21,15 @@ class TDnSearchTexts {
   /// Moves all entries of \a other behind this one's.
   void AppendAll(TDnSearchTexts&& other);
   qsizetype size() const { return qsizetype(FLen.size()); }
-  QString At(qsizetype i) const;
+  QString At(qsizetype i) const { return FTexts.Get(FPlace[size_t(i)], FLen[size_t(i)]); }
   /// Whether entry \a i contains \a needle (exact code units). \a latin1 is \a needle as
   /// Latin-1, or empty when it has characters beyond Latin-1.
   bool Contains(qsizetype i, QStringView needle, const QByteArray& latin1) const;
   qint64 MemoryBytes() const;
 
  private:
-  static constexpr int kChunkShift = 21;  // 2 MiB chunks
-  const char* Latin(qint64 pos) const {
-    return FChunks[size_t(pos >> kChunkShift)].get() + (pos & ((qint64(1) << kChunkShift) - 1));
-  }
-  std::vector<std::unique_ptr<char, TDnLargeFree>> FChunks;  // Latin-1 entries
-  qint64 FChunkUsed = qint64(1) << kChunkShift;
-  QString FWide;                    // entries with characters beyond Latin-1
-  std::vector<qint64> FPos;         // chunk << 22 | offset; bit 62 marks an entry in FWide
+  TDnPackedTexts FTexts;
+  std::vector<TDnTextPlace> FPlace;
   std::vector<uint32_t> FLen;
 };
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Loading pipeline: collecting inputs (ZIP members included), reading order, per-file reading
 // with line repair, and the summary lines of the read log.
-#include <fcntl.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <QDir>
@@ -12,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <thread>
 
+#include "infra/DnInputFile.h"
 #include "model/DatanormModel.h"
 
 namespace {
@@ -22,12 +20,11 @@ const QString kArrow = QStringLiteral(" \u203A ");
 
 struct TSrc {
   QString Name;
-  QByteArray Data;  // ZIP members
-  std::unique_ptr<char, TDnLargeFree> Raw;  // whole files
-  qsizetype RawSize = 0;
+  QByteArray Data;    // ZIP members
+  TDnFileBytes File;  // whole files
   int Order = 0;
   QByteArrayView View() const {
-    return Raw ? QByteArrayView(Raw.get(), RawSize) : QByteArrayView(Data);
+    return File.Data ? QByteArrayView(File.Data.get(), File.Size) : QByteArrayView(Data);
   }
 };
 
@@ -48,10 +45,8 @@ bool IsZipName(QStringView path) { return path.endsWith(u".zip", Qt::CaseInsensi
 /// The most raw input the reader accepts in one load: a third of the machine's memory, since
 /// the catalog built from it needs about twice as much again.
 qint64 InputBudget() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return qint64(4) << 30;
-  return qint64(pages) * pageSize / 3;
+  const qint64 memory = DnPhysicalMemory();
+  return memory > 0 ? memory / 3 : qint64(4) << 30;
 }
 
 QString Mb(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
@@ -62,73 +57,24 @@ QString Mb(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20)
                      .arg(name, Mb(bytes)));
 }
 
-QString ErrnoText(int err) {
-  switch (err) {
-    case ENOENT:
-      return QStringLiteral("Die Datei wurde nicht gefunden.");
-    case EACCES:
-    case EPERM:
-      return QStringLiteral("Keine Berechtigung zum Lesen.");
-    case EISDIR:
-      return QStringLiteral("Das ist ein Ordner, keine Datei.");
-    case EIO:
-      return QStringLiteral("Ein-/Ausgabefehler beim Lesen des Datentr\u00E4gers.");
-    case ENOMEM:
-      return QStringLiteral("Nicht genug Arbeitsspeicher.");
-    default:
-      return QStringLiteral("Lesefehler (Systemfehler %1).").arg(err);
-  }
-}
-
 [[noreturn]] void CannotRead(const QString& path, const QString& reason) {
   throw TDnError(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 void ReadWholeFile(const QString& path, qint64* budget, TSrc* src) {
-  const QFileInfo fi(path);
-  if (fi.isDir()) CannotRead(path, ErrnoText(EISDIR));
-  const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) CannotRead(path, ErrnoText(errno));
-  struct Closer {
-    int Fd;
-    ~Closer() { ::close(Fd); }
-  } closer{fd};
-  const qint64 size = fi.size();
-  if (size > *budget) TooLarge(fi.fileName(), size);
+  TDnInputFile file;
+  QString reason;
+  if (!file.Open(path, &reason)) CannotRead(path, reason);
+  const qint64 size = file.Size();
+  if (size > *budget) TooLarge(QFileInfo(path).fileName(), size);
+  bool read = false;
   try {
-    src->Raw.reset(static_cast<char*>(DnAllocLarge(size_t(size))));
+    read = file.ReadAll(&src->File, &reason);
   } catch (const std::bad_alloc&) {
-    TooLarge(fi.fileName(), size);
+    TooLarge(QFileInfo(path).fileName(), size);
   }
-  char* data = src->Raw.get();
-  // Reads [from, to) with pread; returns the bytes read (fewer when the file shrank) or -errno.
-  auto readRange = [fd, data](qint64 from, qint64 to) -> qint64 {
-    qint64 done = from;
-    while (done < to) {
-      const ssize_t n = ::pread(fd, data + done, size_t(std::min<qint64>(to - done, 1 << 26)), done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return -qint64(errno);
-      }
-      if (n == 0) break;
-      done += n;
-    }
-    return done - from;
-  };
-  // Large files are read in two halves at once: filling fresh memory is much of the work.
-  qint64 first = 0, second = 0;
-  const qint64 half = size >= (qint64(64) << 20) ? size / 2 : size;
-  std::thread other;
-  if (half < size) other = std::thread([&] { second = readRange(half, size); });
-  first = readRange(0, half);
-  if (other.joinable()) other.join();
-  if (first < 0) CannotRead(path, ErrnoText(int(-first)));
-  if (second < 0) CannotRead(path, ErrnoText(int(-second)));
-  // A file that shrank while being read keeps what was read up to the first gap.
-  const qint64 done = first < half ? first : half + second;
-  src->RawSize = done;
-  *budget -= done;
+  if (!read) CannotRead(path, reason);
+  *budget -= src->File.Size;
 }
 
 QString ZipErrorText(int code) {
@@ -154,7 +100,7 @@ QString ZipErrorText(int code) {
     case ZIP_ER_WRONGPASSWD:
       return QStringLiteral("Der Eintrag ist verschl\u00FCsselt.");
     case ZIP_ER_MEMORY:
-      return QStringLiteral("Nicht genug Arbeitsspeicher.");
+      return DnOutOfMemoryText();
     case ZIP_ER_EOF:
       return QStringLiteral("Das ZIP-Archiv endet vorzeitig.");
     default:
@@ -164,7 +110,7 @@ QString ZipErrorText(int code) {
 
 void CollectZip(const QString& path, std::vector<TSrc>& out, qint64* budget) {
   const QFileInfo fi(path);
-  if (fi.isDir()) CannotRead(path, ErrnoText(EISDIR));
+  if (fi.isDir()) CannotRead(path, DnReadErrorText(EISDIR, path));
   int err = 0;
   zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
   if (!z) {
@@ -285,6 +231,7 @@ bool BytesRecordStart(const char* p, qsizetype n) {
   return p[1] == ';' || (p[0] == 'V' && p[1] == ' ');
 }
 
+/// The reason inside the log line "Satz nicht lesbar (…)", as a phrase within the sentence.
 QString ExceptionText(const std::exception& e) {
   if (dynamic_cast<const std::bad_alloc*>(&e)) return QStringLiteral("nicht genug Arbeitsspeicher");
   if (auto* dn = dynamic_cast<const TDnError*>(&e)) return dn->Message();
@@ -393,7 +340,7 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
     ReadSource(s.Name, s.View(), progress, lo, hi);
     done += s.View().size();
     s.Data = QByteArray();  // the raw bytes are not needed any more
-    s.Raw.reset();
+    s.File = TDnFileBytes();
   }
   inputs.clear();
 

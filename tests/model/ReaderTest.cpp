@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <zip.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <zip.h>
+#include <cstring>
 
 #include "model/DatanormModel.h"
 
@@ -252,6 +256,51 @@ TEST_F(ReaderTest, LoadFilesErrorsAreGerman) {
     }
     EXPECT_TRUE(cat.Sources.isEmpty());
   }
+}
+
+TEST_F(ReaderTest, LoadFilesErrorMessagesInFull) {
+  WriteFile(QStringLiteral("datei.txt"), "kein Ordner");
+  ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("ordner.zip")));
+  ASSERT_TRUE(
+      QFile::link(QStringLiteral("schleife.001"), Dir.filePath(QStringLiteral("schleife.001"))));
+  const QString socketPath = Dir.filePath(QStringLiteral("sock.001"));
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const QByteArray native = QFile::encodeName(socketPath);
+  ASSERT_LT(size_t(native.size()), sizeof(addr.sun_path));
+  std::memcpy(addr.sun_path, native.constData(), size_t(native.size()));
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
+  struct {
+    QString Path;
+    const char* Reason;
+  } cases[] = {
+      {Dir.filePath(QStringLiteral("fehlt.001")), "Die Datei wurde nicht gefunden."},
+      {Dir.path(), "Das ist ein Ordner, keine Datei."},
+      {Dir.filePath(QStringLiteral("ordner.zip")), "Das ist ein Ordner, keine Datei."},
+      {Dir.filePath(QStringLiteral("datei.txt/DATANORM.001")),
+       "\xE2\x80\x9E"
+       "datei.txt\xE2\x80\x9C ist eine Datei, kein Ordner."},
+      {Dir.filePath(QStringLiteral("fehlt/datei.txt/DATANORM.001")),
+       "Die Datei wurde nicht gefunden."},
+      {Dir.filePath(QString(300, u'a') + QStringLiteral(".001")),
+       "Der Name oder der Pfad ist zu lang."},
+      {Dir.filePath(QStringLiteral("schleife.001")),
+       "Zu viele symbolische Verkn\xC3\xBCpfungen im Pfad, vermutlich eine Schleife."},
+      {socketPath, "Das ist keine gew\xC3\xB6hnliche Datei."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path.toStdString());
+    TDnCatalog cat;
+    try {
+      cat.LoadFiles({c.Path}, nullptr);
+      ADD_FAILURE() << "no error";
+    } catch (const TDnError& e) {
+      EXPECT_EQ(e.Message(), QDir::toNativeSeparators(c.Path) + u'\n' + U(c.Reason));
+    }
+  }
+  ::close(sock);
 }
 
 void AddMember(zip_t* z, const char* name, const QByteArray& data, bool deflate) {
