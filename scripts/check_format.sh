@@ -20,7 +20,7 @@ fi
 rm -f /tmp/tessaro-format.$$
 
 mapfile -t texts < <(git ls-files -- '*.cpp' '*.h' '*.inc' '*.txt' '*.sh' '*.py' '*.md' '*.cmake' \
-  '*.json' '*.yml' '.ci/*' ':!:tests/data/**' ':!:tests/golden/**' ':!:examples/**')
+  '*.json' '*.yml' '*.xml' '*.in' '*.svg' '.ci/*' ':!:tests/data/**' ':!:tests/golden/**' ':!:examples/**')
 for f in "${texts[@]}"; do
   [[ -f $f ]] || continue
   if grep -qP '[ \t]+$' "$f"; then echo "Leerzeichen am Zeilenende: $f"; status=1; fi

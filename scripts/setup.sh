@@ -4,12 +4,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-svg-dev qt6-translations-l10n
   libzip-dev zipcmp zipmerge ziptool zlib1g-dev libpcre2-dev
   libgtest-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   libreoffice-calc-nogui python3-openpyxl
   xvfb xauth fonts-dejavu-core
+  dpkg-dev file man-db desktop-file-utils appstream shared-mime-info libglib2.0-bin
 )
 
 missing=()

@@ -4,10 +4,16 @@
 
 #include <cstdio>
 
+#include "app/uAppIcon.h"
 #include "app/uDnMain.h"
+#include "app/uTranslations.h"
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
+  InstallQtTranslations();
+  // Ties the windows to the installed desktop entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral(TESSARO_APP_ID));
+  QApplication::setWindowIcon(AppIcon());
   int rc;
   {
     TFrmMain window(app.arguments().mid(1));
