@@ -11,9 +11,9 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "model/DatanormModel.h"
-#include "logic/DnBrowse.h"
 #include "export/DnExport.h"
+#include "logic/DnBrowse.h"
+#include "model/DatanormModel.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ qint64 ProcStatus(const char* key) {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key)) return line.mid(qsizetype(strlen(key)) + 1).trimmed().split(' ')[0].toLongLong() * 1024;
+    if (line.startsWith(key))
+      return line.mid(qsizetype(strlen(key)) + 1).trimmed().split(' ')[0].toLongLong() * 1024;
   return 0;
 }
 
@@ -63,7 +64,8 @@ void BM_LoadFiles(benchmark::State& state) {
     auto cat = std::make_unique<TDnCatalog>();
     const auto t0 = std::chrono::steady_clock::now();
     cat->LoadFiles(files, nullptr);
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const qint64 after = ProcStatus("VmRSS:") - before;
     const qint64 peak = ProcStatus("VmHWM:") - before;
     const double n = double(cat->Articles.size());

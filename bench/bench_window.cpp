@@ -33,9 +33,7 @@ int main(int argc, char** argv) {
   qint64 longest = 0;
   QTimer heart;
   heart.setInterval(5);
-  QObject::connect(&heart, &QTimer::timeout, [&] {
-    longest = std::max(longest, beat.restart());
-  });
+  QObject::connect(&heart, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
 
   QSignalSpy done(&w, &TFrmMain::LoadFinished);
   QElapsedTimer clock;
@@ -64,8 +62,7 @@ int main(int argc, char** argv) {
   std::printf("longest pause of the UI thread during the load: %lld ms\n",
               static_cast<long long>(longest));
   std::printf("scrolling top to bottom in %d steps: %.2f s, %lld cells asked (%.1f per step)\n",
-              steps, scroll.elapsed() / 1000.0,
-              static_cast<long long>(w.Model()->CellRequests),
+              steps, scroll.elapsed() / 1000.0, static_cast<long long>(w.Model()->CellRequests),
               double(w.Model()->CellRequests) / std::max(1, steps));
   return 0;
 }

@@ -6,9 +6,9 @@
 
 #include <QString>
 
-#include "model/DatanormModel.h"
-#include "logic/DnBrowse.h"
 #include "export/DnExport.h"
+#include "logic/DnBrowse.h"
+#include "model/DatanormModel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int fd = memfd_create("DATANORM.001", 0);

@@ -38,8 +38,7 @@
 #include "logic/uSettings.h"
 
 const QString TMakerInfo::Name = QStringLiteral("Tessaro-Projekt");
-const QString TMakerInfo::Address =
-    QStringLiteral("Musterweg 1 \u00B7 00000 Beispielstadt");
+const QString TMakerInfo::Address = QStringLiteral("Musterweg 1 \u00B7 00000 Beispielstadt");
 const QString TMakerInfo::Phone = QStringLiteral("Tel. (keine Angabe)");
 const QString TMakerInfo::Mail = QStringLiteral("info@tessaro.example.org");
 const QString TMakerInfo::Web = QStringLiteral("https://tessaro.example.org");
@@ -150,8 +149,8 @@ QPixmap DrawLogo(const QSize& size) {
   }
   p.setFont(f);
   p.setPen(grey);
-  p.drawText(QRectF(textX, 0, size.width() - textX, size.height()), Qt::AlignVCenter | Qt::AlignLeft,
-             QStringLiteral("tessaro"));
+  p.drawText(QRectF(textX, 0, size.width() - textX, size.height()),
+             Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("tessaro"));
   return pm;
 }
 
@@ -237,7 +236,8 @@ void TFrmMain::BuildMenu() {
                   });
   miRelated->setCheckable(true);
   miRelated->setChecked(Settings().LoadRelated);
-  add(file, QStringLiteral("Protokoll des Einlesens \u2026"), QKeySequence(), [this] { ShowLog(); });
+  add(file, QStringLiteral("Protokoll des Einlesens \u2026"), QKeySequence(),
+      [this] { ShowLog(); });
   file->addSeparator();
   add(file, QStringLiteral("Beenden"), QKeySequence(), [this] { close(); });
 
@@ -421,18 +421,19 @@ void TFrmMain::BuildLayout() {
   lblStatus = MakeLabel(footer, QString(), 12, false, 0xFF6B6B6B);
   lblStatus->setObjectName(QStringLiteral("lblStatus"));
   lblStatus->setFixedWidth(520);
-  QLabel* maker = MakeLabel(
-      footer,
-      QStringLiteral("Tessaro %1  \u00B7  %2  \u00B7  %3").arg(kVersion, TMakerInfo::Name, TMakerInfo::Web),
-      11, false, 0xFF6B6B6B);
+  QLabel* maker = MakeLabel(footer,
+                            QStringLiteral("Tessaro %1  \u00B7  %2  \u00B7  %3")
+                                .arg(kVersion, TMakerInfo::Name, TMakerInfo::Web),
+                            11, false, 0xFF6B6B6B);
   maker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   foot->addWidget(lblStatus);
   foot->addWidget(maker, 1);
   col->addWidget(footer);
 
   // Overlays on the table
-  lblOpen = MakeLabel(FGrid, QStringLiteral("Bitte eine DATANORM-Datei \u00F6ffnen (Datei \u2192 "
-                                            "\u00D6ffnen) oder in dieses Fenster ziehen."),
+  lblOpen = MakeLabel(FGrid,
+                      QStringLiteral("Bitte eine DATANORM-Datei \u00F6ffnen (Datei \u2192 "
+                                     "\u00D6ffnen) oder in dieses Fenster ziehen."),
                       15, false, 0xFF6B6B6B);
   lblOpen->setObjectName(QStringLiteral("lblOpen"));
   lblOpen->setAlignment(Qt::AlignCenter);
@@ -513,7 +514,8 @@ void TFrmMain::StartLoad(const QStringList& files) {
     // looked at only there, on the UI thread.
     auto progress = [self](int p, const QString& m) {
       QMetaObject::invokeMethod(
-          QCoreApplication::instance(), [self, p, m] {
+          QCoreApplication::instance(),
+          [self, p, m] {
             if (MainFormAlive && self) self->QueueProgress(p, m);
           },
           Qt::QueuedConnection);
@@ -522,7 +524,8 @@ void TFrmMain::StartLoad(const QStringList& files) {
     // Queued last, so it runs after every progress update of this load. When the window is
     // gone by then, the catalog is freed with the closure.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [self, result] {
+        QCoreApplication::instance(),
+        [self, result] {
           if (MainFormAlive && self) self->FinishLoad(result);
         },
         Qt::QueuedConnection);

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Opening documents and showing files with the desktop's own programs. Arguments go to the
 // desktop services as data (URLs, D-Bus arguments), never through a shell.
+#include "app/uSettingsShell.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
-#include "app/uSettingsShell.h"
-
 void ShellOpen(const QString& target) {
-  const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(target)
-                                             : QUrl::fromUserInput(target);
+  const QUrl url =
+      QFileInfo::exists(target) ? QUrl::fromLocalFile(target) : QUrl::fromUserInput(target);
   QDesktopServices::openUrl(url);
 }
 
@@ -19,7 +19,8 @@ void ShowInExplorer(const QString& path) {
   const QString file = QFileInfo(path).absoluteFilePath();
   // The freedesktop file-manager interface shows the file selected; without it, the folder.
   QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"),
+      QStringLiteral("/org/freedesktop/FileManager1"),
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
   call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
   QDBusConnection bus = QDBusConnection::sessionBus();

@@ -51,7 +51,8 @@ QString HelpText() {
       "\n"
       "Optionen f\u00FCr export:\n"
       "  -o, --output ZIEL            Zieldatei (ohne Endung wird sie angeh\u00E4ngt)\n"
-      "  --format xlsx|csv            Dateiformat (Standard: nach der Endung von ZIEL, sonst xlsx)\n"
+      "  --format xlsx|csv            Dateiformat (Standard: nach der Endung von ZIEL, sonst "
+      "xlsx)\n"
       "  --columns SCHL\u00DCSSEL,...      Spalten in dieser Reihenfolge, oder \"all\"\n"
       "                               (Standard: alle Spalten mit Daten au\u00DFer Kurztext)\n"
       "  --delimiter semicolon|comma|tab   CSV-Trennzeichen (Standard: semicolon)\n"
@@ -60,7 +61,8 @@ QString HelpText() {
       "  --longtext join|breaks       Langtext einzeilig oder mit Zeilenumbr\u00FCchen\n"
       "  --no-header                  keine Kopfzeile schreiben\n"
       "  --per-unit                   Preise auf eine Mengeneinheit umrechnen\n"
-      "  --search \"W\u00D6RTER\"           nur Artikel, die alle W\u00F6rter enthalten (wie die Suche\n"
+      "  --search \"W\u00D6RTER\"           nur Artikel, die alle W\u00F6rter enthalten (wie die "
+      "Suche\n"
       "                               im Fenster)\n"
       "  --search-longtext            auch im Langtext suchen\n"
       "  --sort SCHL\u00DCSSEL[:desc]       nach dieser Spalte sortieren (wie ein Klick auf den\n"
@@ -167,8 +169,7 @@ int CmdInfo(const TArgs& args) {
   }
   Out(InfoLine(cat) + QLatin1Char('\n'));
   Out(QStringLiteral("\n"));
-  for (const TDnSourceInfo& s : cat.Sources)
-    Out(SourceSummary(s) + QLatin1Char('\n'));
+  for (const TDnSourceInfo& s : cat.Sources) Out(SourceSummary(s) + QLatin1Char('\n'));
   Out(QStringLiteral("\n"));
   const QList<std::pair<QString, qint64>> rows = {
       {QStringLiteral("Artikel"), cat.Articles.size()},
@@ -217,7 +218,8 @@ int CmdExport(const TArgs& args) {
   } else if (args.Format == u"csv") {
     opt.FileFormat = TExportFormat::efCsv;
   } else {
-    return Usage(QStringLiteral("Unbekanntes Format \u201E%1\u201C (xlsx oder csv).").arg(args.Format));
+    return Usage(
+        QStringLiteral("Unbekanntes Format \u201E%1\u201C (xlsx oder csv).").arg(args.Format));
   }
   const QString out = ExportTargetName(args.Output, opt.FileFormat);
   if (!args.Delimiter.isEmpty()) {
@@ -228,8 +230,9 @@ int CmdExport(const TArgs& args) {
     else if (args.Delimiter == u"tab")
       opt.Delimiter = u'\t';
     else
-      return Usage(QStringLiteral("Unbekanntes Trennzeichen \u201E%1\u201C (semicolon, comma, tab).")
-                       .arg(args.Delimiter));
+      return Usage(
+          QStringLiteral("Unbekanntes Trennzeichen \u201E%1\u201C (semicolon, comma, tab).")
+              .arg(args.Delimiter));
   }
   if (!args.Decimal.isEmpty()) {
     if (args.Decimal != u"comma" && args.Decimal != u"point")
@@ -245,8 +248,9 @@ int CmdExport(const TArgs& args) {
     else if (args.Encoding == u"win1252")
       opt.Encoding = TCsvEncoding::ceWin1252;
     else
-      return Usage(QStringLiteral("Unbekannter Zeichensatz \u201E%1\u201C (utf8bom, utf8, win1252).")
-                       .arg(args.Encoding));
+      return Usage(
+          QStringLiteral("Unbekannter Zeichensatz \u201E%1\u201C (utf8bom, utf8, win1252).")
+              .arg(args.Encoding));
   }
   if (!args.Longtext.isEmpty()) {
     if (args.Longtext != u"join" && args.Longtext != u"breaks")
@@ -268,7 +272,8 @@ int CmdExport(const TArgs& args) {
     }
     TDnCol c;
     if (!TryParseColumnKey(key, &c))
-      return Usage(QStringLiteral("Unbekannte Spalte \u201E%1\u201C f\u00FCr --sort.").arg(key.toString()));
+      return Usage(
+          QStringLiteral("Unbekannte Spalte \u201E%1\u201C f\u00FCr --sort.").arg(key.toString()));
     sortCol = c;
   }
   std::optional<std::vector<TDnCol>> cols;
@@ -338,8 +343,8 @@ int main(int argc, char** argv) {
       args.HaveArticle = true;
     } else if (a == u"-o" || a == u"--output") {
       if (!value(&args.Output)) return Usage(QStringLiteral("%1 braucht einen Dateinamen.").arg(a));
-    } else if (a == u"--format" || a == u"--columns" || a == u"--delimiter" ||
-               a == u"--decimal" || a == u"--encoding" || a == u"--longtext") {
+    } else if (a == u"--format" || a == u"--columns" || a == u"--delimiter" || a == u"--decimal" ||
+               a == u"--encoding" || a == u"--longtext") {
       QString* dst = a == u"--format"      ? &args.Format
                      : a == u"--columns"   ? &args.Columns
                      : a == u"--delimiter" ? &args.Delimiter
@@ -368,8 +373,8 @@ int main(int argc, char** argv) {
     }
   }
   if (args.Command.isEmpty()) return Usage(QStringLiteral("Kein Befehl angegeben."));
-  const bool known = args.Command == u"log" || args.Command == u"info" ||
-                     args.Command == u"show" || args.Command == u"export";
+  const bool known = args.Command == u"log" || args.Command == u"info" || args.Command == u"show" ||
+                     args.Command == u"export";
   if (!known) return Usage(QStringLiteral("Unbekannter Befehl \u201E%1\u201C.").arg(args.Command));
   if (args.Files.isEmpty()) return Usage(QStringLiteral("Keine Datei angegeben."));
   if (args.Json && args.Command != u"info")

@@ -4,9 +4,6 @@
 
 #include "export/DnExport.h"
 
-
-
-
 const std::array<TDnColumnDef, kDnColCount> kDnColumns = {{
     {"ArtNr", u"Artikelnummer", u"Artikelnummer", 120, false, false, &TDnArticle::ArtNr},
     {"Kurztext1", u"Kurztext 1", u"Kurztext 1", 260, false, false, &TDnArticle::Kurztext1},
@@ -15,12 +12,14 @@ const std::array<TDnColumnDef, kDnColCount> kDnColumns = {{
     {"Langtext", u"Langtext", u"Langtext", 420, false, false, nullptr},
     {"Gesamttext", u"Gesamttext (nach Textkennzeichen)", u"Gesamttext", 420, false, false, nullptr},
     {"ME", u"Mengeneinheit", u"ME", 50, false, false, nullptr},
-    {"MECode", u"Mengeneinheit (wie geliefert)", u"ME geliefert", 60, false, false, &TDnArticle::ME},
+    {"MECode", u"Mengeneinheit (wie geliefert)", u"ME geliefert", 60, false, false,
+     &TDnArticle::ME},
     {"PE", u"Preiseinheit", u"PE", 46, true, false, nullptr},
     {"Listenpreis", u"Listenpreis", u"Listenpreis", 96, true, true, nullptr},
     {"Nettopreis", u"Nettopreis", u"Nettopreis", 96, true, true, nullptr},
     {"UVP", u"Preisempfehlung (UVP)", u"UVP", 96, true, true, nullptr},
-    {"PreisHinweis", u"Preishinweis", u"Preishinweis", 150, false, false, &TDnArticle::PreisHinweis},
+    {"PreisHinweis", u"Preishinweis", u"Preishinweis", 150, false, false,
+     &TDnArticle::PreisHinweis},
     {"RabGr", u"Rabattgruppe", u"Rabattgr.", 76, false, false, &TDnArticle::RabGr},
     {"RabGrText", u"Rabattgruppe Bezeichnung", u"Rabattgruppe", 160, false, false, nullptr},
     {"Rabatt", u"Rabatt", u"Rabatt", 110, true, false, nullptr},
@@ -32,11 +31,15 @@ const std::array<TDnColumnDef, kDnColCount> kDnColumns = {{
     {"Matchcode", u"Matchcode", u"Matchcode", 140, false, false, &TDnArticle::Matchcode},
     {"EAN", u"EAN/GTIN", u"EAN/GTIN", 120, false, false, &TDnArticle::EAN},
     {"Hersteller", u"Hersteller", u"Hersteller", 140, false, false, &TDnArticle::Hersteller},
-    {"HerstArtNr", u"Hersteller-Art.-Nr.", u"Herst.-Art.-Nr.", 140, false, false, &TDnArticle::HerstArtNr},
+    {"HerstArtNr", u"Hersteller-Art.-Nr.", u"Herst.-Art.-Nr.", 140, false, false,
+     &TDnArticle::HerstArtNr},
     {"HerstTyp", u"Hersteller-Typ", u"Herst.-Typ", 140, false, false, &TDnArticle::HerstTyp},
-    {"AltKurz", u"K\u00FCrzel Alternativ-Nr.", u"K\u00FCrzel Alt.-Nr.", 90, false, false, &TDnArticle::AltKurz},
-    {"AltArtNr", u"Alternativ-Art.-Nr.", u"Alt.-Art.-Nr.", 120, false, false, &TDnArticle::AltArtNr},
-    {"RefKurz", u"K\u00FCrzel Referenz-Nr.", u"K\u00FCrzel Ref.-Nr.", 90, false, false, &TDnArticle::RefKurz},
+    {"AltKurz", u"K\u00FCrzel Alternativ-Nr.", u"K\u00FCrzel Alt.-Nr.", 90, false, false,
+     &TDnArticle::AltKurz},
+    {"AltArtNr", u"Alternativ-Art.-Nr.", u"Alt.-Art.-Nr.", 120, false, false,
+     &TDnArticle::AltArtNr},
+    {"RefKurz", u"K\u00FCrzel Referenz-Nr.", u"K\u00FCrzel Ref.-Nr.", 90, false, false,
+     &TDnArticle::RefKurz},
     {"RefArtNr", u"Referenz-Art.-Nr.", u"Ref.-Art.-Nr.", 120, false, false, &TDnArticle::RefArtNr},
     {"Katalogseite", u"Katalogseite", u"Katalogseite", 80, false, false, &TDnArticle::Katalogseite},
     {"VPE", u"Verpackungsmenge", u"VPE", 80, false, false, &TDnArticle::VPE},
@@ -61,7 +64,6 @@ const TDnCols PriceCols = ColumnsWhere(&TDnColumnDef::Price);
 const std::array<const char*, 2> ExportFileExt = {".xlsx", ".csv"};
 
 namespace {
-
 
 QString DiscountText(const std::vector<TDnRabatt>& list, const TDnNumFmt& fmt) {
   QString out;
@@ -211,8 +213,7 @@ bool HasValue(TDnCatalog& cat, const TDnArticle& a, TDnCol c) {
       return !a.BildKey.IsEmpty() && !cat.BildName(a).isEmpty();
     default:
       // Every other column shows one stored field unchanged.
-      return !CellValue(cat, a, c, kNumFmtInvariant, false, TLangtextMode::lmLineBreaks)
-                  .isEmpty();
+      return !CellValue(cat, a, c, kNumFmtInvariant, false, TLangtextMode::lmLineBreaks).isEmpty();
   }
 }
 

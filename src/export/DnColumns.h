@@ -103,9 +103,9 @@ TDnCols ColumnsWhere(bool TDnColumnDef::*flag);
 extern const TDnCols NumericCols;
 extern const TDnCols PriceCols;
 inline constexpr TDnCols DefaultTableCols{
-    TDnCol::dcArtNr, TDnCol::dcKurztext,  TDnCol::dcME,     TDnCol::dcPE,
-    TDnCol::dcListenpreis, TDnCol::dcNettopreis, TDnCol::dcRabGr, TDnCol::dcRabatt,
-    TDnCol::dcEK,    TDnCol::dcWG,        TDnCol::dcWGText, TDnCol::dcEAN,
+    TDnCol::dcArtNr,       TDnCol::dcKurztext,   TDnCol::dcME,     TDnCol::dcPE,
+    TDnCol::dcListenpreis, TDnCol::dcNettopreis, TDnCol::dcRabGr,  TDnCol::dcRabatt,
+    TDnCol::dcEK,          TDnCol::dcWG,         TDnCol::dcWGText, TDnCol::dcEAN,
     TDnCol::dcHersteller,  TDnCol::dcHerstArtNr};
 
 enum class TLangtextMode : uint8_t { lmJoin, lmLineBreaks };

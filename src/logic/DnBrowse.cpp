@@ -58,13 +58,13 @@ qsizetype CountWithLangtext(const TDnCatalog& cat) {
 
 QString InfoLine(const TDnCatalog& cat) {
   // One arg() call: a "%1" inside a supplier's text must stay as it is.
-  QString s = QStringLiteral(
-                  "%1  \u00B7  %2  \u00B7  Stand %3  \u00B7  %4 Artikel, %5 mit Langtext, %6 "
-                  "Warengruppen, %7 Rabattgruppen")
-                  .arg(cat.FormatName(), cat.Lieferant, cat.Datum,
-                       QString::number(cat.Articles.size()),
-                       QString::number(CountWithLangtext(cat)), QString::number(cat.CountWG()),
-                       QString::number(cat.CountRabatt()));
+  QString s =
+      QStringLiteral(
+          "%1  \u00B7  %2  \u00B7  Stand %3  \u00B7  %4 Artikel, %5 mit Langtext, %6 "
+          "Warengruppen, %7 Rabattgruppen")
+          .arg(cat.FormatName(), cat.Lieferant, cat.Datum, QString::number(cat.Articles.size()),
+               QString::number(CountWithLangtext(cat)), QString::number(cat.CountWG()),
+               QString::number(cat.CountRabatt()));
   if (cat.CntPreise > 0) s += QStringLiteral(", %1 Preise aus Preispflege").arg(cat.CntPreise);
   if (cat.CntRepaired > 0)
     s += QStringLiteral(", %1 defekte S\u00E4tze repariert").arg(cat.CntRepaired);
@@ -78,8 +78,8 @@ TDnDetailTexts DetailTexts(TDnCatalog& cat, const TDnArticle* pa) {
   d.Head = EscapeAmp(cat.Str(a.ArtNr) + QStringLiteral("  \u2013  ") + cat.Kurztext(a));
 
   const QString unit = cat.Einheit(a);
-  const QString suffix = a.PE < 2 ? QStringLiteral(" je ") + unit
-                                  : QStringLiteral(" je %1 %2").arg(a.PE).arg(unit);
+  const QString suffix =
+      a.PE < 2 ? QStringLiteral(" je ") + unit : QStringLiteral(" je %1 %2").arg(a.PE).arg(unit);
   auto priceText = [](double v) { return FormatDecimal(v, 2, 2, kNumFmtDE); };
   QStringList parts;
   auto pricePart = [&](const char16_t* label, double v) {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "logic/DnSearchTexts.h"
 
-#include "infra/DnParallel.h"
-
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+
+#include "infra/DnParallel.h"
 
 void TDnSearchTexts::ReserveFor(qsizetype count) {
   FPlace.reserve(size_t(count));
@@ -108,8 +108,8 @@ class TSearchTextBuilder {
     FText.PutLowered(pool, a.Kurztext1);
     if (!a.Kurztext1.IsEmpty() && !a.Kurztext2.IsEmpty() && !a.KtJoin) FText.Put(u' ');
     FText.PutLowered(pool, a.Kurztext2);
-    for (const TDnStr* f : {&a.EAN, &a.Matchcode, &a.Hersteller, &a.HerstArtNr, &a.HerstTyp,
-                            &a.AltArtNr, &a.WG}) {
+    for (const TDnStr* f :
+         {&a.EAN, &a.Matchcode, &a.Hersteller, &a.HerstArtNr, &a.HerstTyp, &a.AltArtNr, &a.WG}) {
       FText.Put(sep);
       FText.PutLowered(pool, *f);
     }

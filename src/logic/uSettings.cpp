@@ -68,9 +68,8 @@ class TIniDoc {
   }
   qsizetype FindSection(const QString& section) const {
     for (qsizetype i = 0; i < FLines.size(); ++i)
-      if (IsSection(FLines[i]) &&
-          FLines[i].trimmed().mid(1).chopped(1).trimmed().compare(section, Qt::CaseInsensitive) ==
-              0)
+      if (IsSection(FLines[i]) && FLines[i].trimmed().mid(1).chopped(1).trimmed().compare(
+                                      section, Qt::CaseInsensitive) == 0)
         return i;
     return -1;
   }

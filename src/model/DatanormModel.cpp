@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <new>
 
-
 // --- TDnArticleList ------------------------------------------------------------------------
 
 TDnArticleList::TDnArticleList() = default;

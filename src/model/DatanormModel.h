@@ -92,7 +92,7 @@ class TDnArticle {
   double Nettopreis = 0;
   double UVP = 0;
   int32_t PE = 1;
-  int32_t DFirst = -1;  ///< first own text line in the catalog's line store, -1 for none
+  int32_t DFirst = -1;    ///< first own text line in the catalog's line store, -1 for none
   uint32_t RabFirst = 0;  ///< own discounts: RabCount entries from here in the catalog's store
   uint8_t RabCount = 0;
   uint8_t LastPK = 0;

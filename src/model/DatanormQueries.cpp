@@ -87,8 +87,7 @@ void TDnCatalog::TextLines(const TDnArticle& a, QStringList* keyLines,
       if (block.isEmpty()) block = FillPlaceholders(BlockLines(FEBlocks, key), QStringList());
       *ownLines << block;
       size_t j = i + 1;
-      while (j < d.size() && d[j].Kz == u'T' && d[j].Text.IsEmpty() &&
-             FPool.Get(d[j].Key) == key)
+      while (j < d.size() && d[j].Kz == u'T' && d[j].Text.IsEmpty() && FPool.Get(d[j].Key) == key)
         ++j;
       if (!e.Text.IsEmpty()) *ownLines << Str(e.Text);
       i = j;

@@ -150,8 +150,8 @@ void CollectZip(const QString& path, std::vector<TSrc>& out, qint64* budget) {
     // claim little and expand to much more.
     qint64 done = 0;
     try {
-      src.Data.resize(qsizetype(std::min<zip_uint64_t>(
-          (st.valid & ZIP_STAT_SIZE) ? st.size : 0, zip_uint64_t(*budget))));
+      src.Data.resize(qsizetype(
+          std::min<zip_uint64_t>((st.valid & ZIP_STAT_SIZE) ? st.size : 0, zip_uint64_t(*budget))));
       for (;;) {
         if (done == src.Data.size()) {
           const qint64 grow = std::max<qint64>(1 << 20, done / 2);
@@ -197,8 +197,8 @@ class TLineReader {
         uint64_t w;
         std::memcpy(&w, e, 8);
         const uint64_t cr = w ^ 0x0D0D0D0D0D0D0D0DULL, lf = w ^ 0x0A0A0A0A0A0A0A0AULL;
-        const uint64_t hit = ((cr - 0x0101010101010101ULL) & ~cr) |
-                             ((lf - 0x0101010101010101ULL) & ~lf);
+        const uint64_t hit =
+            ((cr - 0x0101010101010101ULL) & ~cr) | ((lf - 0x0101010101010101ULL) & ~lf);
         if (hit & 0x8080808080808080ULL) break;
         e += 8;
       }
@@ -246,8 +246,7 @@ QString SourceFormatName(TDnFormat fmt) {
 
 QString SourceSummary(const TDnSourceInfo& s) {
   return QStringLiteral("%1: %2, %3, %4 S\u00E4tze%5")
-      .arg(s.Name, SourceFormatName(s.Format), CodepageName(s.Codepage),
-           QString::number(s.Records),
+      .arg(s.Name, SourceFormatName(s.Format), CodepageName(s.Codepage), QString::number(s.Records),
            s.Datum.isEmpty() ? QString() : QStringLiteral(", Stand ") + s.Datum);
 }
 
@@ -281,9 +280,10 @@ bool LooksLikeDatanorm(const QString& path) {
 QStringList FindRelatedFiles(const QString& path) {
   QStringList result{path};
   auto add = [&result](const QString& p) {
-    auto it = std::lower_bound(result.begin(), result.end(), p, [](const QString& a, const QString& b) {
-      return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+    auto it =
+        std::lower_bound(result.begin(), result.end(), p, [](const QString& a, const QString& b) {
+          return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
     if (it != result.end() && QString::compare(*it, p, Qt::CaseInsensitive) == 0) return;
     result.insert(it, p);
   };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Record lines of DATANORM 4 and 5: dispatch, article, price, text, group and picture records.
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "model/DatanormModel.h"
@@ -44,9 +44,7 @@ int32_t IntOr(QStringView text, int32_t fallback) {
   return ParseInt(text, &v) ? v : fallback;
 }
 
-QChar Upper(QChar c) {
-  return (c >= u'a' && c <= u'z') ? QChar(char16_t(c.unicode() - 32)) : c;
-}
+QChar Upper(QChar c) { return (c >= u'a' && c <= u'z') ? QChar(char16_t(c.unicode() - 32)) : c; }
 
 }  // namespace
 
@@ -81,8 +79,8 @@ bool ParseNumber(QStringView text, double* value) {
     char16_t c = s[i].unicode();
     if (c == u',') c = u'.';
     if (c == u'.') ++points;
-    const bool ok = (c >= u'0' && c <= u'9') || (decimal && (c == u'.' || c == u'e' || c == u'E' ||
-                                                            c == u'+' || c == u'-'));
+    const bool ok = (c >= u'0' && c <= u'9') ||
+                    (decimal && (c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-'));
     if (!ok) return false;
     buf[n++] = char(c);
   }
@@ -267,8 +265,7 @@ class TDnRecordParser {
     Set(a.Kurztext1, 5);
     Set(a.Kurztext2, 6);
     KtJoin(a, 5, 6);
-    if (Flag != u'A' || !FieldAt(F, 8).isEmpty())
-      a.PE = PriceUnit(FieldAt(F, 8), TDnFormat::dfDN4);
+    if (Flag != u'A' || !FieldAt(F, 8).isEmpty()) a.PE = PriceUnit(FieldAt(F, 8), TDnFormat::dfDN4);
     Set(a.ME, 9, true);
     ApplyPrice(a, Raw(F, 7), Raw(F, 10));
     Set(a.RabGr, 11, true);
@@ -642,8 +639,8 @@ void TDnCatalog::AddDLine(TDnArticle& a, QStringView no, QStringView kz, QString
   a.LangDone = false;
 }
 
-void TDnCatalog::StartTextBlock(QHash<QString, std::vector<TDnLine>>& dict, QChar flag,
-                                QChar type, QStringView key) {
+void TDnCatalog::StartTextBlock(QHash<QString, std::vector<TDnLine>>& dict, QChar flag, QChar type,
+                                QStringView key) {
   const bool sameBlock = FLastTKey.size() == key.size() + 1 && FLastTKey[0] == type &&
                          QStringView(FLastTKey).sliced(1) == key;
   if (flag == u'L' || (flag == u'A' && !sameBlock)) dict.remove(key.toString());

@@ -26,10 +26,10 @@
 #include <utility>
 #include <vector>
 
-#include "model/DatanormModel.h"
-#include "export/DnExport.h"
 #include "app/uExportForm.h"
+#include "export/DnExport.h"
 #include "logic/uSettings.h"
+#include "model/DatanormModel.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTableView>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 
@@ -53,10 +53,11 @@ class MainWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("TESSARO_CONFIG_DIR"))
-      qputenv("TESSARO_CONFIG_DIR", QDir::temp()
-                                        .filePath(QStringLiteral("tessaro-gui-test-%1")
-                                                      .arg(QCoreApplication::applicationPid()))
-                                        .toLocal8Bit());
+      qputenv("TESSARO_CONFIG_DIR",
+              QDir::temp()
+                  .filePath(
+                      QStringLiteral("tessaro-gui-test-%1").arg(QCoreApplication::applicationPid()))
+                  .toLocal8Bit());
     Settings().LoadRelated = true;
     Settings().GridCols.clear();
     Settings().SearchLangtext = false;
@@ -83,10 +84,12 @@ class MainWindowTest : public testing::Test {
 TEST_F(MainWindowTest, LoadsSearchesSortsAndShowsDetails) {
   auto w = Open({Example("dn4/DATANORM.001")});
   EXPECT_EQ(Full(*w, "lblInfo"),
-            QString::fromUtf8("DATANORM 4  \xC2\xB7  Orvandis Haustechnik-Gro\xC3\x9Fhandel GmbH  \xC2\xB7  "
-                              "Stand 15.01.2025  \xC2\xB7  34 Artikel, 25 mit Langtext, 24 Warengruppen, "
-                              "12 Rabattgruppen, 9 Preise aus Preispflege, 1 defekte S\xC3\xA4tze repariert"));
-  EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Tessaro \xE2\x80\x93 Orvandis Haustechnik-Gro\xC3\x9Fhandel GmbH"));
+            QString::fromUtf8(
+                "DATANORM 4  \xC2\xB7  Orvandis Haustechnik-Gro\xC3\x9Fhandel GmbH  \xC2\xB7  "
+                "Stand 15.01.2025  \xC2\xB7  34 Artikel, 25 mit Langtext, 24 Warengruppen, "
+                "12 Rabattgruppen, 9 Preise aus Preispflege, 1 defekte S\xC3\xA4tze repariert"));
+  EXPECT_EQ(w->windowTitle(),
+            QString::fromUtf8("Tessaro \xE2\x80\x93 Orvandis Haustechnik-Gro\xC3\x9Fhandel GmbH"));
   EXPECT_EQ(w->Model()->rowCount(), 34);
   EXPECT_EQ(Status(*w), QStringLiteral("34 Artikel"));
   EXPECT_FALSE(w->findChild<QLabel*>(QStringLiteral("lblOpen"))->isVisible());
@@ -103,7 +106,8 @@ TEST_F(MainWindowTest, LoadsSearchesSortsAndShowsDetails) {
   const int rows = w->Model()->rowCount();
   EXPECT_GT(rows, 0);
   EXPECT_LT(rows, 34);
-  EXPECT_EQ(Status(*w), QStringLiteral("%1 von 34 Artikeln angezeigt (Suche: \"nym   3x1,5\")").arg(rows));
+  EXPECT_EQ(Status(*w),
+            QStringLiteral("%1 von 34 Artikeln angezeigt (Suche: \"nym   3x1,5\")").arg(rows));
   edit->clear();
   QTest::qWait(450);
   EXPECT_EQ(w->Model()->rowCount(), 34);
@@ -152,7 +156,9 @@ TEST_F(MainWindowTest, LongTextOfTheSelectedArticle) {
   QTest::qWait(450);
   ASSERT_EQ(w->Model()->rowCount(), 1);
   const QString memo = w->findChild<QPlainTextEdit*>(QStringLiteral("memoLang"))->toPlainText();
-  EXPECT_TRUE(memo.startsWith(QString::fromUtf8("Thermostatkopf mit Fl\xC3\xBCssigf\xC3\xBChler\n"))) << memo.toStdString();
+  EXPECT_TRUE(
+      memo.startsWith(QString::fromUtf8("Thermostatkopf mit Fl\xC3\xBCssigf\xC3\xBChler\n")))
+      << memo.toStdString();
   EXPECT_TRUE(Full(*w, "lblDetailInfo").contains(QStringLiteral("EK 17,43 EUR")));
 }
 
@@ -221,10 +227,13 @@ TEST_F(MainWindowTest, ExportsTheFilteredArticlesInDisplayOrder) {
   w->RunExport(file, opt, true);
   ASSERT_EQ(closer.Texts.size(), 1);
   EXPECT_EQ(closer.Texts.first(),
-            QStringLiteral("%1 Artikel wurden exportiert:\n%2\n\nOrdner anzeigen?").arg(shown.size()).arg(file));
+            QStringLiteral("%1 Artikel wurden exportiert:\n%2\n\nOrdner anzeigen?")
+                .arg(shown.size())
+                .arg(file));
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(f.readAll()), shown.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+  EXPECT_EQ(QString::fromUtf8(f.readAll()),
+            shown.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
   EXPECT_EQ(Settings().LastExportDir, dir.path());
 
   // All articles in catalog order when not only the filtered ones are asked for.
@@ -267,7 +276,9 @@ TEST_F(MainWindowTest, AboutBoxAndFooterShowTheBuildsVersion) {
 TEST_F(MainWindowTest, ReadLogStartsWithTheHeaderText) {
   auto w = Open({Example("dn4/DATANORM.001")});
   const QString log = w->LogText();
-  EXPECT_TRUE(log.startsWith(QString::fromUtf8("Vorlauf: Orvandis Haustechnik-Gro\xC3\x9F" "handel GmbH")));
+  EXPECT_TRUE(
+      log.startsWith(QString::fromUtf8("Vorlauf: Orvandis Haustechnik-Gro\xC3\x9F"
+                                       "handel GmbH")));
   EXPECT_TRUE(log.contains(QStringLiteral("\r\n\r\nDATPREIS.001: DATANORM 4, DOS (CP850)")));
 }
 

@@ -3,15 +3,14 @@
 // value of every column and the detection of the columns that hold data.
 #include <gtest/gtest.h>
 
-#include "TestCatalog.h"
-
 #include <QString>
 #include <QStringList>
 #include <utility>
 #include <vector>
 
-#include "model/DatanormModel.h"
+#include "TestCatalog.h"
 #include "export/DnExport.h"
+#include "model/DatanormModel.h"
 
 namespace {
 

@@ -172,7 +172,8 @@ TEST(DetailTextsTest, MemoShowsLongTextWithCrLf) {
        {"T;N;K1;;1;Erste Zeile", "T;N;K1;;2;Zweite & letzte", "D;N;2;1;;-;", "A;N;3"});
   TDnSourceInfo src;
   cat.ParseRecord(TDnFormat::dfDN5, Rec({{1, "A"}, {2, "N"}, {3, "1"}, {24, "K1"}}), src);
-  EXPECT_EQ(DetailTexts(cat, Find(cat, "1")).Memo, QStringLiteral("Erste Zeile\r\nZweite & letzte"));
+  EXPECT_EQ(DetailTexts(cat, Find(cat, "1")).Memo,
+            QStringLiteral("Erste Zeile\r\nZweite & letzte"));
   EXPECT_EQ(DetailTexts(cat, Find(cat, "2")).Memo, QStringLiteral("(kein Langtext)"));
   EXPECT_EQ(DetailTexts(cat, Find(cat, "3")).Memo, QStringLiteral("(kein Langtext)"));
 }

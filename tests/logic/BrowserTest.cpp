@@ -26,7 +26,9 @@ QString ARec(std::initializer_list<std::pair<int, QString>> fields) {
 
 /// An article with a number, a first short text and a list price ("" for none).
 QString Art(const char* nr, const QString& text, const char* price = "") {
-  return ARec({{3, QString::fromUtf8(nr)}, {4, text}, {7, QStringLiteral("1")},
+  return ARec({{3, QString::fromUtf8(nr)},
+               {4, text},
+               {7, QStringLiteral("1")},
                {9, QString::fromUtf8(price)}});
 }
 
@@ -96,11 +98,11 @@ QStringList L(std::initializer_list<const char*> items) {
 }
 
 // A catalog with goods groups and one with main goods groups only.
-const TDnCols kWithGroups{C::dcArtNr,       C::dcKurztext1, C::dcKurztext, C::dcME,
-                          C::dcPE,          C::dcListenpreis, C::dcHWG,    C::dcHWGText,
-                          C::dcWG,          C::dcWGText,    C::dcEAN,      C::dcHersteller};
-const TDnCols kMainGroupsOnly{C::dcArtNr, C::dcKurztext1, C::dcKurztext, C::dcME,
-                              C::dcPE,    C::dcListenpreis, C::dcHWG,    C::dcHWGText,
+const TDnCols kWithGroups{C::dcArtNr, C::dcKurztext1,   C::dcKurztext, C::dcME,
+                          C::dcPE,    C::dcListenpreis, C::dcHWG,      C::dcHWGText,
+                          C::dcWG,    C::dcWGText,      C::dcEAN,      C::dcHersteller};
+const TDnCols kMainGroupsOnly{C::dcArtNr, C::dcKurztext1,   C::dcKurztext, C::dcME,
+                              C::dcPE,    C::dcListenpreis, C::dcHWG,      C::dcHWGText,
                               C::dcEAN,   C::dcHersteller};
 
 struct TColumnsCase {
@@ -112,11 +114,13 @@ struct TColumnsCase {
 TEST_F(BrowserTest, BuildColumnsFromStoredListOrDefaults) {
   const std::vector<TColumnsCase> cases = {
       // No stored list: the default set, as far as the catalog has data.
-      {"", kWithGroups,
+      {"",
+       kWithGroups,
        {C::dcArtNr, C::dcKurztext, C::dcME, C::dcPE, C::dcListenpreis, C::dcWG, C::dcWGText,
         C::dcEAN, C::dcHersteller}},
       // Without goods-group numbers the main goods groups stand in.
-      {"", kMainGroupsOnly,
+      {"",
+       kMainGroupsOnly,
        {C::dcArtNr, C::dcKurztext, C::dcME, C::dcPE, C::dcListenpreis, C::dcHWG, C::dcHWGText,
         C::dcEAN, C::dcHersteller}},
       // Stored columns appear in column order, not in the stored order.
@@ -127,10 +131,12 @@ TEST_F(BrowserTest, BuildColumnsFromStoredListOrDefaults) {
       // A stored column without data is not shown.
       {"EAN,Bild", kWithGroups, {C::dcEAN}},
       // Only columns without data: the default set.
-      {"Bild,Langtext", kWithGroups,
+      {"Bild,Langtext",
+       kWithGroups,
        {C::dcArtNr, C::dcKurztext, C::dcME, C::dcPE, C::dcListenpreis, C::dcWG, C::dcWGText,
         C::dcEAN, C::dcHersteller}},
-      {"Bild,WG", kMainGroupsOnly,
+      {"Bild,WG",
+       kMainGroupsOnly,
        {C::dcArtNr, C::dcKurztext, C::dcME, C::dcPE, C::dcListenpreis, C::dcHWG, C::dcHWGText,
         C::dcEAN, C::dcHersteller}},
       // One stored column with data is enough: no fallback.
@@ -164,10 +170,10 @@ TEST_F(BrowserTest, ColumnHeadersAndChooserTexts) {
     texts << e.Text;
     if (e.Checked) checked << e.Text;
   }
-  EXPECT_EQ(texts, L({"Artikelnummer", "Kurztext 1", "Kurztext (1+2)", "Mengeneinheit",
-                      "Preiseinheit", "Listenpreis", "Hauptwarengruppe",
-                      "Hauptwarengruppe Bezeichnung", "Warengruppe", "Warengruppe Bezeichnung",
-                      "EAN/GTIN", "Hersteller"}));
+  EXPECT_EQ(texts,
+            L({"Artikelnummer", "Kurztext 1", "Kurztext (1+2)", "Mengeneinheit", "Preiseinheit",
+               "Listenpreis", "Hauptwarengruppe", "Hauptwarengruppe Bezeichnung", "Warengruppe",
+               "Warengruppe Bezeichnung", "EAN/GTIN", "Hersteller"}));
   EXPECT_EQ(checked, L({"Artikelnummer", "EAN/GTIN"}));
   EXPECT_EQ(B.HeaderText(-1), QString());
   EXPECT_EQ(B.HeaderText(2), QString());
@@ -320,8 +326,7 @@ TEST_F(BrowserTest, StatusTexts) {
   B.BuildColumns(QString());
   const std::vector<std::pair<QString, QString>> cases = {
       {QString(), QStringLiteral("5 Artikel")},
-      {QStringLiteral("  Rohr  "),
-       QStringLiteral("2 von 5 Artikeln angezeigt (Suche: \"Rohr\")")},
+      {QStringLiteral("  Rohr  "), QStringLiteral("2 von 5 Artikeln angezeigt (Suche: \"Rohr\")")},
       {QStringLiteral(" ROHR  hart"),
        QStringLiteral("1 von 5 Artikeln angezeigt (Suche: \"ROHR  hart\")")},
       // Every article matches: not filtered.
@@ -367,11 +372,10 @@ TEST_F(BrowserTest, SortsDiscountsByTheirNumber) {
         Art("2003", QStringLiteral("C")), Art("2004", QStringLiteral("D")),
         Art("2005", QStringLiteral("E"), "100,00"),
         ARec({{3, QStringLiteral("2006")}, {10, QStringLiteral("RG")}}),
-        Art("2007", QStringLiteral("G")),
-        QStringLiteral("P;2001;1;;100,00;;1;10,00"), QStringLiteral("P;2002;1;;100,00;;2;0,85"),
-        QStringLiteral("P;2003;1;;100,00;;3;5,00"),
-        QStringLiteral("P;2004;1;;100,00;;1;10,00;1;5,00"),
-        QStringLiteral("R;RG;1;250;Gruppe"), QStringLiteral("P;2007;1;;100,00;;1;12,5")});
+        Art("2007", QStringLiteral("G")), QStringLiteral("P;2001;1;;100,00;;1;10,00"),
+        QStringLiteral("P;2002;1;;100,00;;2;0,85"), QStringLiteral("P;2003;1;;100,00;;3;5,00"),
+        QStringLiteral("P;2004;1;;100,00;;1;10,00;1;5,00"), QStringLiteral("R;RG;1;250;Gruppe"),
+        QStringLiteral("P;2007;1;;100,00;;1;12,5")});
   B.BuildColumns(QStringLiteral("ArtNr,Rabatt"));
   B.ApplyFilter(QString(), false);
   const int col = ColumnOf(C::dcRabatt);
@@ -380,8 +384,7 @@ TEST_F(BrowserTest, SortsDiscountsByTheirNumber) {
   for (qsizetype r = 0; r < B.RowCount(); ++r) cells << B.CellText(col, r);
   ASSERT_EQ(cells, (QStringList{QStringLiteral("10,00 %"), QStringLiteral("x 0,850"),
                                 QStringLiteral("+5,00 %"), QStringLiteral("10,00 % / 5,00 %"),
-                                QString(), QStringLiteral("2,50 %"),
-                                QStringLiteral("12,50 %")}));
+                                QString(), QStringLiteral("2,50 %"), QStringLiteral("12,50 %")}));
   SortBy(C::dcRabatt, false);
   EXPECT_EQ(Shown(), L({"2002", "2006", "2003", "2001", "2007", "2004", "2005"}));
   SortBy(C::dcRabatt, true);
@@ -416,8 +419,9 @@ TEST_F(BrowserTest, HeaderClickTogglesDirectionAndMarksHeader) {
   EXPECT_EQ(Shown(), L({"1", "3", "2"}));
   // Another column starts ascending, and only its header is marked.
   B.HeaderClick(1, QString(), false);
-  EXPECT_EQ(Headers(), QStringList({QStringLiteral("Artikelnummer"),
-                                    QStringLiteral("Kurztext \u25B2"), QStringLiteral("Listenpreis")}));
+  EXPECT_EQ(Headers(),
+            QStringList({QStringLiteral("Artikelnummer"), QStringLiteral("Kurztext \u25B2"),
+                         QStringLiteral("Listenpreis")}));
   EXPECT_EQ(Shown(), L({"3", "2", "1"}));
   B.HeaderClick(1, QString(), false);
   B.HeaderClick(1, QString(), false);
@@ -640,7 +644,8 @@ TEST_F(BrowserTest, SortOfNearlyEqualPricesStaysAPermutation) {
     const QString nr = QString::number(100000 + i);
     const QString price =
         i % 11 == 0 ? QString() : QStringLiteral("1000000000%1,00").arg(offset(random) + 1000);
-    lines.push_back(ARec({{3, nr}, {4, QStringLiteral("X")}, {7, QStringLiteral("1")}, {9, price}}));
+    lines.push_back(
+        ARec({{3, nr}, {4, QStringLiteral("X")}, {7, QStringLiteral("1")}, {9, price}}));
   }
   Load(lines);
   B.BuildColumns(QStringLiteral("ArtNr,Listenpreis"));
@@ -653,9 +658,10 @@ TEST_F(BrowserTest, SortOfNearlyEqualPricesStaysAPermutation) {
     std::vector<const TDnArticle*> got(B.View().begin(), B.View().end());
     ASSERT_EQ(got.size(), all.size());
     // Articles without a price come last all the same.
-    const auto firstEmpty = std::find_if(got.begin(), got.end(),
-                                         [](const TDnArticle* a) { return !a->HasListe; });
-    EXPECT_TRUE(std::all_of(firstEmpty, got.end(), [](const TDnArticle* a) { return !a->HasListe; }));
+    const auto firstEmpty =
+        std::find_if(got.begin(), got.end(), [](const TDnArticle* a) { return !a->HasListe; });
+    EXPECT_TRUE(
+        std::all_of(firstEmpty, got.end(), [](const TDnArticle* a) { return !a->HasListe; }));
     EXPECT_EQ(got.end() - firstEmpty, 273);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, all);

@@ -16,7 +16,8 @@ TEST(SearchTextsTest, BuildsEveryArticlesTextInOrder) {
   const int n = 120001;
   for (int i = 0; i < n; ++i) {
     // Every 7th article has a character beyond Latin-1, so both stores take part.
-    const QString k1 = i % 7 == 0 ? QStringLiteral("Widerstand 10 \u03A9 Nr") : QStringLiteral("Rohr Nr");
+    const QString k1 =
+        i % 7 == 0 ? QStringLiteral("Widerstand 10 \u03A9 Nr") : QStringLiteral("Rohr Nr");
     cat.ParseRecord(TDnFormat::dfDN5,
                     QStringLiteral("A;N;ART%1;%2 %1;Zusatz;Stk;1;0;100;;H%3;W%3")
                         .arg(QString::number(i), k1, QString::number(i % 3)),
@@ -56,12 +57,12 @@ TEST(SearchTextsTest, LargeViewFiltersAndSortsLikeOneThread) {
     // Prices repeat every 1000 articles, so equal prices must keep catalog order; every third
     // article has no price and sorts last in both directions.
     const QString price = i % 3 == 0 ? QString() : QString::number((i * 7919) % 1000 * 100);
-    r.Cat->ParseRecord(TDnFormat::dfDN5,
-                       QStringLiteral("A;N;N%1;%2 Rohr;;Stk;1;0;%3")
-                           .arg(QString::number(i), i % 5 == 0 ? QStringLiteral("Kupfer")
-                                                               : QStringLiteral("Stahl"),
-                                price),
-                       src);
+    r.Cat->ParseRecord(
+        TDnFormat::dfDN5,
+        QStringLiteral("A;N;N%1;%2 Rohr;;Stk;1;0;%3")
+            .arg(QString::number(i),
+                 i % 5 == 0 ? QStringLiteral("Kupfer") : QStringLiteral("Stahl"), price),
+        src);
   }
   r.Texts = BuildSearchTexts(*r.Cat);
   r.WithData = ColumnsWithData(*r.Cat);

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/DatanormModel.h"
 #include "logic/uSettings.h"
+#include "model/DatanormModel.h"
 
 #if defined(Q_OS_UNIX)
 #include <sys/resource.h>
@@ -60,12 +60,12 @@ QStringList Dump(const TAppSettings& s) {
 }
 
 const QStringList kDefaults = {
-    QStringLiteral("LastDir="),         QStringLiteral("LastExportDir="),
-    QStringLiteral("LoadRelated=1"),    QStringLiteral("SearchLangtext=0"),
-    QStringLiteral("GridCols="),        QStringLiteral("CsvCols="),
-    QStringLiteral("CsvDelimiter=0"),   QStringLiteral("CsvDecimalComma=1"),
-    QStringLiteral("CsvEncoding=0"),    QStringLiteral("CsvLangMode=0"),
-    QStringLiteral("CsvHeader=1"),      QStringLiteral("CsvPerUnit=0"),
+    QStringLiteral("LastDir="),       QStringLiteral("LastExportDir="),
+    QStringLiteral("LoadRelated=1"),  QStringLiteral("SearchLangtext=0"),
+    QStringLiteral("GridCols="),      QStringLiteral("CsvCols="),
+    QStringLiteral("CsvDelimiter=0"), QStringLiteral("CsvDecimalComma=1"),
+    QStringLiteral("CsvEncoding=0"),  QStringLiteral("CsvLangMode=0"),
+    QStringLiteral("CsvHeader=1"),    QStringLiteral("CsvPerUnit=0"),
     QStringLiteral("ExportFormat=0")};
 
 /// The defaults with the entries of \a changed ("name=value") in place of their defaults.

@@ -42,9 +42,9 @@ TEST(CodepageTest, DetectsEncoding) {
 }
 
 TEST(CodepageTest, DecodesTables) {
-  EXPECT_EQ(DecodeBytes(Bytes({0x81, 0x84, 0x8E, 0x94, 0x99, 0x9A, 0xE1, 0xFF}),
-                        TDnCodepage::cpDos850),
-            QString::fromUtf8("\xC3\xBC\xC3\xA4\xC3\x84\xC3\xB6\xC3\x96\xC3\x9C\xC3\x9F\xC2\xA0"));
+  EXPECT_EQ(
+      DecodeBytes(Bytes({0x81, 0x84, 0x8E, 0x94, 0x99, 0x9A, 0xE1, 0xFF}), TDnCodepage::cpDos850),
+      QString::fromUtf8("\xC3\xBC\xC3\xA4\xC3\x84\xC3\xB6\xC3\x96\xC3\x9C\xC3\x9F\xC2\xA0"));
   // Euro sign, the unassigned 0x81 kept as U+0081, and Latin-1 above 0x9F.
   const QString win = DecodeBytes(Bytes({0x80, 0x81, 0x9F, 0xE4}), TDnCodepage::cpWin1252);
   ASSERT_EQ(win.size(), 4);
@@ -54,8 +54,10 @@ TEST(CodepageTest, DecodesTables) {
   EXPECT_EQ(win[3].unicode(), 0x00E4);
   EXPECT_EQ(DecodeBytes(Bytes({0xEF, 0xBB, 0xBF, 'V', 0xC3, 0xA4}), TDnCodepage::cpUtf8),
             QString::fromUtf8("V\xC3\xA4"));
-  const QString bad = DecodeBytes(Bytes({'a', 0xE4, 'b', 0xF0, 0x9F, 0x98, 0x80}), TDnCodepage::cpUtf8);
-  EXPECT_EQ(bad, QString::fromUtf8("a\xEF\xBF\xBD" "b\xF0\x9F\x98\x80"));
+  const QString bad =
+      DecodeBytes(Bytes({'a', 0xE4, 'b', 0xF0, 0x9F, 0x98, 0x80}), TDnCodepage::cpUtf8);
+  EXPECT_EQ(bad, QString::fromUtf8("a\xEF\xBF\xBD"
+                                   "b\xF0\x9F\x98\x80"));
 }
 
 TEST(CodepageTest, EncodesWindows1252) {

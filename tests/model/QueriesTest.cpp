@@ -4,12 +4,11 @@
 // lines, the way the reader fills a catalog.
 #include <gtest/gtest.h>
 
-#include "TestCatalog.h"
-
 #include <QString>
 #include <QStringList>
 #include <vector>
 
+#include "TestCatalog.h"
 #include "model/DatanormModel.h"
 
 namespace {

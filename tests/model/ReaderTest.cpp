@@ -21,14 +21,29 @@ QByteArray Cp850(const char* utf8) {
   QByteArray out;
   for (QChar c : QString::fromUtf8(utf8)) {
     switch (c.unicode()) {
-      case 0xE4: out += char(0x84); break;
-      case 0xF6: out += char(0x94); break;
-      case 0xFC: out += char(0x81); break;
-      case 0xC4: out += char(0x8E); break;
-      case 0xD6: out += char(0x99); break;
-      case 0xDC: out += char(0x9A); break;
-      case 0xDF: out += char(0xE1); break;
-      default: out += char(c.unicode());
+      case 0xE4:
+        out += char(0x84);
+        break;
+      case 0xF6:
+        out += char(0x94);
+        break;
+      case 0xFC:
+        out += char(0x81);
+        break;
+      case 0xC4:
+        out += char(0x8E);
+        break;
+      case 0xD6:
+        out += char(0x99);
+        break;
+      case 0xDC:
+        out += char(0x9A);
+        break;
+      case 0xDF:
+        out += char(0xE1);
+        break;
+      default:
+        out += char(c.unicode());
     }
   }
   return out;
@@ -37,10 +52,13 @@ QByteArray Cp850(const char* utf8) {
 class ReaderTest : public testing::Test {
  protected:
   void Read(const QByteArray& bytes, const char* name = "DATANORM.001") {
-    Cat.ReadSource(U(name), bytes, [this](int p, const QString& m) {
-      Progress.push_back(p);
-      Messages << m;
-    }, 0, 100);
+    Cat.ReadSource(
+        U(name), bytes,
+        [this](int p, const QString& m) {
+          Progress.push_back(p);
+          Messages << m;
+        },
+        0, 100);
   }
   void WriteFile(const QString& name, const QByteArray& data) {
     QFile f(Dir.filePath(name));
@@ -57,21 +75,22 @@ TEST_F(ReaderTest, IsRecordStart) {
   struct {
     const char* Line;
     bool Expected;
-  } cases[] = {{"A;N", true}, {"V 01", true}, {"V;", true}, {"a;N", false}, {"A", false},
-               {"AB;", false}, {"W 1", false}, {"", false}, {" A;", false}, {"Z;", true}};
+  } cases[] = {{"A;N", true},  {"V 01", true}, {"V;", true}, {"a;N", false}, {"A", false},
+               {"AB;", false}, {"W 1", false}, {"", false},  {" A;", false}, {"Z;", true}};
   for (const auto& c : cases) EXPECT_EQ(IsRecordStart(U(c.Line)), c.Expected) << c.Line;
 }
 
 TEST_F(ReaderTest, Dn5FileWithRepairAndEndRecord) {
-  Read(Cp850("V;050;A;20240131;EUR;Info\r\n"
-             "A;N;4711;Rohr;;Stk;1;0;1250\r\n"
-             "A;N;4712;Gro\xC3\x9F;\r\n"
-             "   mit Umbruch  \r\n"
-             "\r\n"
-             " \x1A \r\n"
-             "  und noch einer\r\n"
-             "D;N;4711;1;;Text\r\n"
-             "E;5\r\n"));
+  Read(
+      Cp850("V;050;A;20240131;EUR;Info\r\n"
+            "A;N;4711;Rohr;;Stk;1;0;1250\r\n"
+            "A;N;4712;Gro\xC3\x9F;\r\n"
+            "   mit Umbruch  \r\n"
+            "\r\n"
+            " \x1A \r\n"
+            "  und noch einer\r\n"
+            "D;N;4711;1;;Text\r\n"
+            "E;5\r\n"));
   ASSERT_EQ(Cat.Sources.size(), 1);
   const TDnSourceInfo& s = Cat.Sources[0];
   EXPECT_EQ(s.Format, TDnFormat::dfDN5);
@@ -81,8 +100,10 @@ TEST_F(ReaderTest, Dn5FileWithRepairAndEndRecord) {
   EXPECT_EQ(s.Datum, QStringLiteral("31.01.2024"));
   EXPECT_EQ(Cat.CntRepaired, 2);
   const QStringList expected = {
-      U("DATANORM.001, Zeile 3: Zeilenumbruch im Satz repariert (A;N;4712;Gro\xC3\x9F; mit Umbruch \xE2\x80\xA6)"),
-      U("DATANORM.001, Zeile 6: Zeilenumbruch im Satz repariert (A;N;4712;Gro\xC3\x9F; mit Umbruch und noch eine \xE2\x80\xA6)"),
+      U("DATANORM.001, Zeile 3: Zeilenumbruch im Satz repariert (A;N;4712;Gro\xC3\x9F; mit Umbruch "
+        "\xE2\x80\xA6)"),
+      U("DATANORM.001, Zeile 6: Zeilenumbruch im Satz repariert (A;N;4712;Gro\xC3\x9F; mit Umbruch "
+        "und noch eine \xE2\x80\xA6)"),
   };
   EXPECT_EQ(Cat.Log, expected);
   const TDnArticle* a = Cat.FindArticle(u"4712");
@@ -103,10 +124,14 @@ TEST_F(ReaderTest, Dn5EndCountChecks) {
     const char* Log;
   } cases[] = {
       {"E;3\n", nullptr},
-      {"E;4\n", "X: laut Endesatz 4 Zeilen, gelesen 3 \xE2\x80\x93 Datei m\xC3\xB6glicherweise unvollst\xC3\xA4ndig"},
+      {"E;4\n",
+       "X: laut Endesatz 4 Zeilen, gelesen 3 \xE2\x80\x93 Datei m\xC3\xB6glicherweise "
+       "unvollst\xC3\xA4ndig"},
       {"", "X: kein Endesatz (E) \xE2\x80\x93 Datei m\xC3\xB6glicherweise unvollst\xC3\xA4ndig"},
-      {"E;0\n", "X: kein Endesatz (E) \xE2\x80\x93 Datei m\xC3\xB6glicherweise unvollst\xC3\xA4ndig"},
-      {"E;abc\n", "X: kein Endesatz (E) \xE2\x80\x93 Datei m\xC3\xB6glicherweise unvollst\xC3\xA4ndig"},
+      {"E;0\n",
+       "X: kein Endesatz (E) \xE2\x80\x93 Datei m\xC3\xB6glicherweise unvollst\xC3\xA4ndig"},
+      {"E;abc\n",
+       "X: kein Endesatz (E) \xE2\x80\x93 Datei m\xC3\xB6glicherweise unvollst\xC3\xA4ndig"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Tail);
@@ -121,7 +146,8 @@ TEST_F(ReaderTest, MissingHeaderAndLeadingJunk) {
   const QStringList expected = {
       U("F.001: kein Vorlaufsatz (V) \xE2\x80\x93 wird als DATANORM 4 gelesen."),
       U("F.001, Zeile 1: Zeilenumbruch im Satz repariert (garbage line more garbage \xE2\x80\xA6)"),
-      U("F.001: Zeile ohne Satzart \xC3\xBC" "bersprungen: garbage line more garbage"),
+      U("F.001: Zeile ohne Satzart \xC3\xBC"
+        "bersprungen: garbage line more garbage"),
   };
   EXPECT_EQ(Cat.Log, expected);
   EXPECT_EQ(Cat.Sources[0].Format, TDnFormat::dfDN4);
@@ -175,10 +201,11 @@ TEST_F(ReaderTest, SourceOrderAndExtensions) {
     const char* Name;
     int Order;
     bool Ext;
-  } cases[] = {{"DATPREIS_2024.001", 2, true}, {"daten.wrg", 1, true},  {"ARTIKEL.001", 0, true},
-               {"x/DATPREIS.002", 2, true},    {"a\\DATANORM.RAB", 1, true}, {"DATANORM.zip", 0, false},
-               {"DATANORM.TXT", 0, false},     {"DATANORM.0011", 0, false}, {"DATANORM", 0, false},
-               {"DATANORM.01a", 0, false},     {"Bilder/", 0, false}};
+  } cases[] = {
+      {"DATPREIS_2024.001", 2, true}, {"daten.wrg", 1, true},       {"ARTIKEL.001", 0, true},
+      {"x/DATPREIS.002", 2, true},    {"a\\DATANORM.RAB", 1, true}, {"DATANORM.zip", 0, false},
+      {"DATANORM.TXT", 0, false},     {"DATANORM.0011", 0, false},  {"DATANORM", 0, false},
+      {"DATANORM.01a", 0, false},     {"Bilder/", 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(SourceOrder(U(c.Name)), c.Order);
@@ -190,11 +217,11 @@ TEST_F(ReaderTest, LoadFilesOrderSummaryAndSweep) {
   WriteFile(QStringLiteral("DATPREIS.001"), "V;050;A;20240201\nP;4711;1;;2000\nP;9;1;;1\nE;4\n");
   WriteFile(QStringLiteral("DATANORM.002"), "V;050\nA;N;4712;Zwei\nB;L;4713\nE;4\n");
   WriteFile(QStringLiteral("DATANORM.WRG"), "V;050\nS;1;;Gruppe\nE;3\n");
-  WriteFile(QStringLiteral("DATANORM.001"), "V;050;A;20240131;;;;;Lieferant\nA;N;4711;Eins\nA;N;4713;Drei\nE;4\n");
-  const QStringList files = {Dir.filePath(QStringLiteral("DATPREIS.001")),
-                             Dir.filePath(QStringLiteral("DATANORM.002")),
-                             Dir.filePath(QStringLiteral("DATANORM.WRG")),
-                             Dir.filePath(QStringLiteral("DATANORM.001"))};
+  WriteFile(QStringLiteral("DATANORM.001"),
+            "V;050;A;20240131;;;;;Lieferant\nA;N;4711;Eins\nA;N;4713;Drei\nE;4\n");
+  const QStringList files = {
+      Dir.filePath(QStringLiteral("DATPREIS.001")), Dir.filePath(QStringLiteral("DATANORM.002")),
+      Dir.filePath(QStringLiteral("DATANORM.WRG")), Dir.filePath(QStringLiteral("DATANORM.001"))};
   Cat.LoadFiles(files, [this](int p, const QString&) { Progress.push_back(p); });
   const QStringList expected = {
       U("DATPREIS.001: DATANORM 5, DOS (CP850), 3 S\xC3\xA4tze, Stand 01.02.2024"),
@@ -312,8 +339,8 @@ void AddMember(zip_t* z, const char* name, const QByteArray& data, bool deflate)
 
 TEST_F(ReaderTest, ZipMembersInArchiveOrder) {
   const QString path = Dir.filePath(QStringLiteral("katalog.zip"));
-  const QByteArray a("V;050\nA;N;1;Eins\nE;2\n"), p("V;050\nP;1;1;;500\nE;2\n"),
-      txt("Hallo"), b("V;050\nA;N;2;Zwei\nE;2\n");
+  const QByteArray a("V;050\nA;N;1;Eins\nE;2\n"), p("V;050\nP;1;1;;500\nE;2\n"), txt("Hallo"),
+      b("V;050\nA;N;2;Zwei\nE;2\n");
   {
     int err = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -412,8 +439,7 @@ TEST_F(ReaderTest, FindRelatedFiles) {
   WriteFile(QStringLiteral("DATPREIS.003"), "\xEF\xBB\xBFV;050\n");
   WriteFile(QStringLiteral("DATANORM.004"), "a;b\n");
   const QString chosen = Dir.filePath(QStringLiteral("datanorm.001"));
-  const QStringList expected = {chosen,
-                                Dir.filePath(QStringLiteral("DATANORM.002")),
+  const QStringList expected = {chosen, Dir.filePath(QStringLiteral("DATANORM.002")),
                                 Dir.filePath(QStringLiteral("DATANORM.RAB")),
                                 Dir.filePath(QStringLiteral("DATANORM.WRG")),
                                 Dir.filePath(QStringLiteral("DATPREIS.001"))};

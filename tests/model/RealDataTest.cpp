@@ -60,7 +60,8 @@ TEST_F(RealDataTest, Dn4WithTexts) {
   EXPECT_EQ(a->PE, 1);
   EXPECT_EQ(cat.Str(a->LangtextKey), QStringLiteral("TNT6841"));
   EXPECT_TRUE(cat.Langtext(*a).startsWith(QStringLiteral("Der DIS-AM 20/60")));
-  EXPECT_EQ(cat.Einheit(*a), QString::fromUtf8("St\xC3\xBC" "ck"));
+  EXPECT_EQ(cat.Einheit(*a), QString::fromUtf8("St\xC3\xBC"
+                                               "ck"));
 }
 
 TEST_F(RealDataTest, Dn5CountsAndEndRecords) {
@@ -84,7 +85,8 @@ TEST_F(RealDataTest, Dn5CountsAndEndRecords) {
     EXPECT_EQ(cat.Format, TDnFormat::dfDN5);
     EXPECT_EQ(cat.Articles.size(), c.Articles);
     if (c.LastLog)
-      EXPECT_TRUE(cat.Log.contains(QString::fromUtf8(c.LastLog))) << cat.Log.join(u'\n').toStdString();
+      EXPECT_TRUE(cat.Log.contains(QString::fromUtf8(c.LastLog)))
+          << cat.Log.join(u'\n').toStdString();
     else
       EXPECT_EQ(cat.Log.size(), 1) << cat.Log.join(u'\n').toStdString();
   }
@@ -96,7 +98,8 @@ TEST_F(RealDataTest, EncodingsOfTheSameCatalog) {
   mojibake.LoadFiles({RealFile("at-7396f4a/datanorm4_with_texts.001")}, nullptr);
   EXPECT_EQ(utf8.Sources[0].Codepage, TDnCodepage::cpUtf8);
   EXPECT_EQ(mojibake.Sources[0].Codepage, TDnCodepage::cpUtf8);
-  EXPECT_TRUE(utf8.TextBlock(u"TZ-0159").join(u'\n').contains(QString::fromUtf8("Pultgeh\xC3\xA4use")));
+  EXPECT_TRUE(
+      utf8.TextBlock(u"TZ-0159").join(u'\n').contains(QString::fromUtf8("Pultgeh\xC3\xA4use")));
 }
 
 }  // namespace
