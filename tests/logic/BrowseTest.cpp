@@ -433,8 +433,8 @@ TEST_F(LoadCatalogTest, MissingFileGivesErrorAndNoCatalog) {
       calls.push_back({p, m});
     });
     EXPECT_EQ(r.Cat, nullptr);
-    EXPECT_FALSE(r.Err.isEmpty());
-    EXPECT_TRUE(r.Err.contains(QStringLiteral("DATPREIS.001"))) << r.Err.toStdString();
+    EXPECT_EQ(r.Err, QDir::toNativeSeparators(missing) +
+                         QStringLiteral("\nDie Datei wurde nicht gefunden."));
     EXPECT_EQ(r.Texts.size(), 0);
     // Every input is opened before any is read: nothing was reported.
     EXPECT_TRUE(calls.empty());

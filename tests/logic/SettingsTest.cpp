@@ -271,7 +271,8 @@ TEST_F(SettingsTest, SaveIntoImpossiblePlaceThrows) {
     s.Save();
     ADD_FAILURE() << "Save did not throw";
   } catch (const TDnError& e) {
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("Tessaro.ini"))) << e.Message().toStdString();
+    EXPECT_EQ(e.Message(), QStringLiteral("Die Einstellungen konnten nicht gespeichert werden:\n") +
+                               QDir::toNativeSeparators(blocker + QStringLiteral("/Tessaro.ini")));
   }
   EXPECT_EQ(FilesIn(FTmp.path()), QStringList{QStringLiteral("blocker")});
   QFile f(blocker);

@@ -264,12 +264,12 @@ TEST_F(ReaderTest, LoadFilesErrorsAreGerman) {
   WriteFile(QStringLiteral("kaputt.zip"), "not a zip at all");
   struct {
     QString Path;
-    const char* Needle;
+    const char* Reason;
   } cases[] = {
-      {Dir.filePath(QStringLiteral("fehlt.001")), "nicht gefunden"},
-      {Dir.path(), "Ordner"},
-      {Dir.filePath(QStringLiteral("kaputt.zip")), "kein ZIP-Archiv"},
-      {Dir.filePath(QStringLiteral("fehlt.zip")), "nicht gefunden"},
+      {Dir.filePath(QStringLiteral("fehlt.001")), "Die Datei wurde nicht gefunden."},
+      {Dir.path(), "Das ist ein Ordner, keine Datei."},
+      {Dir.filePath(QStringLiteral("kaputt.zip")), "Die Datei ist kein ZIP-Archiv."},
+      {Dir.filePath(QStringLiteral("fehlt.zip")), "Die Datei wurde nicht gefunden."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Path.toStdString());
@@ -278,8 +278,7 @@ TEST_F(ReaderTest, LoadFilesErrorsAreGerman) {
       cat.LoadFiles({c.Path}, nullptr);
       ADD_FAILURE() << "no error";
     } catch (const TDnError& e) {
-      EXPECT_TRUE(e.Message().contains(U(c.Needle))) << e.Message().toStdString();
-      EXPECT_TRUE(e.Message().contains(QDir::toNativeSeparators(c.Path)));
+      EXPECT_EQ(e.Message(), QDir::toNativeSeparators(c.Path) + u'\n' + U(c.Reason));
     }
     EXPECT_TRUE(cat.Sources.isEmpty());
   }
@@ -402,8 +401,12 @@ TEST_F(ReaderTest, CorruptZipMemberIsAnError) {
     Cat.LoadFiles({path}, nullptr);
     ADD_FAILURE() << "no error";
   } catch (const TDnError& e) {
-    EXPECT_TRUE(e.Message().contains(U("DATANORM.001"))) << e.Message().toStdString();
-    EXPECT_TRUE(e.Message().contains(U("entpackt"))) << e.Message().toStdString();
+    EXPECT_EQ(e.Message(),
+              QDir::toNativeSeparators(path) +
+                  U("\nDer Eintrag \xE2\x80\x9E"
+                    "DATANORM.001\xE2\x80\x9C kann nicht entpackt werden: Die komprimierten "
+                    "Daten sind besch\xC3\xA4"
+                    "digt."));
   }
 }
 
