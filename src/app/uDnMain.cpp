@@ -157,8 +157,10 @@ QPixmap DrawLogo(const QSize& size) {
 // --- TApplication ------------------------------------------------------------------------------
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Only the name: with a display name set, Qt appends " — Tessaro" to every window title on
+  // X11, and the caption "Tessaro – <supplier>" would name the program twice. Message boxes
+  // still read "Tessaro", since the display name falls back to the name.
   setApplicationName(QStringLiteral("Tessaro"));
-  setApplicationDisplayName(QStringLiteral("Tessaro"));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -225,6 +227,10 @@ void TFrmMain::BuildMenu() {
   };
   add(file, QStringLiteral("\u00D6ffnen \u2026"), QKeySequence(QStringLiteral("Ctrl+O")),
       [this] { OpenDialog(); });
+  popRecent = file->addMenu(QStringLiteral("Zuletzt ge\u00F6ffnet"));
+  popRecent->setObjectName(QStringLiteral("popRecent"));
+  connect(popRecent, &QMenu::aboutToShow, this, [this] { RebuildRecentMenu(); });
+  RebuildRecentMenu();
   add(file, QStringLiteral("Exportieren (Excel / CSV) \u2026"),
       QKeySequence(QStringLiteral("Ctrl+E")), [this] { ExportCommand(); });
   file->addSeparator();
@@ -252,6 +258,21 @@ void TFrmMain::BuildMenu() {
   add(help, TMakerInfo::Web, QKeySequence(), [] { ShellOpen(TMakerInfo::Web); });
   help->addSeparator();
   add(help, QStringLiteral("\u00DCber Tessaro \u2026"), QKeySequence(), [this] { ShowAbout(); });
+}
+
+void TFrmMain::RebuildRecentMenu() {
+  popRecent->clear();
+  const QList<QStringList> recent = Settings().RecentFiles;
+  if (recent.isEmpty()) {
+    popRecent->addAction(QStringLiteral("(keine)"))->setEnabled(false);
+    return;
+  }
+  for (const QStringList& files : recent) {
+    QAction* a = popRecent->addAction(RecentFilesText(files));
+    a->setEnabled(!FLoading);
+    connect(a, &QAction::triggered, this,
+            [this, files] { Safe([this, files] { OpenFiles(files); }); });
+  }
 }
 
 void TFrmMain::BuildLayout() {
@@ -485,6 +506,7 @@ void TFrmMain::StartUp() {
 void TFrmMain::OpenFiles(const QStringList& files) {
   if (FLoading || files.isEmpty()) return;
   const QStringList list = FilesToLoad(files, Settings().LoadRelated);
+  FOpenedFiles = files;
   Settings().LastDir = QFileInfo(files.first()).absolutePath();
   try {
     Settings().Save();
@@ -558,6 +580,12 @@ void TFrmMain::FinishLoad(std::shared_ptr<TDnLoadResult> result) {
   RebuildColumnMenu();
   ApplyFilter();
   btnExport->setEnabled(true);
+  AddRecentFiles(&Settings().RecentFiles, FOpenedFiles);
+  try {
+    Settings().Save();
+  } catch (const TDnError&) {
+    // Opening the files has already said that the settings cannot be saved.
+  }
   if (FBrowser.Catalog().Articles.isEmpty())
     QMessageBox::warning(this, QStringLiteral("Tessaro"),
                          QStringLiteral("In den gew\u00E4hlten Dateien wurden keine Artikel "

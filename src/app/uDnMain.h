@@ -124,11 +124,13 @@ class TFrmMain : public QMainWindow {
   void ShowDetail(const TDnArticle* a);
   void PlaceOverlays();
   void RebuildColumnMenu();
+  void RebuildRecentMenu();
 
   TDnBrowser FBrowser;
   TArticleModel* FModel = nullptr;
   bool FLoading = false;
   QStringList FStartFiles;
+  QStringList FOpenedFiles;  ///< the files of the load running or shown last, as the user chose
 
   QLabel* lblTitle = nullptr;
   QLabel* lblFile = nullptr;
@@ -149,6 +151,7 @@ class TFrmMain : public QMainWindow {
   QWidget* pnlProgress = nullptr;
   QProgressBar* pbLoad = nullptr;
   QMenu* popCols = nullptr;
+  QMenu* popRecent = nullptr;
   QTimer* tmrSearch = nullptr;
   QTimer* tmrStart = nullptr;
   QWidget* FWorkArea = nullptr;

@@ -2,6 +2,7 @@
 // The commands the window and tessaro-cli share.
 #include "logic/DnCommands.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <exception>
 
@@ -171,5 +172,29 @@ QString ReadLogText(const QStringList& log, const QString& info) {
   if (!info.isEmpty())
     text = QStringLiteral("Vorlauf: ") + info + QStringLiteral("\r\n\r\n") + text;
   if (text.size() > 4000) text = text.left(4000) + QStringLiteral("\r\n\u2026");
+  return text;
+}
+
+// --- recent files -------------------------------------------------------------------------------
+
+void AddRecentFiles(QList<QStringList>* recent, const QStringList& files) {
+  if (files.isEmpty()) return;
+  for (const QString& f : files) {
+    if (f.isEmpty() || f.contains(u'|') || f.contains(u'\n') || f.contains(u'\r') ||
+        f.front().isSpace() || f.back().isSpace())
+      return;
+  }
+  QStringList set;
+  for (const QString& f : files) set << QFileInfo(f).absoluteFilePath();
+  recent->removeAll(set);
+  recent->prepend(set);
+  while (recent->size() > TAppSettings::kMaxRecent) recent->removeLast();
+}
+
+QString RecentFilesText(const QStringList& files) {
+  if (files.isEmpty()) return QString();
+  QString text = QDir::toNativeSeparators(files.first());
+  text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  if (files.size() > 1) text += QStringLiteral(" (+%1 weitere)").arg(files.size() - 1);
   return text;
 }

@@ -109,3 +109,14 @@ QString WriteFailureText(const QString& err);
 /// The read-log text: "Vorlauf: " and the header text, the log lines with CR LF, cut after
 /// 4000 characters.
 QString ReadLogText(const QStringList& log, const QString& info);
+
+// --- recent files -------------------------------------------------------------------------------
+
+/// Puts the file set \a files first in *\a recent (the user's files as opened, before related
+/// files are added), drops an equal older entry and keeps at most TAppSettings::kMaxRecent.
+/// A set with a file name that the settings file cannot keep on one line unchanged (a line
+/// break, "|", blanks at either end) is not remembered.
+void AddRecentFiles(QList<QStringList>* recent, const QStringList& files);
+/// The menu text of a recent file set: its first file's full path (native separators, "&"
+/// doubled for the menu), and " (+N weitere)" for a set of several files.
+QString RecentFilesText(const QStringList& files);

@@ -111,6 +111,12 @@ QString ReadStr(const TIniDoc& doc, const QString& section, const QString& key,
 const QString kGeneral = QStringLiteral("Allgemein");
 const QString kTable = QStringLiteral("Tabelle");
 const QString kCsv = QStringLiteral("CSV");
+// Keys of their own, which versions without the menu of recent files skip.
+const QString kRecent = QStringLiteral("Zuletzt");
+// Separates the files of one set in a value: a character that no Windows path can hold.
+constexpr char16_t kFileSep = u'|';
+
+QString RecentKey(int i) { return QStringLiteral("Datei%1").arg(i + 1); }
 
 }  // namespace
 
@@ -146,6 +152,12 @@ void TAppSettings::Load() {
   CsvHeader = ReadBool(doc, kCsv, QStringLiteral("Kopfzeile"), true);
   CsvPerUnit = ReadBool(doc, kCsv, QStringLiteral("PreisJeEinheit"), false);
   ExportFormat = ReadInt(doc, kCsv, QStringLiteral("Dateiformat"), 0);
+  RecentFiles.clear();
+  for (int i = 0; i < kMaxRecent; ++i) {
+    const QString v = ReadStr(doc, kRecent, RecentKey(i), QString());
+    const QStringList files = v.split(kFileSep, Qt::SkipEmptyParts);
+    if (!files.isEmpty()) RecentFiles << files;
+  }
 }
 
 void TAppSettings::Save() const {
@@ -170,6 +182,14 @@ void TAppSettings::Save() const {
   doc.Write(kCsv, QStringLiteral("Kopfzeile"), b(CsvHeader));
   doc.Write(kCsv, QStringLiteral("PreisJeEinheit"), b(CsvPerUnit));
   doc.Write(kCsv, QStringLiteral("Dateiformat"), n(ExportFormat));
+  // A file without recent files gets no such section; entries no longer used are emptied.
+  for (int i = 0; i < kMaxRecent; ++i) {
+    QString stale;
+    if (i < RecentFiles.size())
+      doc.Write(kRecent, RecentKey(i), RecentFiles[i].join(kFileSep));
+    else if (doc.Read(kRecent, RecentKey(i), &stale))
+      doc.Write(kRecent, RecentKey(i), QString());
+  }
   QSaveFile out(FFileName);
   const QByteArray bytes = doc.Bytes();
   if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())

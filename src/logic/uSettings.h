@@ -1,7 +1,9 @@
 #pragma once
 // SPDX-License-Identifier: MIT
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 /// The user's choices between runs, kept in "Tessaro.ini" in the per-user configuration
 /// folder. Callers change a field and call Save at once; nothing is saved at exit.
@@ -31,6 +33,10 @@ class TAppSettings {
   bool CsvHeader = true;
   bool CsvPerUnit = false;
   int32_t ExportFormat = 0;
+  /// The file sets opened last, newest first, at most kMaxRecent; each as the user chose its
+  /// files (without the related files a load adds).
+  QList<QStringList> RecentFiles;
+  static constexpr int kMaxRecent = 8;
 
  private:
   QString FFileName;

@@ -2,13 +2,16 @@
 // The window's wiring, offscreen: loading, table, search, sort, detail pane, drops, failures.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -310,3 +313,29 @@ TEST_F(MainWindowTest, TableAsksOnlyForVisibleCells) {
 }
 
 }  // namespace
+
+TEST_F(MainWindowTest, RecentFilesMenuOpensAFileSetAgain) {
+  Settings().RecentFiles.clear();
+  const QString dn5 = QFileInfo(Example("dn5/DATANORM.001")).absoluteFilePath();
+  auto w = Open({dn5});
+  ASSERT_GE(Settings().RecentFiles.size(), 1);
+  EXPECT_EQ(Settings().RecentFiles.first(), QStringList{dn5});
+  Settings().LoadRelated = false;
+  w->OpenFiles({Example("dn4/DATANORM.001")});
+  QSignalSpy done(w.get(), &TFrmMain::LoadFinished);
+  ASSERT_TRUE(done.wait(10000));
+  EXPECT_EQ(Settings().RecentFiles[1], QStringList{dn5});
+
+  // The menu lists both, newest first; its second entry loads the first catalog again.
+  auto* menu = w->findChild<QMenu*>(QStringLiteral("popRecent"));
+  ASSERT_NE(menu, nullptr);
+  emit menu->aboutToShow();
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_GE(actions.size(), 2);
+  EXPECT_EQ(actions[1]->text(), QDir::toNativeSeparators(dn5));
+  actions[1]->trigger();
+  ASSERT_TRUE(done.wait(10000));
+  EXPECT_EQ(w->Browser().Catalog().Sources.first().Name, QStringLiteral("DATANORM.001"));
+  EXPECT_EQ(w->Browser().Catalog().FormatName(), QStringLiteral("DATANORM 5"));
+  EXPECT_EQ(Settings().RecentFiles.first(), QStringList{dn5});
+}

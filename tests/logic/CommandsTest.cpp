@@ -434,3 +434,44 @@ TEST_F(CommandsBrowserTest, ExportToFileWritesTheChosenArticles) {
 }
 
 }  // namespace
+
+TEST(CommandsTest, RecentFilesNewestFirstWithoutDuplicatesAtMostEight) {
+  QList<QStringList> recent;
+  for (int i = 1; i <= 9; ++i) AddRecentFiles(&recent, {QStringLiteral("/k/%1.001").arg(i)});
+  ASSERT_EQ(recent.size(), 8);
+  EXPECT_EQ(recent.first(), QStringList{QStringLiteral("/k/9.001")});
+  EXPECT_EQ(recent.last(), QStringList{QStringLiteral("/k/2.001")});
+  // Opened again: moves to the front, once.
+  AddRecentFiles(&recent, {QStringLiteral("/k/5.001")});
+  EXPECT_EQ(recent.size(), 8);
+  EXPECT_EQ(recent.first(), QStringList{QStringLiteral("/k/5.001")});
+  EXPECT_EQ(recent.count(QStringList{QStringLiteral("/k/5.001")}), 1);
+  // A set is one entry, distinct from its first file alone.
+  AddRecentFiles(&recent, {QStringLiteral("/k/5.001"), QStringLiteral("/k/5.RAB")});
+  EXPECT_EQ(recent.first(), (QStringList{QStringLiteral("/k/5.001"), QStringLiteral("/k/5.RAB")}));
+  EXPECT_EQ(recent[1], QStringList{QStringLiteral("/k/5.001")});
+}
+
+TEST(CommandsTest, RecentFilesRefuseNamesTheSettingsFileCannotKeep) {
+  for (const char* bad :
+       {"/k/a|b.001", "/k/zwei\nzeilen.001", "/k/cr\r.001", " /k/blank.001", "/k/blank.001 ", ""}) {
+    SCOPED_TRACE(bad);
+    QList<QStringList> recent{{QStringLiteral("/k/alt.001")}};
+    AddRecentFiles(&recent, {QStringLiteral("/k/gut.001"), QString::fromUtf8(bad)});
+    EXPECT_EQ(recent, (QList<QStringList>{{QStringLiteral("/k/alt.001")}}));
+  }
+}
+
+TEST(CommandsTest, RecentFilesMenuText) {
+  const struct {
+    QStringList Files;
+    const char* Text;
+  } cases[] = {
+      {{QStringLiteral("/k/DATANORM.001")}, "/k/DATANORM.001"},
+      {{QStringLiteral("/k/M&M/DATANORM.001"), QStringLiteral("/k/M&M/DATANORM.RAB"),
+        QStringLiteral("/k/M&M/DATPREIS.001")},
+       "/k/M&&M/DATANORM.001 (+2 weitere)"},
+      {{}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RecentFilesText(c.Files), QString::fromUtf8(c.Text));
+}

@@ -338,3 +338,25 @@ TEST_F(SettingsTest, ExistingFileIsReplacedOnlyWhenComplete) {
 }
 
 }  // namespace
+
+TEST_F(SettingsTest, RecentFilesSurviveSaveAndLoadInASectionOfTheirOwn) {
+  TAppSettings s;
+  s.RecentFiles = {{QStringLiteral("/daten/DATANORM.001")},
+                   {QStringLiteral("/k\u00E4the/A.001"), QStringLiteral("/k\u00E4the/A.RAB")}};
+  s.Save();
+  const QByteArray ini = ReadIni();
+  EXPECT_TRUE(
+      ini.endsWith("[Zuletzt]\r\nDatei1=/daten/DATANORM.001\r\n"
+                   "Datei2=/k\xC3\xA4the/A.001|/k\xC3\xA4the/A.RAB\r\n"))
+      << ini.toStdString();
+  TAppSettings t;
+  t.Load();
+  EXPECT_EQ(t.RecentFiles, s.RecentFiles);
+  // Fewer entries later: the ones no longer used read as none.
+  t.RecentFiles.removeLast();
+  t.Save();
+  TAppSettings u;
+  u.Load();
+  EXPECT_EQ(u.RecentFiles, t.RecentFiles);
+  EXPECT_TRUE(ReadIni().contains("Datei2=\r\n"));
+}
