@@ -12,16 +12,19 @@ class TFileSizeLimit {
     getrlimit(RLIMIT_FSIZE, &FOld);
     rlimit lower = FOld;
     lower.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lower);
+    FOk = setrlimit(RLIMIT_FSIZE, &lower) == 0;
   }
   ~TFileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &FOld);
     std::signal(SIGXFSZ, FOldHandler);
   }
+  /// Whether the lower limit is in force.
+  bool Ok() const { return FOk; }
   TFileSizeLimit(const TFileSizeLimit&) = delete;
   TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
 
  private:
   rlimit FOld;
   void (*FOldHandler)(int);
+  bool FOk = false;
 };

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
 #include <string>
 #include <vector>
 
+#include "TestFileSizeLimit.h"
 #include "export/DnExport.h"
 
 namespace {
@@ -21,26 +20,6 @@ namespace {
 const char kFixture[] = TESSARO_SOURCE_DIR "/tests/data/export/DATANORM.001";
 
 std::string Bytes(const QByteArray& b) { return b.toStdString(); }
-
-/// Lowers the file size limit for one test: writes beyond it fail with EFBIG.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of a signal
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    rlimit lower = FOld;
-    lower.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lower);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    std::signal(SIGXFSZ, FOldHandler);
-  }
-
- private:
-  rlimit FOld;
-  void (*FOldHandler)(int);
-};
 
 class CsvWriterTest : public testing::Test {
  protected:

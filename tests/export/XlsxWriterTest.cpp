@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <zip.h>
 
 #include <QDateTime>
@@ -8,11 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "TestFileSizeLimit.h"
 #include "export/DnExport.h"
 
 namespace {
@@ -97,26 +96,6 @@ std::string Inline(const std::string& ref, const std::string& text) {
   return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + text +
          "</t></is></c>";
 }
-
-/// Lowers the file size limit for one test: writes beyond it fail with EFBIG.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of a signal
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    rlimit lower = FOld;
-    lower.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lower);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    std::signal(SIGXFSZ, FOldHandler);
-  }
-
- private:
-  rlimit FOld;
-  void (*FOldHandler)(int);
-};
 
 class XlsxWriterTest : public testing::Test {
  protected:

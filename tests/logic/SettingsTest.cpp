@@ -9,13 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "TestFileSizeLimit.h"
 #include "logic/uSettings.h"
 #include "model/DatanormModel.h"
 
 #if defined(Q_OS_UNIX)
-#include <sys/resource.h>
 
-#include <csignal>
 #endif
 
 namespace {
@@ -287,30 +286,6 @@ TEST_F(SettingsTest, SaveIntoImpossiblePlaceThrows) {
   EXPECT_EQ(FilesIn(FDir), QStringList{QStringLiteral("Tessaro.ini")});
   EXPECT_TRUE(QFileInfo(IniPath()).isDir());
 }
-
-#if defined(Q_OS_UNIX)
-/// Limits the size of files that this process writes, for the guard's lifetime.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit l = FOld;
-    l.rlim_cur = bytes;
-    FOk = setrlimit(RLIMIT_FSIZE, &l) == 0;
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    std::signal(SIGXFSZ, FOldHandler);
-  }
-  bool Ok() const { return FOk; }
-
- private:
-  rlimit FOld{};
-  void (*FOldHandler)(int) = nullptr;
-  bool FOk = false;
-};
-#endif
 
 TEST_F(SettingsTest, ExistingFileIsReplacedOnlyWhenComplete) {
 #if defined(Q_OS_UNIX)
