@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   libreoffice-calc-nogui python3-openpyxl
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core openbox xdotool x11-utils
   dpkg-dev file man-db desktop-file-utils appstream shared-mime-info libglib2.0-bin
 )
 
