@@ -83,6 +83,7 @@ class TDnXmlWriter {
   }
   TDnXmlWriter& Put(QStringView s) {
     const qsizetype n = s.size();
+    if (n == 0) return *this;  // an empty view may have no data at all
     if (FBuf.size() - FSize < n) Grow(n);
     memcpy(FData + FSize, s.data(), size_t(n) * sizeof(char16_t));
     FSize += n;
