@@ -508,6 +508,8 @@ void TFrmMain::OpenFiles(const QStringList& files) {
   const QStringList list = FilesToLoad(files, Settings().LoadRelated);
   FOpenedFiles = files;
   Settings().LastDir = QFileInfo(files.first()).absolutePath();
+  // Remembered now, in the one save before the load; a load that fails takes it out again.
+  AddRecentFiles(&Settings().RecentFiles, files);
   try {
     Settings().Save();
   } catch (const TDnError& e) {
@@ -565,6 +567,12 @@ void TFrmMain::FinishLoad(std::shared_ptr<TDnLoadResult> result) {
   pnlProgress->hide();
   if (!result->Err.isEmpty()) {
     result->Cat.reset();
+    RemoveRecentFiles(&Settings().RecentFiles, FOpenedFiles);
+    try {
+      Settings().Save();
+    } catch (const TDnError&) {
+      // Opening the files has already said that the settings cannot be saved.
+    }
     lblOpen->setVisible(!FBrowser.HasCatalog());
     btnExport->setEnabled(FBrowser.HasCatalog());
     QMessageBox::critical(this, QStringLiteral("Tessaro"), LoadFailureText(result->Err));
@@ -580,12 +588,6 @@ void TFrmMain::FinishLoad(std::shared_ptr<TDnLoadResult> result) {
   RebuildColumnMenu();
   ApplyFilter();
   btnExport->setEnabled(true);
-  AddRecentFiles(&Settings().RecentFiles, FOpenedFiles);
-  try {
-    Settings().Save();
-  } catch (const TDnError&) {
-    // Opening the files has already said that the settings cannot be saved.
-  }
   if (FBrowser.Catalog().Articles.isEmpty())
     QMessageBox::warning(this, QStringLiteral("Tessaro"),
                          QStringLiteral("In den gew\u00E4hlten Dateien wurden keine Artikel "

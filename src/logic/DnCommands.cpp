@@ -177,6 +177,17 @@ QString ReadLogText(const QStringList& log, const QString& info) {
 
 // --- recent files -------------------------------------------------------------------------------
 
+namespace {
+
+/// The set as the recent list keeps it: absolute paths.
+QStringList RecentSet(const QStringList& files) {
+  QStringList set;
+  for (const QString& f : files) set << QFileInfo(f).absoluteFilePath();
+  return set;
+}
+
+}  // namespace
+
 void AddRecentFiles(QList<QStringList>* recent, const QStringList& files) {
   if (files.isEmpty()) return;
   for (const QString& f : files) {
@@ -184,11 +195,14 @@ void AddRecentFiles(QList<QStringList>* recent, const QStringList& files) {
         f.front().isSpace() || f.back().isSpace())
       return;
   }
-  QStringList set;
-  for (const QString& f : files) set << QFileInfo(f).absoluteFilePath();
+  const QStringList set = RecentSet(files);
   recent->removeAll(set);
   recent->prepend(set);
   while (recent->size() > TAppSettings::kMaxRecent) recent->removeLast();
+}
+
+void RemoveRecentFiles(QList<QStringList>* recent, const QStringList& files) {
+  recent->removeAll(RecentSet(files));
 }
 
 QString RecentFilesText(const QStringList& files) {

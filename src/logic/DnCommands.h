@@ -117,6 +117,8 @@ QString ReadLogText(const QStringList& log, const QString& info);
 /// A set with a file name that the settings file cannot keep on one line unchanged (a line
 /// break, "|", blanks at either end) is not remembered.
 void AddRecentFiles(QList<QStringList>* recent, const QStringList& files);
+/// Takes the file set \a files out of *\a recent, as AddRecentFiles would have stored it.
+void RemoveRecentFiles(QList<QStringList>* recent, const QStringList& files);
 /// The menu text of a recent file set: its first file's full path (native separators, "&"
 /// doubled for the menu), and " (+N weitere)" for a set of several files.
 QString RecentFilesText(const QStringList& files);

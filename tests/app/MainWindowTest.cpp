@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window's wiring, offscreen: loading, table, search, sort, detail pane, drops, failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -338,4 +339,15 @@ TEST_F(MainWindowTest, RecentFilesMenuOpensAFileSetAgain) {
   EXPECT_EQ(w->Browser().Catalog().Sources.first().Name, QStringLiteral("DATANORM.001"));
   EXPECT_EQ(w->Browser().Catalog().FormatName(), QStringLiteral("DATANORM 5"));
   EXPECT_EQ(Settings().RecentFiles.first(), QStringList{dn5});
+
+  // A set that cannot be read does not stay in the list.
+  TBoxCloser closer;
+  const QString missing = QDir::temp().filePath(QStringLiteral("fehlt-%1.001").arg(getpid()));
+  w->OpenFiles({missing});
+  ASSERT_TRUE(done.wait(10000));
+  EXPECT_FALSE(Settings().RecentFiles.contains(QStringList{missing}));
+  EXPECT_EQ(Settings().RecentFiles.first(), QStringList{dn5});
+  TAppSettings stored;
+  stored.Load();
+  EXPECT_EQ(stored.RecentFiles, Settings().RecentFiles);
 }

@@ -450,6 +450,10 @@ TEST(CommandsTest, RecentFilesNewestFirstWithoutDuplicatesAtMostEight) {
   AddRecentFiles(&recent, {QStringLiteral("/k/5.001"), QStringLiteral("/k/5.RAB")});
   EXPECT_EQ(recent.first(), (QStringList{QStringLiteral("/k/5.001"), QStringLiteral("/k/5.RAB")}));
   EXPECT_EQ(recent[1], QStringList{QStringLiteral("/k/5.001")});
+  // Taken out again: only that set.
+  RemoveRecentFiles(&recent, {QStringLiteral("/k/5.001"), QStringLiteral("/k/5.RAB")});
+  EXPECT_EQ(recent.first(), QStringList{QStringLiteral("/k/5.001")});
+  EXPECT_EQ(recent.size(), 7);
 }
 
 TEST(CommandsTest, RecentFilesRefuseNamesTheSettingsFileCannotKeep) {
