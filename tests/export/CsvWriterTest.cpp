@@ -9,6 +9,7 @@
 
 #include "TestFileSizeLimit.h"
 #include "export/DnExport.h"
+#include "export/ExportFixture.h"
 
 namespace {
 
@@ -17,27 +18,11 @@ namespace {
 //         leading zero, long text T1 of three lines, the second indented
 //   1002  Ventil ä ß € Ω, price unit 100, list price 1234.50, group R20 (multiplier 0.85)
 //   1003  Schelle, verzinkt | 10-12 mm, net price 9.95
-const char kFixture[] = TESSARO_SOURCE_DIR "/tests/data/export/DATANORM.001";
 
 std::string Bytes(const QByteArray& b) { return b.toStdString(); }
 
-class CsvWriterTest : public testing::Test {
+class CsvWriterTest : public TExportFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    Cat.LoadFiles({QString::fromUtf8(kFixture)}, {});
-    ASSERT_EQ(Cat.Articles.size(), 3);
-  }
-
-  const TDnArticle* Art(const char16_t* artNr) const {
-    const TDnArticle* a = Cat.FindArticle(QStringView(artNr));
-    EXPECT_NE(a, nullptr);
-    return a;
-  }
-  std::vector<const TDnArticle*> All() const { return {Art(u"1001"), Art(u"1002"), Art(u"1003")}; }
-
-  QString Path(const QString& name) const { return FDir.filePath(name); }
-
   /// Writes \a articles with \a opt and returns the file's bytes.
   QByteArray Write(const TCsvOptions& opt, const std::vector<const TDnArticle*>& articles) {
     const QString path = Path(QStringLiteral("out.csv"));
@@ -50,9 +35,6 @@ class CsvWriterTest : public testing::Test {
   QStringList Entries() const {
     return QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
   }
-
-  QTemporaryDir FDir;
-  TDnCatalog Cat;
 };
 
 TEST(CsvFieldTest, EnclosesOnlyWhenNeeded) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/DnXlsxParts.h"
+#include "export/ExportFixture.h"
 #include "infra/DnXmlWriter.h"
 
 namespace {
@@ -16,7 +17,6 @@ namespace {
 //         three lines, the second indented
 //   1002  Ventil ä ß € Ω, price unit 100, list price 1234.50, group R20 (multiplier 0.85)
 //   1003  Schelle, verzinkt | 10-12 mm, net price 9.95
-const char kFixture[] = TESSARO_SOURCE_DIR "/tests/data/export/DATANORM.001";
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 const std::string kNsMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -151,17 +151,8 @@ TEST(XlsxPartsTest, Workbook) {
   }
 }
 
-class XlsxSheetTest : public testing::Test {
+class XlsxSheetTest : public TExportFixture {
  protected:
-  void SetUp() override {
-    Cat.LoadFiles({QString::fromUtf8(kFixture)}, {});
-    ASSERT_EQ(Cat.Articles.size(), 3);
-  }
-  const TDnArticle* Art(const char16_t* artNr) const {
-    const TDnArticle* a = Cat.FindArticle(QStringView(artNr));
-    EXPECT_NE(a, nullptr);
-    return a;
-  }
   /// The worksheet with the rows cut into pieces at \a cuts.
   std::string Sheet(const std::vector<const TDnArticle*>& articles, const TCsvOptions& opt,
                     std::vector<size_t> cuts = {}) {
@@ -177,8 +168,6 @@ class XlsxSheetTest : public testing::Test {
     sheet.Tail(w);
     return w.Utf8().toStdString();
   }
-
-  TDnCatalog Cat;
 };
 
 std::string Col(int i, const char* width) {

@@ -13,6 +13,7 @@
 
 #include "TestFileSizeLimit.h"
 #include "export/DnExport.h"
+#include "export/ExportFixture.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ namespace {
 //         leading zero, long text T1 of three lines, the second indented, maker Muster & Söhne
 //   1002  Ventil ä ß € Ω, price unit 100, list price 1234.50, group R20 (multiplier 0.85)
 //   1003  Schelle, verzinkt | 10-12 mm, net price 9.95
-const char kFixture[] = TESSARO_SOURCE_DIR "/tests/data/export/DATANORM.001";
 // The expected members of the workbook written by GoldenPackage.
 const char kGolden[] = TESSARO_SOURCE_DIR "/tests/golden/export/xlsx/";
 
@@ -97,26 +97,12 @@ std::string Inline(const std::string& ref, const std::string& text) {
          "</t></is></c>";
 }
 
-class XlsxWriterTest : public testing::Test {
+class XlsxWriterTest : public TExportFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    Cat.LoadFiles({QString::fromUtf8(kFixture)}, {});
-    ASSERT_EQ(Cat.Articles.size(), 3);
-  }
-
-  const TDnArticle* Art(const char16_t* artNr) const {
-    const TDnArticle* a = Cat.FindArticle(QStringView(artNr));
-    EXPECT_NE(a, nullptr);
-    return a;
-  }
-  std::vector<const TDnArticle*> All() const { return {Art(u"1001"), Art(u"1002"), Art(u"1003")}; }
   /// Gives a stored text of \a a a value that the reader would never deliver.
   void SetText(TDnStr TDnArticle::*field, const TDnArticle* a, const char16_t* text) {
     const_cast<TDnArticle*>(a)->*field = const_cast<TDnStrPool&>(Cat.Pool()).Add(QStringView(text));
   }
-
-  QString Path(const QString& name) const { return FDir.filePath(name); }
 
   std::vector<TMember> Write(const TCsvOptions& opt,
                              const std::vector<const TDnArticle*>& articles) {
@@ -131,9 +117,6 @@ class XlsxWriterTest : public testing::Test {
   QStringList Entries() const {
     return QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
   }
-
-  QTemporaryDir FDir;
-  TDnCatalog Cat;
 };
 
 TEST_F(XlsxWriterTest, GoldenPackage) {
