@@ -32,6 +32,16 @@ class TAppSettings {
   bool CsvPerUnit = false;
   int32_t ExportFormat = 0;
 
+  // The main window's layout, as it was when last closed (see DnWindowLayout for the checks
+  // these values pass before use). A size of 0 means none was kept.
+  int32_t WinX = 0;
+  int32_t WinY = 0;
+  int32_t WinWidth = 0;
+  int32_t WinHeight = 0;
+  bool WinMaximized = false;
+  int32_t DetailHeight = 0;  ///< the detail pane's height in pixels, 0 for the default
+  QString ColWidths;         ///< the table's column widths: "Key:width" pairs, comma-separated
+
  private:
   QString FFileName;
 };
