@@ -20,6 +20,7 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QTableView;
 class QTimer;
 class QWidget;
@@ -68,8 +69,9 @@ class TFrmMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  /// \a startFiles: the command-line arguments; those that name existing files are opened
-  /// 300 ms after construction, or the open dialog is shown when there are none.
+  /// \a startFiles: the command-line arguments. 300 ms after construction the names that are
+  /// no files are shown in a message, then the files are opened, or the open dialog is shown
+  /// when there are none. Size, place and state come from the settings where they still fit.
   explicit TFrmMain(const QStringList& startFiles, QWidget* parent = nullptr);
   ~TFrmMain() override;
 
@@ -107,6 +109,10 @@ class TFrmMain : public QMainWindow {
   void ExportFinished(const QString& fileName);
 
  protected:
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  /// Keeps the window's layout in the settings.
+  void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,6 +120,14 @@ class TFrmMain : public QMainWindow {
  private:
   void BuildMenu();
   void BuildLayout();
+  /// Size, place and state from the settings, checked against the screens.
+  void PlaceWindow();
+  /// Puts the window's size, place, state and splitter into the settings (not saved).
+  void KeepLayout();
+  /// Export, columns and log only with a catalog and not during a load.
+  void UpdateCommands();
+  /// The table's column widths: the user's where kept, else the columns' own.
+  void ApplyColumnWidths();
   void StartUp();
   void StartLoad(const QStringList& files);
   void QueueProgress(int pct, const QString& msg);
@@ -129,6 +143,10 @@ class TFrmMain : public QMainWindow {
   TArticleModel* FModel = nullptr;
   bool FLoading = false;
   QStringList FStartFiles;
+  QString FShownFiles;  ///< the file line of the catalog on screen, while another one loads
+  bool FApplyingWidths = false;
+  bool FSplitPlaced = false;
+  bool FNormalSeen = false;  ///< shown in normal state at least once
 
   QLabel* lblTitle = nullptr;
   QLabel* lblFile = nullptr;
@@ -145,6 +163,10 @@ class TFrmMain : public QMainWindow {
   QCheckBox* chkLang = nullptr;
   QPushButton* btnExport = nullptr;
   QPushButton* btnCols = nullptr;
+  QPushButton* btnLog = nullptr;
+  QAction* miExport = nullptr;
+  QAction* miLog = nullptr;
+  QAction* miCols = nullptr;
   QAction* miRelated = nullptr;
   QWidget* pnlProgress = nullptr;
   QProgressBar* pbLoad = nullptr;
@@ -152,6 +174,9 @@ class TFrmMain : public QMainWindow {
   QTimer* tmrSearch = nullptr;
   QTimer* tmrStart = nullptr;
   QWidget* FWorkArea = nullptr;
+  QWidget* pnlHeader = nullptr;
+  QWidget* pnlDetail = nullptr;
+  QSplitter* FSplit = nullptr;
 };
 
 /// The application: shows an exception that escapes an event handler in a message box instead
