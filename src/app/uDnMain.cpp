@@ -235,10 +235,11 @@ void TFrmMain::KeepLayout() {
   if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
     p.Size = size();
     p.Pos = pos();
-  } else if (FNormalSeen && normalGeometry().isValid()) {
-    // The normal geometry is the content's; the frame begins where it did when it was taken.
+  } else if (FNormalFrame && normalGeometry().isValid()) {
+    // The normal geometry is the content's; its frame was as seen last in normal state (a
+    // window manager may draw a maximised window with less frame).
     p.Size = normalGeometry().size();
-    p.Pos = normalGeometry().topLeft() - (geometry().topLeft() - pos());
+    p.Pos = normalGeometry().topLeft() - *FNormalFrame;
   } else {
     return;  // never shown normal: the size and place it opened with stay as they are
   }
@@ -258,17 +259,25 @@ void TFrmMain::ApplyColumnWidths() {
   FApplyingWidths = false;
 }
 
+void TFrmMain::NoteNormalFrame() {
+  if (isVisible() &&
+      !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    FNormalFrame = geometry().topLeft() - pos();
+}
+
 void TFrmMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange &&
-      !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) &&
-      isVisible())
-    FNormalSeen = true;
+  if (event->type() == QEvent::WindowStateChange) NoteNormalFrame();
+}
+
+void TFrmMain::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  NoteNormalFrame();
 }
 
 void TFrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (!isMaximized() && !isFullScreen()) FNormalSeen = true;
+  NoteNormalFrame();
   if (FSplitPlaced) return;
   // The splitter's height is known from the first show on.
   FSplitPlaced = true;

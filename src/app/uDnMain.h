@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "export/DnExport.h"
 #include "logic/DnBrowse.h"
@@ -110,6 +111,7 @@ class TFrmMain : public QMainWindow {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
   /// Keeps the window's layout in the settings.
   void closeEvent(QCloseEvent* event) override;
@@ -128,6 +130,8 @@ class TFrmMain : public QMainWindow {
   void UpdateCommands();
   /// The table's column widths: the user's where kept, else the columns' own.
   void ApplyColumnWidths();
+  /// Notes the frame while the window is in normal state (see KeepLayout).
+  void NoteNormalFrame();
   void StartUp();
   void StartLoad(const QStringList& files);
   void QueueProgress(int pct, const QString& msg);
@@ -146,7 +150,8 @@ class TFrmMain : public QMainWindow {
   QString FShownFiles;  ///< the file line of the catalog on screen, while another one loads
   bool FApplyingWidths = false;
   bool FSplitPlaced = false;
-  bool FNormalSeen = false;  ///< shown in normal state at least once
+  /// Where the content begins in the frame, as last seen in normal state; none before.
+  std::optional<QPoint> FNormalFrame;
 
   QLabel* lblTitle = nullptr;
   QLabel* lblFile = nullptr;
