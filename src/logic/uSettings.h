@@ -4,7 +4,8 @@
 #include <QString>
 
 /// The user's choices between runs, kept in "Tessaro.ini" in the per-user configuration
-/// folder. Callers change a field and call Save at once; nothing is saved at exit.
+/// folder. Callers change a field and call Save at once; only the main window's layout is
+/// saved when the window closes.
 class TAppSettings {
  public:
   TAppSettings();
