@@ -664,9 +664,9 @@ void TFrmMain::FinishLoad(std::shared_ptr<TDnLoadResult> result) {
   pnlProgress->hide();
   if (!result->Err.isEmpty()) {
     result->Cat.reset();
+    lblOpen->setVisible(!FBrowser.HasCatalog());
     // The catalog on screen stays, and so does the line that names its files.
     SetElided(lblFile, FShownFiles);
-    lblOpen->setVisible(!FBrowser.HasCatalog());
     UpdateCommands();
     QMessageBox::critical(this, QStringLiteral("Tessaro"), LoadFailureText(result->Err));
     emit LoadFinished(false);

@@ -147,11 +147,6 @@ class TFrmMain : public QMainWindow {
   TArticleModel* FModel = nullptr;
   bool FLoading = false;
   QStringList FStartFiles;
-  QString FShownFiles;  ///< the file line of the catalog on screen, while another one loads
-  bool FApplyingWidths = false;
-  bool FSplitPlaced = false;
-  /// Where the content begins in the frame, as last seen in normal state; none before.
-  std::optional<QPoint> FNormalFrame;
 
   QLabel* lblTitle = nullptr;
   QLabel* lblFile = nullptr;
@@ -182,6 +177,11 @@ class TFrmMain : public QMainWindow {
   QWidget* pnlHeader = nullptr;
   QWidget* pnlDetail = nullptr;
   QSplitter* FSplit = nullptr;
+  QString FShownFiles;  ///< the file line of the catalog on screen, while another one loads
+  bool FApplyingWidths = false;
+  bool FSplitPlaced = false;
+  /// Where the content begins in the frame, as last seen in normal state; none before.
+  std::optional<QPoint> FNormalFrame;
 };
 
 /// The application: shows an exception that escapes an event handler in a message box instead

@@ -31,6 +31,14 @@ const QByteArray kDefaultFile = kBom +
                                 "LangtextDurchsuchen=0\r\n"
                                 "[Tabelle]\r\n"
                                 "Spalten=\r\n"
+                                "[Hauptfenster]\r\n"
+                                "X=0\r\n"
+                                "Y=0\r\n"
+                                "Breite=0\r\n"
+                                "Hoehe=0\r\n"
+                                "Maximiert=0\r\n"
+                                "DetailHoehe=0\r\n"
+                                "Spaltenbreiten=\r\n"
                                 "[CSV]\r\n"
                                 "Spalten=\r\n"
                                 "Trennzeichen=0\r\n"
@@ -39,15 +47,7 @@ const QByteArray kDefaultFile = kBom +
                                 "Langtext=0\r\n"
                                 "Kopfzeile=1\r\n"
                                 "PreisJeEinheit=0\r\n"
-                                "Dateiformat=0\r\n"
-                                "[Hauptfenster]\r\n"
-                                "X=0\r\n"
-                                "Y=0\r\n"
-                                "Breite=0\r\n"
-                                "Hoehe=0\r\n"
-                                "Maximiert=0\r\n"
-                                "DetailHoehe=0\r\n"
-                                "Spaltenbreiten=\r\n";
+                                "Dateiformat=0\r\n";
 
 /// Every field as "name=value", in field order.
 QStringList Dump(const TAppSettings& s) {
