@@ -333,8 +333,9 @@ bool ParseNumber(QStringView text, double* value);
 bool ParseRabatt(QStringView kind, QStringView value, TDnRabatt* r);
 /// Price unit from its code for the given version.
 int PriceUnit(QStringView code, TDnFormat fmt);
-/// Whether \a code (trimmed) is a price-unit code of the given version: 0 to 3 (per 1, 10, 100,
-/// 1000), in DATANORM 5 also 10, 100 and 1000 written out. PriceUnit reads any other code as 1.
+/// Whether \a code (trimmed) is a price-unit code of the given version: 0 to 3, in DATANORM 5
+/// also 10, 100 and 1000 written out (PriceUnit says what each stands for). PriceUnit reads
+/// any other code as 1.
 bool IsKnownPriceUnit(QStringView code, TDnFormat fmt);
 /// Whether \a code (trimmed) is a known price flag: 1 list price, 2 net price, 3 works price,
 /// 4 recommended price, 9 price on request. Any other flag is read as a list price.
