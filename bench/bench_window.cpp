@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   Settings().LoadRelated = false;
-  TFrmMain w(QStringList{QStringLiteral("/nonexistent-start-file")});
+  // No start file: the start-up then only offers the open dialog, which a running load skips.
+  TFrmMain w(QStringList{});
   w.resize(1280, 840);
   w.show();
 

@@ -32,9 +32,11 @@
 #include <atomic>
 
 #include "app/uExportForm.h"
+#include "app/uFlowLayout.h"
 #include "app/uSettingsShell.h"
 #include "infra/DnError.h"
 #include "logic/DnCommands.h"
+#include "logic/DnWindowLayout.h"
 #include "logic/uSettings.h"
 
 const QString TMakerInfo::Name = QStringLiteral("Tessaro-Projekt");
@@ -178,9 +180,7 @@ TFrmMain::TFrmMain(const QStringList& startFiles, QWidget* parent)
     : QMainWindow(parent), FStartFiles(startFiles) {
   MainFormAlive = true;
   setWindowTitle(QStringLiteral("Tessaro"));
-  resize(1280, 840);
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  PlaceWindow();
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Argb(0xFFF7F7F7));
@@ -188,6 +188,7 @@ TFrmMain::TFrmMain(const QStringList& startFiles, QWidget* parent)
   setAcceptDrops(true);
   BuildMenu();
   BuildLayout();
+  UpdateCommands();
   tmrSearch = new QTimer(this);
   tmrSearch->setInterval(250);
   tmrSearch->setSingleShot(true);
@@ -207,6 +208,95 @@ TFrmMain::~TFrmMain() {
 }
 
 bool TFrmMain::AnyLoadRunning() { return LoadsRunning > 0; }
+
+void TFrmMain::PlaceWindow() {
+  // Size, place and state as last time, as far as they still suit the screens.
+  QList<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
+  const TDnWindowPlacement place = SaneWindowPlacement(Settings(), screens);
+  resize(place.Size);
+  if (!place.Centered)
+    move(place.Pos);
+  else if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  if (place.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  // The next save writes what the window uses instead of values it turned down.
+  TDnWindowPlacement used = place;
+  used.Pos = pos();
+  used.Centered = false;
+  StoreWindowPlacement(used, &Settings());
+  Settings().ColWidths = SaneColumnWidths(Settings().ColWidths);
+}
+
+void TFrmMain::KeepLayout() {
+  Settings().WinMaximized = isMaximized();
+  Settings().DetailHeight = pnlDetail->height();
+  TDnWindowPlacement p;
+  p.Maximized = Settings().WinMaximized;
+  p.Centered = false;
+  if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+    p.Size = size();
+    p.Pos = pos();
+  } else if (FNormalFrame && normalGeometry().isValid()) {
+    // The normal geometry is the content's; its frame was as seen last in normal state (a
+    // window manager may draw a maximised window with less frame).
+    p.Size = normalGeometry().size();
+    p.Pos = normalGeometry().topLeft() - *FNormalFrame;
+  } else {
+    return;  // never shown normal: the size and place it opened with stay as they are
+  }
+  StoreWindowPlacement(p, &Settings());
+}
+
+void TFrmMain::UpdateCommands() {
+  const bool on = FBrowser.HasCatalog() && !FLoading;
+  for (QPushButton* b : {btnExport, btnCols, btnLog}) b->setEnabled(on);
+  for (QAction* a : {miExport, miCols, miLog}) a->setEnabled(on);
+}
+
+void TFrmMain::ApplyColumnWidths() {
+  FApplyingWidths = true;
+  for (int j = 0; j < FBrowser.ColumnCount(); ++j)
+    FGrid->setColumnWidth(j, GridColumnWidth(Settings().ColWidths, FBrowser.GridColumn(j)));
+  FApplyingWidths = false;
+}
+
+void TFrmMain::NoteNormalFrame() {
+  if (isVisible() &&
+      !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    FNormalFrame = geometry().topLeft() - pos();
+}
+
+void TFrmMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) NoteNormalFrame();
+}
+
+void TFrmMain::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  NoteNormalFrame();
+}
+
+void TFrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  NoteNormalFrame();
+  if (FSplitPlaced) return;
+  // The splitter's height is known from the first show on.
+  FSplitPlaced = true;
+  const int detail = SaneDetailHeight(Settings().DetailHeight, FSplit->height());
+  FSplit->setSizes({std::max(0, FSplit->height() - FSplit->handleWidth() - detail), detail});
+  Settings().DetailHeight = detail;
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  KeepLayout();
+  try {
+    Settings().Save();
+  } catch (const TDnError&) {
+    // The window closes all the same; a layout not kept is not worth a message on the way out.
+  }
+  QMainWindow::closeEvent(event);
+}
 
 void TFrmMain::Safe(const std::function<void()>& handler) {
   try {
@@ -231,8 +321,8 @@ void TFrmMain::BuildMenu() {
   popRecent->setObjectName(QStringLiteral("popRecent"));
   connect(popRecent, &QMenu::aboutToShow, this, [this] { RebuildRecentMenu(); });
   RebuildRecentMenu();
-  add(file, QStringLiteral("Exportieren (Excel / CSV) \u2026"),
-      QKeySequence(QStringLiteral("Ctrl+E")), [this] { ExportCommand(); });
+  miExport = add(file, QStringLiteral("Exportieren (Excel / CSV) \u2026"),
+                 QKeySequence(QStringLiteral("Ctrl+E")), [this] { ExportCommand(); });
   file->addSeparator();
   miRelated = add(file, QStringLiteral("Zugeh\u00F6rige Dateien mitladen (DATPREIS, WRG, RAB)"),
                   QKeySequence(), [this] {
@@ -242,8 +332,8 @@ void TFrmMain::BuildMenu() {
                   });
   miRelated->setCheckable(true);
   miRelated->setChecked(Settings().LoadRelated);
-  add(file, QStringLiteral("Protokoll des Einlesens \u2026"), QKeySequence(),
-      [this] { ShowLog(); });
+  miLog = add(file, QStringLiteral("Protokoll des Einlesens \u2026"), QKeySequence(),
+              [this] { ShowLog(); });
   file->addSeparator();
   add(file, QStringLiteral("Beenden"), QKeySequence(), [this] { close(); });
 
@@ -252,7 +342,8 @@ void TFrmMain::BuildMenu() {
     edtSearch->setFocus();
     edtSearch->selectAll();
   });
-  add(view, QStringLiteral("Spalten \u2026"), QKeySequence(), [this] { ShowColumnChooser(); });
+  miCols =
+      add(view, QStringLiteral("Spalten \u2026"), QKeySequence(), [this] { ShowColumnChooser(); });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("Hilfe"));
   add(help, TMakerInfo::Web, QKeySequence(), [] { ShellOpen(TMakerInfo::Web); });
@@ -284,6 +375,8 @@ void TFrmMain::BuildLayout() {
 
   // Header
   QWidget* header = Bar(central, 66, 0xFFFFFFFF);
+  pnlHeader = header;
+  header->installEventFilter(this);
   imgLogo = new QLabel(header);
   imgLogo->setGeometry(12, 6, 104, 54);
   imgLogo->setPixmap(DrawLogo(QSize(104, 54)));
@@ -298,11 +391,14 @@ void TFrmMain::BuildLayout() {
   col->addWidget(header);
   col->addWidget(Bar(central, 3, 0xFF529F35));
 
-  // Tool bar
+  // Tool bar: the buttons, then the search as one piece; on a narrow window the search goes
+  // onto a second row.
   QWidget* tools = Bar(central, 46, 0xFFF7F7F7);
-  auto* row = new QHBoxLayout(tools);
-  row->setContentsMargins(8, 0, 0, 0);
-  row->setSpacing(0);
+  tools->setObjectName(QStringLiteral("pnlTools"));
+  tools->setMinimumHeight(46);
+  tools->setMaximumHeight(QWIDGETSIZE_MAX);
+  auto* flow = new TFlowLayout(tools, 40, 8);
+  flow->setContentsMargins(12, 3, 8, 3);
   auto button = [&](const QString& text, int width, bool bold, std::function<void()> fn) {
     auto* b = new QPushButton(text, tools);
     b->setFixedSize(width, 30);
@@ -311,9 +407,7 @@ void TFrmMain::BuildLayout() {
       f.setBold(true);
       b->setFont(f);
     }
-    row->addSpacing(4);
-    row->addWidget(b);
-    row->addSpacing(4);
+    flow->addWidget(b);
     connect(b, &QPushButton::clicked, this, [this, fn] { Safe(fn); });
     return b;
   };
@@ -322,14 +416,22 @@ void TFrmMain::BuildLayout() {
                      [this] { ExportCommand(); });
   btnExport->setObjectName(QStringLiteral("btnExport"));
   btnCols = button(QStringLiteral("Spalten \u2026"), 90, false, [this] { ShowColumnChooser(); });
-  button(QStringLiteral("Protokoll \u2026"), 96, false, [this] { ShowLog(); });
-  row->addSpacing(18);
-  QLabel* searchLabel = MakeLabel(tools, QStringLiteral("Suchen:"), 13, false, 0xFF6B6B6B);
+  btnCols->setObjectName(QStringLiteral("btnCols"));
+  btnLog = button(QStringLiteral("Protokoll \u2026"), 96, false, [this] { ShowLog(); });
+  btnLog->setObjectName(QStringLiteral("btnLog"));
+  auto* search = new QWidget(tools);
+  search->setObjectName(QStringLiteral("pnlSearch"));
+  auto* row = new QHBoxLayout(search);
+  row->setContentsMargins(10, 0, 0, 0);
+  row->setSpacing(0);
+  row->setSizeConstraint(QLayout::SetFixedSize);
+  flow->addWidget(search);
+  QLabel* searchLabel = MakeLabel(search, QStringLiteral("Suchen:"), 13, false, 0xFF6B6B6B);
   searchLabel->setFixedWidth(58);
   searchLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(searchLabel);
   row->addSpacing(6);
-  edtSearch = new QLineEdit(tools);
+  edtSearch = new QLineEdit(search);
   edtSearch->setObjectName(QStringLiteral("edtSearch"));
   edtSearch->setFixedSize(280, 28);
   edtSearch->setPlaceholderText(QStringLiteral("Artikelnummer, Text, EAN, Hersteller \u2026"));
@@ -337,7 +439,7 @@ void TFrmMain::BuildLayout() {
   row->addWidget(edtSearch);
   connect(edtSearch, &QLineEdit::textChanged, this, [this] { tmrSearch->start(); });
   row->addSpacing(12);
-  chkLang = new QCheckBox(QStringLiteral("auch im Langtext"), tools);
+  chkLang = new QCheckBox(QStringLiteral("auch im Langtext"), search);
   chkLang->setObjectName(QStringLiteral("chkLang"));
   chkLang->setFixedWidth(170);
   chkLang->setChecked(Settings().SearchLangtext);
@@ -349,7 +451,6 @@ void TFrmMain::BuildLayout() {
       if (!TrimView(edtSearch->text()).isEmpty()) ApplyFilter();
     });
   });
-  row->addStretch(1);
   col->addWidget(tools);
 
   // Info bar
@@ -367,6 +468,8 @@ void TFrmMain::BuildLayout() {
   work->setContentsMargins(0, 0, 0, 0);
   work->setSpacing(0);
   auto* split = new QSplitter(Qt::Vertical, FWorkArea);
+  split->setObjectName(QStringLiteral("Split"));
+  FSplit = split;
   split->setHandleWidth(6);
   split->setChildrenCollapsible(false);
   auto* tableBox = new QWidget(split);
@@ -399,6 +502,12 @@ void TFrmMain::BuildLayout() {
       RefreshGrid();
     });
   });
+  connect(
+      FGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int j, int, int width) {
+        // Only what the user drags is kept; the widths set on a load are not.
+        if (FApplyingWidths || j < 0 || j >= FBrowser.ColumnCount()) return;
+        Settings().ColWidths = WithColumnWidth(Settings().ColWidths, FBrowser.GridColumn(j), width);
+      });
   connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& cur) {
             Safe([this, cur] {
@@ -408,7 +517,9 @@ void TFrmMain::BuildLayout() {
           });
 
   auto* detail = Bar(split, 220, 0xFFFFFFFF);
-  detail->setMinimumHeight(80);
+  detail->setObjectName(QStringLiteral("pnlDetail"));
+  pnlDetail = detail;
+  detail->setMinimumHeight(kMinDetailHeight);
   detail->setMaximumHeight(QWIDGETSIZE_MAX);
   auto* det = new QVBoxLayout(detail);
   det->setContentsMargins(12, 8, 12, 8);
@@ -431,7 +542,7 @@ void TFrmMain::BuildLayout() {
   split->addWidget(detail);
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 0);
-  split->setSizes({400, 220});
+  split->setSizes({400, kDefaultDetailHeight});
   work->addWidget(split);
   col->addWidget(FWorkArea, 1);
 
@@ -441,14 +552,15 @@ void TFrmMain::BuildLayout() {
   foot->setContentsMargins(14, 0, 16, 0);
   lblStatus = MakeLabel(footer, QString(), 12, false, 0xFF6B6B6B);
   lblStatus->setObjectName(QStringLiteral("lblStatus"));
-  lblStatus->setFixedWidth(520);
+  lblStatus->setMinimumWidth(1);  // on a narrow window the status is cut, the maker stays
+  lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   QLabel* maker = MakeLabel(footer,
                             QStringLiteral("Tessaro %1  \u00B7  %2  \u00B7  %3")
                                 .arg(kVersion, TMakerInfo::Name, TMakerInfo::Web),
                             11, false, 0xFF6B6B6B);
   maker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  foot->addWidget(lblStatus);
-  foot->addWidget(maker, 1);
+  foot->addWidget(lblStatus, 1);
+  foot->addWidget(maker);
   col->addWidget(footer);
 
   // Overlays on the table
@@ -458,7 +570,8 @@ void TFrmMain::BuildLayout() {
                       15, false, 0xFF6B6B6B);
   lblOpen->setObjectName(QStringLiteral("lblOpen"));
   lblOpen->setAlignment(Qt::AlignCenter);
-  lblOpen->resize(760, 40);
+  lblOpen->setWordWrap(true);
+  lblOpen->resize(760, 60);
   lblOpen->setAttribute(Qt::WA_TransparentForMouseEvents);
   pnlProgress = new QWidget(FGrid);
   pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
@@ -482,25 +595,32 @@ void TFrmMain::BuildLayout() {
 }
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FGrid && event->type() == QEvent::Resize) PlaceOverlays();
+  if (event->type() == QEvent::Resize) {
+    if (watched == FGrid) PlaceOverlays();
+    // The file line ends where the header does, and cuts its text there.
+    if (watched == pnlHeader)
+      lblFile->resize(std::max(1, pnlHeader->width() - lblFile->x() - 12), lblFile->height());
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 
 void TFrmMain::PlaceOverlays() {
   const QRect r = FGrid->rect();
+  lblOpen->resize(std::clamp(r.width() - 16, 1, 760), lblOpen->height());
   lblOpen->move(r.center() - lblOpen->rect().center());
   pnlProgress->move(r.center() - pnlProgress->rect().center());
 }
 
 void TFrmMain::StartUp() {
   tmrStart->stop();
-  QStringList files;
-  for (const QString& a : FStartFiles)
-    if (QFileInfo(a).isFile()) files << a;
-  if (files.isEmpty())
+  const TDnStartArgs args = ParseStartArgs(FStartFiles);
+  // Named before anything else happens, so that a mistyped name is not silently dropped.
+  if (!args.Missing.isEmpty())
+    QMessageBox::warning(this, QStringLiteral("Tessaro"), MissingFilesText(args.Missing));
+  if (args.Files.isEmpty())
     OpenDialog();
   else
-    OpenFiles(files);
+    OpenFiles(args.Files);
 }
 
 void TFrmMain::OpenFiles(const QStringList& files) {
@@ -521,6 +641,7 @@ void TFrmMain::OpenFiles(const QStringList& files) {
 
 void TFrmMain::StartLoad(const QStringList& files) {
   FLoading = true;
+  FShownFiles = static_cast<TElidedLabel*>(lblFile)->FullText();
   QStringList names;
   for (const QString& f : files) names << QFileInfo(f).fileName();
   SetElided(lblFile, QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath()) +
@@ -530,7 +651,7 @@ void TFrmMain::StartLoad(const QStringList& files) {
   pnlProgress->raise();
   pbLoad->setValue(0);
   SetElided(lblProgress, QStringLiteral("Lese \u2026"));
-  btnExport->setEnabled(false);
+  UpdateCommands();
   ++LoadsRunning;
   QPointer<TFrmMain> self(this);
   QThreadPool::globalInstance()->start([self, files] {
@@ -574,7 +695,9 @@ void TFrmMain::FinishLoad(std::shared_ptr<TDnLoadResult> result) {
       // Opening the files has already said that the settings cannot be saved.
     }
     lblOpen->setVisible(!FBrowser.HasCatalog());
-    btnExport->setEnabled(FBrowser.HasCatalog());
+    // The catalog on screen stays, and so does the line that names its files.
+    SetElided(lblFile, FShownFiles);
+    UpdateCommands();
     QMessageBox::critical(this, QStringLiteral("Tessaro"), LoadFailureText(result->Err));
     emit LoadFinished(false);
     return;
@@ -582,12 +705,12 @@ void TFrmMain::FinishLoad(std::shared_ptr<TDnLoadResult> result) {
   FModel->Reset([&] { FBrowser.TakeLoad(std::move(*result)); });
   setWindowTitle(FBrowser.CaptionText());
   SetElided(lblInfo, LabelText(FBrowser.InfoText()));
+  FApplyingWidths = true;  // the new columns' first widths are not the user's
   FModel->Reset([&] { FBrowser.BuildColumns(Settings().GridCols); });
-  for (int j = 0; j < FBrowser.ColumnCount(); ++j)
-    FGrid->setColumnWidth(j, int(ColumnWidth(FBrowser.GridColumn(j))));
+  ApplyColumnWidths();
   RebuildColumnMenu();
   ApplyFilter();
-  btnExport->setEnabled(true);
+  UpdateCommands();
   if (FBrowser.Catalog().Articles.isEmpty())
     QMessageBox::warning(this, QStringLiteral("Tessaro"),
                          QStringLiteral("In den gew\u00E4hlten Dateien wurden keine Artikel "
@@ -646,9 +769,9 @@ void TFrmMain::RebuildColumnMenu() {
           return;
         }
         Settings().GridCols = list;
+        FApplyingWidths = true;
         FModel->Reset([] {});
-        for (int j = 0; j < FBrowser.ColumnCount(); ++j)
-          FGrid->setColumnWidth(j, int(ColumnWidth(FBrowser.GridColumn(j))));
+        ApplyColumnWidths();
         RebuildColumnMenu();
         RefreshGrid();
         Settings().Save();

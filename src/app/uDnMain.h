@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "export/DnExport.h"
 #include "logic/DnBrowse.h"
@@ -20,6 +21,7 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QTableView;
 class QTimer;
 class QWidget;
@@ -68,8 +70,9 @@ class TFrmMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  /// \a startFiles: the command-line arguments; those that name existing files are opened
-  /// 300 ms after construction, or the open dialog is shown when there are none.
+  /// \a startFiles: the command-line arguments. 300 ms after construction the names that are
+  /// no files are shown in a message, then the files are opened, or the open dialog is shown
+  /// when there are none. Size, place and state come from the settings where they still fit.
   explicit TFrmMain(const QStringList& startFiles, QWidget* parent = nullptr);
   ~TFrmMain() override;
 
@@ -107,6 +110,11 @@ class TFrmMain : public QMainWindow {
   void ExportFinished(const QString& fileName);
 
  protected:
+  void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  /// Keeps the window's layout in the settings.
+  void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,6 +122,16 @@ class TFrmMain : public QMainWindow {
  private:
   void BuildMenu();
   void BuildLayout();
+  /// Size, place and state from the settings, checked against the screens.
+  void PlaceWindow();
+  /// Puts the window's size, place, state and splitter into the settings (not saved).
+  void KeepLayout();
+  /// Export, columns and log only with a catalog and not during a load.
+  void UpdateCommands();
+  /// The table's column widths: the user's where kept, else the columns' own.
+  void ApplyColumnWidths();
+  /// Notes the frame while the window is in normal state (see KeepLayout).
+  void NoteNormalFrame();
   void StartUp();
   void StartLoad(const QStringList& files);
   void QueueProgress(int pct, const QString& msg);
@@ -147,6 +165,10 @@ class TFrmMain : public QMainWindow {
   QCheckBox* chkLang = nullptr;
   QPushButton* btnExport = nullptr;
   QPushButton* btnCols = nullptr;
+  QPushButton* btnLog = nullptr;
+  QAction* miExport = nullptr;
+  QAction* miLog = nullptr;
+  QAction* miCols = nullptr;
   QAction* miRelated = nullptr;
   QWidget* pnlProgress = nullptr;
   QProgressBar* pbLoad = nullptr;
@@ -155,6 +177,14 @@ class TFrmMain : public QMainWindow {
   QTimer* tmrSearch = nullptr;
   QTimer* tmrStart = nullptr;
   QWidget* FWorkArea = nullptr;
+  QWidget* pnlHeader = nullptr;
+  QWidget* pnlDetail = nullptr;
+  QSplitter* FSplit = nullptr;
+  QString FShownFiles;  ///< the file line of the catalog on screen, while another one loads
+  bool FApplyingWidths = false;
+  bool FSplitPlaced = false;
+  /// Where the content begins in the frame, as last seen in normal state; none before.
+  std::optional<QPoint> FNormalFrame;
 };
 
 /// The application: shows an exception that escapes an event handler in a message box instead

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "logic/DnBrowse.h"
 
+#include <QDir>
 #include <QHash>
 #include <algorithm>
 #include <charconv>
@@ -38,6 +39,8 @@ TDnLoadResult LoadCatalog(const QStringList& files, const TDnProgress& progress)
     r.Cat->LoadFiles(files, [&progress](int p, const QString& m) {
       if (progress) progress(p * 9 / 10, m);
     });
+    // A file opened by mistake would otherwise replace the catalog on screen with nothing.
+    if (!files.isEmpty() && !HasRecords(*r.Cat)) throw TDnError(NoRecordsText(files));
     if (progress) progress(92, QStringLiteral("Bereite Tabelle vor \u2026"));
     r.Texts = BuildSearchTexts(*r.Cat);
     if (progress) progress(96, QStringLiteral("Pr\u00FCfe Spalten \u2026"));
@@ -49,6 +52,22 @@ TDnLoadResult LoadCatalog(const QStringList& files, const TDnProgress& progress)
   return r;
 }
 
+bool HasRecords(const TDnCatalog& cat) {
+  for (const TDnSourceInfo& s : cat.Sources)
+    if (s.Records > 0 || s.Header) return true;
+  return false;
+}
+
+QString NoRecordsText(const QStringList& files) {
+  QStringList names;
+  for (const QString& f : files)
+    names << QStringLiteral("\u201E") + QDir::toNativeSeparators(f) + QStringLiteral("\u201C");
+  if (names.size() == 1)
+    return QStringLiteral("Die Datei %1 enth\u00E4lt keine DATANORM-S\u00E4tze.").arg(names[0]);
+  return QStringLiteral("Die Dateien %1 enthalten keine DATANORM-S\u00E4tze.")
+      .arg(names.join(QStringLiteral(", ")));
+}
+
 qsizetype CountWithLangtext(const TDnCatalog& cat) {
   qsizetype n = 0;
   for (const TDnArticle& a : cat.Articles)
@@ -57,14 +76,14 @@ qsizetype CountWithLangtext(const TDnCatalog& cat) {
 }
 
 QString InfoLine(const TDnCatalog& cat) {
-  // One arg() call: a "%1" inside a supplier's text must stay as it is.
-  QString s =
-      QStringLiteral(
-          "%1  \u00B7  %2  \u00B7  Stand %3  \u00B7  %4 Artikel, %5 mit Langtext, %6 "
-          "Warengruppen, %7 Rabattgruppen")
-          .arg(cat.FormatName(), cat.Lieferant, cat.Datum, QString::number(cat.Articles.size()),
-               QString::number(CountWithLangtext(cat)), QString::number(cat.CountWG()),
-               QString::number(cat.CountRabatt()));
+  // Joined, not filled in with arg(): a "%1" inside a supplier's text must stay as it is.
+  QStringList parts{cat.FormatName()};
+  if (!TrimView(cat.Lieferant).isEmpty()) parts << cat.Lieferant;
+  if (!TrimView(cat.Datum).isEmpty()) parts << QStringLiteral("Stand ") + cat.Datum;
+  parts << QStringLiteral("%1 Artikel, %2 mit Langtext, %3 Warengruppen, %4 Rabattgruppen")
+               .arg(QString::number(cat.Articles.size()), QString::number(CountWithLangtext(cat)),
+                    QString::number(cat.CountWG()), QString::number(cat.CountRabatt()));
+  QString s = parts.join(QStringLiteral("  \u00B7  "));
   if (cat.CntPreise > 0) s += QStringLiteral(", %1 Preise aus Preispflege").arg(cat.CntPreise);
   if (cat.CntRepaired > 0)
     s += QStringLiteral(", %1 defekte S\u00E4tze repariert").arg(cat.CntRepaired);
@@ -416,6 +435,13 @@ QString TDnBrowser::StatusText() const {
   return QStringLiteral("%1 Artikel").arg(FCat->Articles.size());
 }
 
+QString CaptionLine(const TDnCatalog& cat) {
+  QString name = TrimView(cat.Lieferant).toString();
+  if (name.isEmpty() && !cat.Sources.isEmpty()) name = cat.Sources.first().Name;
+  if (name.isEmpty()) return QStringLiteral("Tessaro");
+  return QStringLiteral("Tessaro \u2013 ") + name;
+}
+
 QString TDnBrowser::CaptionText() const {
-  return QStringLiteral("Tessaro \u2013 ") + (FCat ? FCat->Lieferant : QString());
+  return FCat ? CaptionLine(*FCat) : QStringLiteral("Tessaro");
 }

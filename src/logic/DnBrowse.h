@@ -22,8 +22,14 @@ struct TDnLoadResult {
 
 /// Loads \a files exactly as the window's worker does: reading (progress 0–90), the search
 /// texts (92) and the columns with data (96). Never throws: a failure ends up in Err as
-/// DnErrorText words it.
+/// DnErrorText words it. Files in which the reader found no DATANORM record at all (a picture,
+/// a text or an empty file) fail with NoRecordsText; with no files the catalog is empty.
 TDnLoadResult LoadCatalog(const QStringList& files, const TDnProgress& progress);
+/// Whether any input of \a cat held a DATANORM record, the header included.
+bool HasRecords(const TDnCatalog& cat);
+/// "Die Datei „…“ enthält keine DATANORM-Sätze." for \a files, or the plural form for
+/// several, naming each.
+QString NoRecordsText(const QStringList& files);
 
 /// Lowers the ASCII letters A–Z only.
 QString AsciiLower(QStringView s);
@@ -43,7 +49,11 @@ struct TDnDetailTexts {
 TDnDetailTexts DetailTexts(TDnCatalog& cat, const TDnArticle* a);
 
 /// The summary line shown after a load ("DATANORM 5  ·  Lieferant  ·  Stand …"), unescaped.
+/// A supplier or date the header does not give is left out with its separator.
 QString InfoLine(const TDnCatalog& cat);
+/// The window caption for \a cat: "Tessaro – " and the supplier, or the first file's name
+/// when the header names no supplier.
+QString CaptionLine(const TDnCatalog& cat);
 /// Number of articles with a long-text key or own text lines.
 qsizetype CountWithLangtext(const TDnCatalog& cat);
 
@@ -123,7 +133,7 @@ class TDnBrowser {
   QString StatusText() const;
   /// The info line after a load, with "&" doubled for the label.
   QString InfoText() const { return FCat ? EscapeAmp(InfoLine(*FCat)) : QString(); }
-  /// The window caption: "Tessaro – " and the supplier.
+  /// The window caption: CaptionLine of the catalog, "Tessaro" without one.
   QString CaptionText() const;
 
  private:

@@ -22,6 +22,42 @@ QString LoadFailureText(const QString& err) {
   return QStringLiteral("Die Datei konnte nicht gelesen werden:\n") + err;
 }
 
+// --- the window's command line -----------------------------------------------------------------
+
+TDnStartArgs ParseStartArgs(const QStringList& args) {
+  TDnStartArgs r;
+  for (const QString& a : args) {
+    if (a == u"-h" || a == u"--help")
+      r.Help = true;
+    else if (QFileInfo(a).isFile())
+      r.Files << a;
+    else
+      r.Missing << a;
+  }
+  return r;
+}
+
+QString MissingFilesText(const QStringList& missing) {
+  QStringList names;
+  for (const QString& m : missing) names << QDir::toNativeSeparators(m);
+  return QStringLiteral("Nicht gefunden: ") + names.join(QStringLiteral(", "));
+}
+
+QString StartHelpText() {
+  return QStringLiteral(
+      "Aufruf: tessaro [DATEI...]\n"
+      "\n"
+      "\u00D6ffnet DATANORM-4- und -5-Dateien (auch in ZIP-Archiven) im Programmfenster.\n"
+      "Ohne Datei erscheint der Dialog \u201E\u00D6ffnen\u201C. Mit einer einzelnen Datei werden\n"
+      "die zugeh\u00F6rigen Dateien (DATPREIS, WRG, RAB) mitgeladen, wenn das im Men\u00FC Datei\n"
+      "eingeschaltet ist.\n"
+      "\n"
+      "Optionen:\n"
+      "  -h, --help   diese Hilfe anzeigen\n"
+      "\n"
+      "Ohne Fenster lesen und exportieren: tessaro-cli --help\n");
+}
+
 // --- export options and the settings -----------------------------------------------------------
 
 TDnExportEntries ExportEntriesFromSettings(const TAppSettings& s) {

@@ -24,6 +24,21 @@ TDnLoadResult LoadFileSet(const QStringList& files, bool related, const TDnProgr
 /// "Die Datei konnte nicht gelesen werden:" and \a err on the next line.
 QString LoadFailureText(const QString& err);
 
+// --- the window's command line -----------------------------------------------------------------
+
+/// The desktop program's arguments, sorted out.
+struct TDnStartArgs {
+  bool Help = false;    ///< "-h" or "--help" was given
+  QStringList Files;    ///< the arguments that name files, in the given order
+  QStringList Missing;  ///< the others: nothing there, or no file (a folder)
+};
+/// Sorts \a args (without the program name) into help, files and missing names.
+TDnStartArgs ParseStartArgs(const QStringList& args);
+/// "Nicht gefunden: " and the \a missing names, separated by ", ".
+QString MissingFilesText(const QStringList& missing);
+/// The desktop program's usage text for "--help".
+QString StartHelpText();
+
 // --- export options and the settings -----------------------------------------------------------
 
 /// The export dialog's boxes as entry numbers, in the order the boxes list their entries. The

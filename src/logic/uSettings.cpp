@@ -110,6 +110,7 @@ QString ReadStr(const TIniDoc& doc, const QString& section, const QString& key,
 
 const QString kGeneral = QStringLiteral("Allgemein");
 const QString kTable = QStringLiteral("Tabelle");
+const QString kWindow = QStringLiteral("Hauptfenster");
 const QString kCsv = QStringLiteral("CSV");
 // Keys of their own, which versions without the menu of recent files skip.
 const QString kRecent = QStringLiteral("Zuletzt");
@@ -144,6 +145,13 @@ void TAppSettings::Load() {
   LoadRelated = ReadBool(doc, kGeneral, QStringLiteral("ZugehoerigeDateien"), true);
   SearchLangtext = ReadBool(doc, kGeneral, QStringLiteral("LangtextDurchsuchen"), false);
   GridCols = ReadStr(doc, kTable, QStringLiteral("Spalten"), QString());
+  WinX = ReadInt(doc, kWindow, QStringLiteral("X"), 0);
+  WinY = ReadInt(doc, kWindow, QStringLiteral("Y"), 0);
+  WinWidth = ReadInt(doc, kWindow, QStringLiteral("Breite"), 0);
+  WinHeight = ReadInt(doc, kWindow, QStringLiteral("Hoehe"), 0);
+  WinMaximized = ReadBool(doc, kWindow, QStringLiteral("Maximiert"), false);
+  DetailHeight = ReadInt(doc, kWindow, QStringLiteral("DetailHoehe"), 0);
+  ColWidths = ReadStr(doc, kWindow, QStringLiteral("Spaltenbreiten"), QString());
   CsvCols = ReadStr(doc, kCsv, QStringLiteral("Spalten"), QString());
   CsvDelimiter = ReadInt(doc, kCsv, QStringLiteral("Trennzeichen"), 0);
   CsvDecimalComma = ReadBool(doc, kCsv, QStringLiteral("DezimalKomma"), true);
@@ -174,6 +182,13 @@ void TAppSettings::Save() const {
   doc.Write(kGeneral, QStringLiteral("ZugehoerigeDateien"), b(LoadRelated));
   doc.Write(kGeneral, QStringLiteral("LangtextDurchsuchen"), b(SearchLangtext));
   doc.Write(kTable, QStringLiteral("Spalten"), GridCols);
+  doc.Write(kWindow, QStringLiteral("X"), n(WinX));
+  doc.Write(kWindow, QStringLiteral("Y"), n(WinY));
+  doc.Write(kWindow, QStringLiteral("Breite"), n(WinWidth));
+  doc.Write(kWindow, QStringLiteral("Hoehe"), n(WinHeight));
+  doc.Write(kWindow, QStringLiteral("Maximiert"), b(WinMaximized));
+  doc.Write(kWindow, QStringLiteral("DetailHoehe"), n(DetailHeight));
+  doc.Write(kWindow, QStringLiteral("Spaltenbreiten"), ColWidths);
   doc.Write(kCsv, QStringLiteral("Spalten"), CsvCols);
   doc.Write(kCsv, QStringLiteral("Trennzeichen"), n(CsvDelimiter));
   doc.Write(kCsv, QStringLiteral("DezimalKomma"), b(CsvDecimalComma));

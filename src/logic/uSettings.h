@@ -6,7 +6,8 @@
 #include <QStringList>
 
 /// The user's choices between runs, kept in "Tessaro.ini" in the per-user configuration
-/// folder. Callers change a field and call Save at once; nothing is saved at exit.
+/// folder. Callers change a field and call Save at once; only the main window's layout is
+/// saved when the window closes.
 class TAppSettings {
  public:
   TAppSettings();
@@ -37,6 +38,16 @@ class TAppSettings {
   /// files (without the related files a load adds).
   QList<QStringList> RecentFiles;
   static constexpr int kMaxRecent = 8;
+
+  // The main window's layout, as it was when last closed (see DnWindowLayout for the checks
+  // these values pass before use). A size of 0 means none was kept.
+  int32_t WinX = 0;
+  int32_t WinY = 0;
+  int32_t WinWidth = 0;
+  int32_t WinHeight = 0;
+  bool WinMaximized = false;
+  int32_t DetailHeight = 0;  ///< the detail pane's height in pixels, 0 for the default
+  QString ColWidths;         ///< the table's column widths: "Key:width" pairs, comma-separated
 
  private:
   QString FFileName;

@@ -54,8 +54,9 @@ struct TDnSourceInfo {
   QString Datum;
   QString Lieferant;
   QString Info;
-  int32_t Records = 0;
+  int32_t Records = 0;  ///< record lines read, the header not counted
   int32_t EndCount = 0;
+  bool Header = false;  ///< a header record (V) was read
 };
 
 /// One article. Its texts are handles into the owning catalog's pool (TDnCatalog::Str); its own
@@ -173,8 +174,9 @@ class TDnCatalog {
   /// appends the input's TDnSourceInfo. Reports progress between \a lo and \a hi.
   void ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress, int lo,
                   int hi);
-  /// Parses one complete record line of an input of format \a fmt.
-  void ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src);
+  /// Parses one complete record line of an input of format \a fmt. \a lineNo, the line the
+  /// record starts on, only goes into log lines about its fields.
+  void ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo = 0);
 
   // --- access to stored texts ------------------------------------------------------------
 
@@ -269,6 +271,13 @@ class TDnCatalog {
   void AddTextLine(QHash<QString, std::vector<TDnLine>>& dict, QStringView key, int32_t no,
                    QStringView text);
   void SetArtRabatt(TDnArticle& a, const TDnRabatt* list, int count);
+  /// The price fields whose invalid values the log reports, each kind with a count of its own.
+  enum class TInvalidField : uint8_t { Preis, UVP, Rabatt, Preiseinheit, Preiskennzeichen };
+  static constexpr int kInvalidFieldKinds = 5;
+  /// Counts an invalid \a value of kind \a kind in article \a artNr, read from line \a lineNo
+  /// of input \a source; the first 20 of a kind get a log line of their own.
+  void ReportInvalid(TInvalidField kind, const QString& source, int lineNo, QStringView value,
+                     const QString& artNr);
   QString FinishText(QStringList lines, bool count);
   QStringList FillPlaceholders(const QStringList& lines, const QStringList& params) const;
 
@@ -296,6 +305,7 @@ class TDnCatalog {
   QString FLastArtNr;
   qsizetype FLastArtPos = -1;
   std::vector<QStringView> FFields;  // reused by ParseRecord
+  int32_t FInvalid[kInvalidFieldKinds] = {};
 };
 
 // --- reader helpers (free functions) -------------------------------------------------------
@@ -323,6 +333,13 @@ bool ParseNumber(QStringView text, double* value);
 bool ParseRabatt(QStringView kind, QStringView value, TDnRabatt* r);
 /// Price unit from its code for the given version.
 int PriceUnit(QStringView code, TDnFormat fmt);
+/// Whether \a code (trimmed) is a price-unit code of the given version: 0 to 3, in DATANORM 5
+/// also 10, 100 and 1000 written out (PriceUnit says what each stands for). PriceUnit reads
+/// any other code as 1.
+bool IsKnownPriceUnit(QStringView code, TDnFormat fmt);
+/// Whether \a code (trimmed) is a known price flag: 1 list price, 2 net price, 3 works price,
+/// 4 recommended price, 9 price on request. Any other flag is read as a list price.
+bool IsKnownPriceKind(QStringView code);
 /// Whether short-text line 1 runs on into line 2 without a word break.
 bool NeedsKtJoin(QStringView raw1, QStringView raw2);
 /// Header text columns separated by three or more blanks, joined with " · ".

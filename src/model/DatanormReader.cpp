@@ -367,6 +367,13 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
                .arg(QString(c), QString::number(FUnknown.value(c)));
   if (CntRepaired > 20)
     Log << QStringLiteral("\u2026 insgesamt %1 zerrissene S\u00E4tze repariert").arg(CntRepaired);
+  static const char16_t* const kInvalidTotals[kInvalidFieldKinds] = {
+      u"ung\u00FCltige Preise", u"ung\u00FCltige UVP", u"ung\u00FCltige Rabatte",
+      u"ung\u00FCltige Preiseinheiten", u"ung\u00FCltige Preiskennzeichen"};
+  for (int i = 0; i < kInvalidFieldKinds; ++i)
+    if (FInvalid[i] > 20)
+      Log << QStringLiteral("\u2026 insgesamt %1 %2")
+                 .arg(QString::number(FInvalid[i]), QString::fromUtf16(kInvalidTotals[i]));
   if (CntRenamed > 0) Log << QStringLiteral("%1 Artikelnummern ge\u00E4ndert").arg(CntRenamed);
   if (CntPreiseOhneArtikel > 0)
     Log << QStringLiteral("%1 Preiss\u00E4tze ohne passenden Artikel").arg(CntPreiseOhneArtikel);
@@ -404,6 +411,7 @@ void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnP
   const char* cur = nullptr;
   qsizetype curLen = 0;
   bool have = reader.Next(&cur, &curLen);
+  int curLine = reader.LineCount();
   QString next;
   while (have) {
     decode(cur, curLen, buf);
@@ -427,10 +435,11 @@ void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnP
                    .arg(name, QString::number(reader.LineCount() - 1), joined.left(40));
       haveNext = reader.Next(&nxt, &nxtLen);
     }
+    const int nextLine = reader.LineCount();
     QStringView record = repaired ? QStringView(joined) : QStringView(buf);
     if (curIsRecord) {
       try {
-        ParseRecord(fmt, record, src);
+        ParseRecord(fmt, record, src, curLine);
       } catch (const std::exception& e) {
         Log << QStringLiteral("%1: Satz nicht lesbar (%2): %3")
                    .arg(name, ExceptionText(e), record.left(60).toString());
@@ -451,6 +460,7 @@ void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnP
     have = haveNext;
     cur = nxt;
     curLen = nxtLen;
+    curLine = nextLine;
   }
 
   if (fmt == TDnFormat::dfDN5) {

@@ -143,6 +143,18 @@ int PriceUnit(QStringView code, TDnFormat fmt) {
   }
 }
 
+bool IsKnownPriceUnit(QStringView code, TDnFormat fmt) {
+  int32_t c;
+  if (!ParseInt(code, &c)) return false;
+  if (c >= 0 && c <= 3) return true;
+  return fmt == TDnFormat::dfDN5 && (c == 10 || c == 100 || c == 1000);
+}
+
+bool IsKnownPriceKind(QStringView code) {
+  int32_t c;
+  return ParseInt(code, &c) && ((c >= 1 && c <= 4) || c == 9);
+}
+
 bool NeedsKtJoin(QStringView raw1, QStringView raw2) {
   return TrimRightView(raw1).size() >= 40 && !raw2.isEmpty() && raw2[0] != u' ';
 }
@@ -169,8 +181,28 @@ QString JoinInfo(QStringView text) {
 /// Field setters for one article record under one processing flag.
 class TDnRecordParser {
  public:
-  TDnRecordParser(TDnCatalog& cat, const std::vector<QStringView>& f, QChar flag)
-      : C(cat), F(f), Flag(flag) {}
+  TDnRecordParser(TDnCatalog& cat, const std::vector<QStringView>& f, QChar flag,
+                  const TDnSourceInfo& src, int lineNo)
+      : C(cat), F(f), Flag(flag), Src(src), LineNo(lineNo) {}
+
+  using TInvalid = TDnCatalog::TInvalidField;
+  void Invalid(TInvalid kind, QStringView value, const TDnArticle& a) {
+    C.ReportInvalid(kind, Src.Name, LineNo, TrimView(value), C.Str(a.ArtNr));
+  }
+  /// The price unit from field \a n when it is not empty; an unknown code is reported and read
+  /// as PriceUnit reads it.
+  void SetPriceUnit(TDnArticle& a, int n, TDnFormat fmt) {
+    QStringView code = FieldAt(F, n);
+    if (code.isEmpty()) return;
+    if (!IsKnownPriceUnit(code, fmt)) Invalid(TInvalid::Preiseinheit, code, a);
+    a.PE = PriceUnit(code, fmt);
+  }
+  /// Reports a discount value that is not a number; the discount itself is read by
+  /// ParseRabatt.
+  void CheckRabatt(const TDnArticle& a, QStringView value) {
+    double v;
+    if (!TrimView(value).isEmpty() && !ParseNumber(value, &v)) Invalid(TInvalid::Rabatt, value, a);
+  }
 
   /// set: the trimmed field, unless the flag is "A" and the raw field is empty.
   bool Set(TDnStr& dst, int n, bool shared = false) {
@@ -197,8 +229,13 @@ class TDnRecordParser {
   }
   void ApplyPrice(TDnArticle& a, QStringView kind, QStringView price) {
     const int32_t k = IntOr(kind, 1);
+    if (!TrimView(kind).isEmpty() && !IsKnownPriceKind(kind))
+      Invalid(TInvalid::Preiskennzeichen, kind, a);
     double v = 0;
-    if (ParseNumber(price, &v) && v != 0) {
+    const bool number = ParseNumber(price, &v);
+    if (!number && !TrimView(price).isEmpty())
+      Invalid(k == 4 ? TInvalid::UVP : TInvalid::Preis, price, a);
+    if (number && v != 0) {
       if (k == 4) {
         a.UVP = v;
         a.HasUVP = true;
@@ -228,7 +265,7 @@ class TDnRecordParser {
     Set(a.Kurztext2, 5);
     KtJoin(a, 4, 5);
     Set(a.ME, 6, true);
-    if (!FieldAt(F, 8).isEmpty()) a.PE = PriceUnit(FieldAt(F, 8), TDnFormat::dfDN5);
+    SetPriceUnit(a, 8, TDnFormat::dfDN5);
     ApplyPrice(a, Raw(F, 7), Raw(F, 9));
     Set(a.RabGr, 10, true);
     Set(a.HWG, 11, true);
@@ -265,7 +302,10 @@ class TDnRecordParser {
     Set(a.Kurztext1, 5);
     Set(a.Kurztext2, 6);
     KtJoin(a, 5, 6);
-    if (Flag != u'A' || !FieldAt(F, 8).isEmpty()) a.PE = PriceUnit(FieldAt(F, 8), TDnFormat::dfDN4);
+    if (Flag != u'A' || !FieldAt(F, 8).isEmpty()) {
+      a.PE = 1;  // an empty code means per 1 here
+      SetPriceUnit(a, 8, TDnFormat::dfDN4);
+    }
     Set(a.ME, 9, true);
     ApplyPrice(a, Raw(F, 7), Raw(F, 10));
     Set(a.RabGr, 11, true);
@@ -304,13 +344,15 @@ class TDnRecordParser {
     }
     TDnArticle& a = const_cast<TDnArticle&>(*found);
     ApplyPrice(a, Raw(F, 3), Raw(F, 5));
-    if (!FieldAt(F, 4).isEmpty()) a.PE = PriceUnit(FieldAt(F, 4), TDnFormat::dfDN5);
+    SetPriceUnit(a, 4, TDnFormat::dfDN5);
     if (!FieldAt(F, 6).isEmpty()) a.RabGr = C.FPool.AddShared(FieldAt(F, 6));
     if (IntOr(FieldAt(F, 3), 1) == 1 && !FieldAt(F, 5).isEmpty()) {
       TDnRabatt list[3];
       int count = 0;
-      for (int n = 7; n <= 11; n += 2)
+      for (int n = 7; n <= 11; n += 2) {
+        CheckRabatt(a, Raw(F, n + 1));
         if (ParseRabatt(Raw(F, n), Raw(F, n + 1), &list[count])) ++count;
+      }
       C.SetArtRabatt(a, list, count);
     }
     ++C.CntPreise;
@@ -334,9 +376,10 @@ class TDnRecordParser {
           const int k = b + 3 + 2 * c;
           if (FieldAt(F, k) == u"0") {
             if (!FieldAt(F, k + 1).isEmpty()) a.RabGr = C.FPool.AddShared(FieldAt(F, k + 1));
-          } else if (ParseRabatt(Raw(F, k), Raw(F, k + 1), &list[count])) {
-            ++count;
+            continue;
           }
+          CheckRabatt(a, Raw(F, k + 1));
+          if (ParseRabatt(Raw(F, k), Raw(F, k + 1), &list[count])) ++count;
         }
         C.SetArtRabatt(a, list, count);
       }
@@ -422,11 +465,13 @@ class TDnRecordParser {
   TDnCatalog& C;
   const std::vector<QStringView>& F;
   QChar Flag;
+  const TDnSourceInfo& Src;
+  int LineNo;
 };
 
 // --- TDnCatalog record operations ------------------------------------------------------------
 
-void TDnCatalog::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src) {
+void TDnCatalog::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo) {
   if (line.isEmpty()) return;
   const QChar type = line[0];
   if (type == u'V') {
@@ -453,7 +498,7 @@ void TDnCatalog::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src
     }
   }
   ++src.Records;
-  TDnRecordParser p(*this, FFields, flag);
+  TDnRecordParser p(*this, FFields, flag, src, lineNo);
   const bool dn5 = fmt == TDnFormat::dfDN5;
   switch (type.unicode()) {
     case u'A':
@@ -552,6 +597,7 @@ void TDnCatalog::RenameArticle(QStringView oldNr, QStringView newNr) {
 }
 
 void TDnCatalog::ParseHeader(QStringView line, TDnSourceInfo& src) {
+  src.Header = true;
   if (line.startsWith(u"V;")) {
     src.Format = TDnFormat::dfDN5;
     std::vector<QStringView> f;
@@ -598,6 +644,19 @@ void TDnCatalog::ParseHeader(QStringView line, TDnSourceInfo& src) {
   src.Info = JoinInfo(text);
   const qsizetype sep = src.Info.indexOf(kSep);
   src.Lieferant = sep < 0 ? src.Info : src.Info.left(sep);
+}
+
+void TDnCatalog::ReportInvalid(TInvalidField kind, const QString& source, int lineNo,
+                               QStringView value, const QString& artNr) {
+  static const char16_t* const kNames[kInvalidFieldKinds] = {u"Preis", u"UVP", u"Rabatt",
+                                                             u"Preiseinheit", u"Preiskennzeichen"};
+  const int i = int(kind);
+  if (++FInvalid[i] > 20) return;
+  // A field of garbage is cut; the line number leads to the rest.
+  const QString shown =
+      value.size() > 40 ? value.first(40).toString() + QStringLiteral("\u2026") : value.toString();
+  Log << QStringLiteral("%1, Zeile %2: %3 \u201E%4\u201C bei Artikel %5 ung\u00FCltig")
+             .arg(source, QString::number(lineNo), QString::fromUtf16(kNames[i]), shown, artNr);
 }
 
 TDnArticle* TDnCatalog::TextArticle(QStringView artNr, QChar flag) {

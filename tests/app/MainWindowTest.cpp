@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,14 +17,20 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 #include "app/uDnMain.h"
+#include "export/DnColumns.h"
 #include "logic/uSettings.h"
 
 namespace {
@@ -40,14 +47,21 @@ class TBoxCloser {
     QObject::connect(&FTimer, &QTimer::timeout, [this] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         Texts << box->text();
+        Seen << box->text();
+        if (OnBox) OnBox();
         box->done(QMessageBox::No);
       } else if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        Seen << QString::fromUtf8(dlg->metaObject()->className());
         dlg->reject();
       }
     });
     FTimer.start();
   }
   QStringList Texts;
+  /// The message boxes' texts and the other dialogs' class names, in the order they came.
+  QStringList Seen;
+  /// Called while a message box is open, before it is closed.
+  std::function<void()> OnBox;
 
  private:
   QTimer FTimer;
@@ -311,6 +325,282 @@ TEST_F(MainWindowTest, TableAsksOnlyForVisibleCells) {
   const int visibleRows = w->Grid()->viewport()->height() / 24 + 2;
   EXPECT_GT(asked, 0);
   EXPECT_LE(asked, qint64(visibleRows) * w->Model()->columnCount() * 2);
+}
+
+// --- a wrong file, the start, the commands ---------------------------------------------------
+
+/// A file of \a bytes named \a name in \a dir.
+QString WriteFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
+  const QString path = dir.filePath(QString::fromUtf8(name));
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  return path;
+}
+
+TEST_F(MainWindowTest, FileWithoutRecordsKeepsTheCatalog) {
+  QTemporaryDir dir;
+  const QString empty = WriteFile(dir, "leer.001", QByteArray());
+  const QString text = WriteFile(dir, "notiz.txt",
+                                 "Preise bis Freitag pr\xC3\xBC"
+                                 "fen\r\n");
+  auto w = Open({Example("dn5/DATANORM.001")});
+  const QString info = Full(*w, "lblInfo"), file = Full(*w, "lblFile"), title = w->windowTitle();
+  const int rows = w->Model()->rowCount();
+  TBoxCloser closer;
+  for (const QString& path : {empty, text}) {
+    SCOPED_TRACE(path.toStdString());
+    closer.Texts.clear();
+    QSignalSpy done(w.get(), &TFrmMain::LoadFinished);
+    w->OpenFiles({path});
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_FALSE(done.first().first().toBool());
+    QTest::qWait(100);
+    EXPECT_EQ(closer.Texts,
+              QStringList{QString::fromUtf8("Die Datei konnte nicht gelesen werden:\n"
+                                            "Die Datei \xE2\x80\x9E%1\xE2\x80\x9C "
+                                            "enth\xC3\xA4lt keine DATANORM-S\xC3\xA4tze.")
+                              .arg(path)});
+    EXPECT_EQ(Full(*w, "lblInfo"), info);
+    EXPECT_EQ(Full(*w, "lblFile"), file);
+    EXPECT_EQ(w->windowTitle(), title);
+    EXPECT_EQ(w->Model()->rowCount(), rows);
+  }
+}
+
+TEST_F(MainWindowTest, CaptionAndInfoLineWithoutSupplier) {
+  QTemporaryDir dir;
+  const QString path = WriteFile(dir, "DATANORM.001",
+                                 "V;050;A;20240131;EUR\r\nA;N;4711;Rohr;;Stk;1;0;1250\r\nE;3\r\n");
+  auto w = Open({path});
+  EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Tessaro \xE2\x80\x93 DATANORM.001"));
+  EXPECT_EQ(Full(*w, "lblInfo"),
+            QString::fromUtf8("DATANORM 5  \xC2\xB7  Stand 31.01.2024  \xC2\xB7  1 Artikel, 0 mit "
+                              "Langtext, 0 Warengruppen, 0 Rabattgruppen"));
+}
+
+TEST_F(MainWindowTest, MissingStartFilesAreNamedBeforeTheOthersLoad) {
+  const QString missing = QStringLiteral("/nicht/vorhanden/DATANORM.001");
+  TBoxCloser closer;
+  TFrmMain* seen = nullptr;
+  bool busyAtBox = true;
+  closer.OnBox = [&] { busyAtBox = seen && (seen->IsLoading() || seen->Browser().HasCatalog()); };
+  auto w = std::make_unique<TFrmMain>(QStringList{missing, Example("dn4/DATANORM.001")});
+  seen = w.get();
+  QSignalSpy done(w.get(), &TFrmMain::LoadFinished);
+  w->show();
+  ASSERT_TRUE(done.wait(20000));
+  EXPECT_TRUE(done.first().first().toBool());
+  EXPECT_EQ(closer.Seen, QStringList{QStringLiteral("Nicht gefunden: ") + missing});
+  EXPECT_FALSE(busyAtBox);
+  EXPECT_EQ(w->Model()->rowCount(), 34);
+}
+
+TEST_F(MainWindowTest, MissingStartFilesAreNamedBeforeTheOpenDialog) {
+  TBoxCloser closer;
+  TFrmMain w(QStringList{QStringLiteral("/a/fehlt.001"), QStringLiteral("/b/fehlt.zip")});
+  w.show();
+  QElapsedTimer t;
+  t.start();
+  while (closer.Seen.size() < 2 && t.elapsed() < 10000) QTest::qWait(20);
+  EXPECT_EQ(closer.Seen, (QStringList{QStringLiteral("Nicht gefunden: /a/fehlt.001, /b/fehlt.zip"),
+                                      QStringLiteral("QFileDialog")}));
+}
+
+/// Whether export, columns and log can be used, as buttons and as menu entries.
+std::vector<bool> CommandsEnabled(TFrmMain& w) {
+  std::vector<bool> on;
+  for (const char* name : {"btnExport", "btnCols", "btnLog"})
+    on.push_back(w.findChild<QPushButton*>(QString::fromUtf8(name))->isEnabled());
+  for (const char* text : {"Exportieren (Excel / CSV) \xE2\x80\xA6", "Spalten \xE2\x80\xA6",
+                           "Protokoll des Einlesens \xE2\x80\xA6"}) {
+    QAction* found = nullptr;
+    for (QAction* a : w.findChildren<QAction*>())
+      if (a->text() == QString::fromUtf8(text)) found = a;
+    EXPECT_NE(found, nullptr) << text;
+    on.push_back(found && found->isEnabled());
+  }
+  return on;
+}
+
+TEST_F(MainWindowTest, ExportColumnsAndLogNeedACatalogAndNoLoad) {
+  const std::vector<bool> off(6, false), on(6, true);
+  TBoxCloser closer;  // the start-up finds no file: its message and the open dialog
+  auto w = std::make_unique<TFrmMain>(QStringList{QStringLiteral("/kein/start")});
+  w->show();
+  EXPECT_EQ(CommandsEnabled(*w), off);
+  QSignalSpy done(w.get(), &TFrmMain::LoadFinished);
+  w->OpenFiles({Example("dn5.zip")});
+  ASSERT_TRUE(w->IsLoading());
+  EXPECT_EQ(CommandsEnabled(*w), off);
+  ASSERT_TRUE(done.wait(20000));
+  EXPECT_EQ(CommandsEnabled(*w), on);
+  // During the next load they are off again; after a failed one they work on the old catalog.
+  w->OpenFiles({QStringLiteral("/nicht/vorhanden/DATANORM.001")});
+  ASSERT_TRUE(w->IsLoading());
+  EXPECT_EQ(CommandsEnabled(*w), off);
+  ASSERT_TRUE(done.wait(20000));
+  EXPECT_EQ(CommandsEnabled(*w), on);
+}
+
+TEST_F(MainWindowTest, CommandsStayOffWhenTheFirstLoadFails) {
+  QTemporaryDir dir;
+  const QString picture = WriteFile(dir, "bild.png", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\r", 12));
+  TBoxCloser closer;
+  auto w = std::make_unique<TFrmMain>(QStringList{picture});
+  QSignalSpy done(w.get(), &TFrmMain::LoadFinished);
+  w->show();
+  ASSERT_TRUE(done.wait(20000));
+  EXPECT_FALSE(done.first().first().toBool());
+  EXPECT_EQ(CommandsEnabled(*w), std::vector<bool>(6, false));
+  EXPECT_TRUE(w->findChild<QLabel*>(QStringLiteral("lblOpen"))->isVisible());
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Tessaro"));
+}
+
+// --- the remembered layout -----------------------------------------------------------------------
+
+/// The lines of the window's section in the settings file, in file order.
+QStringList WindowSection() {
+  QFile f(Settings().FileName());
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+  QStringList section;
+  for (qsizetype i = lines.indexOf(QStringLiteral("[Hauptfenster]")) + 1;
+       i > 0 && i < lines.size() && !lines[i].startsWith(u'[') && !lines[i].isEmpty(); ++i)
+    section << lines[i];
+  return section;
+}
+
+QWidget* Detail(TFrmMain& w) { return w.findChild<QWidget*>(QStringLiteral("pnlDetail")); }
+
+TEST_F(MainWindowTest, RemembersSizePlaceSplitterAndColumnWidths) {
+  Settings().WinX = 30;
+  Settings().WinY = 40;
+  Settings().WinWidth = 700;
+  Settings().WinHeight = 500;
+  Settings().WinMaximized = false;
+  Settings().DetailHeight = 150;
+  Settings().ColWidths = QStringLiteral("ArtNr:77");
+  auto w = Open({Example("dn4/DATANORM.001")});
+  EXPECT_EQ(w->size(), QSize(700, 500));
+  EXPECT_EQ(w->pos(), QPoint(30, 40));
+  EXPECT_EQ(Detail(*w)->height(), 150);
+  ASSERT_EQ(w->Browser().GridColumn(0), TDnCol::dcArtNr);
+  EXPECT_EQ(w->Grid()->columnWidth(0), 77);
+  EXPECT_EQ(w->Grid()->columnWidth(1), int(ColumnWidth(w->Browser().GridColumn(1))));
+
+  // What the user changes is kept when the window closes.
+  w->Grid()->horizontalHeader()->resizeSection(1, 140);
+  w->resize(720, 520);
+  w->move(10, 20);
+  QTest::qWait(50);
+  auto* split = w->findChild<QSplitter*>(QStringLiteral("Split"));
+  const int total = split->sizes()[0] + split->sizes()[1];
+  split->setSizes({total - 200, 200});
+  ASSERT_EQ(Detail(*w)->height(), 200);
+  w->close();
+  EXPECT_EQ(WindowSection(),
+            (QStringList{QStringLiteral("X=10"), QStringLiteral("Y=20"),
+                         QStringLiteral("Breite=720"), QStringLiteral("Hoehe=520"),
+                         QStringLiteral("Maximiert=0"), QStringLiteral("DetailHoehe=200"),
+                         QStringLiteral("Spaltenbreiten=ArtNr:77,%1:140")
+                             .arg(ColumnKey(w->Browser().GridColumn(1)))}));
+}
+
+TEST_F(MainWindowTest, RemembersTheMaximisedStateWithTheNormalSize) {
+  for (bool startMaximised : {true, false}) {
+    SCOPED_TRACE(startMaximised ? "opened maximised" : "maximised by the user");
+    Settings().WinX = 20;
+    Settings().WinY = 30;
+    Settings().WinWidth = 640;
+    Settings().WinHeight = 480;
+    Settings().WinMaximized = startMaximised;
+    TBoxCloser closer;
+    TFrmMain w(QStringList{QStringLiteral("/kein/start")});
+    w.show();
+    QTest::qWait(50);
+    if (!startMaximised) {
+      EXPECT_EQ(w.pos(), QPoint(20, 30));
+      w.showMaximized();
+      QTest::qWait(50);
+    }
+    EXPECT_TRUE(w.isMaximized());
+    w.close();
+    EXPECT_EQ(
+        WindowSection().mid(0, 5),
+        (QStringList{QStringLiteral("X=20"), QStringLiteral("Y=30"), QStringLiteral("Breite=640"),
+                     QStringLiteral("Hoehe=480"), QStringLiteral("Maximiert=1")}));
+  }
+}
+
+TEST_F(MainWindowTest, HandEditedLayoutOpensAtTheDefaultsAndIsWrittenSane) {
+  const struct {
+    const char* Name;
+    const char* Section;
+  } cases[] = {
+      {"negative and zero",
+       "[Hauptfenster]\r\nX=-50\r\nY=-60\r\nBreite=-640\r\nHoehe=-480\r\nDetailHoehe=-50\r\n"
+       "Spaltenbreiten=ArtNr:0,EAN:-3\r\n"},
+      {"larger than everything",
+       "[Hauptfenster]\r\nX=99999\r\nY=99999\r\nBreite=100000\r\nHoehe=100000\r\n"
+       "DetailHoehe=100000\r\nSpaltenbreiten=ArtNr:100000,EAN:99999999999\r\n"},
+      {"not numbers",
+       "[Hauptfenster]\r\nX=links\r\nBreite=breit\r\nHoehe=0x\r\nDetailHoehe=\r\n"
+       "Spaltenbreiten=ArtNr;120,EAN:\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    {
+      QFile f(Settings().FileName());
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray("[Allgemein]\r\nZugehoerigeDateien=1\r\n") + c.Section);
+    }
+    Settings().Load();
+    auto w = Open({Example("dn4/DATANORM.001")});
+    EXPECT_EQ(w->size(), QSize(1280, 840));
+    EXPECT_EQ(Detail(*w)->height(), 220);
+    for (int j = 0; j < w->Browser().ColumnCount(); ++j)
+      EXPECT_EQ(w->Grid()->columnWidth(j), int(ColumnWidth(w->Browser().GridColumn(j)))) << j;
+    // The next save writes what the window uses; the keys keep their places in the file.
+    Settings().Save();
+    QStringList keys = WindowSection();
+    keys.sort();
+    EXPECT_EQ(keys,
+              (QStringList{QStringLiteral("Breite=1280"), QStringLiteral("DetailHoehe=220"),
+                           QStringLiteral("Hoehe=840"), QStringLiteral("Maximiert=0"),
+                           QStringLiteral("Spaltenbreiten="), QStringLiteral("X=%1").arg(w->x()),
+                           QStringLiteral("Y=%1").arg(w->y())}));
+  }
+}
+
+TEST_F(MainWindowTest, NarrowWindowWrapsTheToolBar) {
+  auto w = Open({Example("dn4/DATANORM.001")});
+  auto* tools = w->findChild<QWidget*>(QStringLiteral("pnlTools"));
+  w->resize(1280, 840);
+  QTest::qWait(50);
+  EXPECT_EQ(tools->height(), 46);  // one row
+  EXPECT_LT(w->minimumSizeHint().width(), 800);
+  w->resize(800, 600);
+  QTest::qWait(50);
+  EXPECT_EQ(w->width(), 800);
+  EXPECT_GT(tools->height(), 46);  // the search on a row of its own
+  // Every part of the tool bar lies inside the window, none over another.
+  std::vector<QRect> parts;
+  for (const char* name : {"btnExport", "btnCols", "btnLog", "pnlSearch"}) {
+    const QWidget* part = w->findChild<QWidget*>(QString::fromUtf8(name));
+    const QRect r(part->mapTo(w.get(), QPoint(0, 0)), part->size());
+    EXPECT_TRUE(w->rect().contains(r)) << name;
+    for (const QRect& other : parts) EXPECT_FALSE(r.intersects(other)) << name;
+    parts.push_back(r);
+  }
+  for (const char* name : {"lblStatus", "edtSearch", "chkLang", "Grid"}) {
+    const QWidget* part = w->findChild<QWidget*>(QString::fromUtf8(name));
+    EXPECT_LE(part->mapTo(w.get(), QPoint(part->width(), 0)).x(), 800) << name;
+  }
+  // A picture of the narrow window.
+  const QString shot = QStringLiteral(TESSARO_BINARY_DIR "/tessaro-window-800.png");
+  ASSERT_TRUE(w->grab().save(shot));
+  std::printf("Bildschirmfoto des Fensters mit 800 Pixeln Breite: %s\n", qPrintable(shot));
 }
 
 }  // namespace

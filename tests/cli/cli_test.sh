@@ -94,6 +94,52 @@ printf 'kein zip' >"$tmp/kaputt.zip"
 run 1 log "$tmp/kaputt.zip"
 expect_err_is "Die Datei konnte nicht gelesen werden:" "$tmp/kaputt.zip" "Die Datei ist kein ZIP-Archiv."
 
+# inputs without a single DATANORM record fail like unreadable ones, alone or together
+: >"$tmp/leer.001"
+printf 'Bitte bis Freitag pr\xc3\xbcfen.\r\n' >"$tmp/notiz.txt"
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR' >"$tmp/bild.png"
+for input in leer.001 notiz.txt bild.png; do
+  for cmd in info log "export -o $tmp/nie.csv"; do
+    # shellcheck disable=SC2086
+    run 1 $cmd "$tmp/$input"
+    expect_err_is "Die Datei konnte nicht gelesen werden:" \
+      "Die Datei „$tmp/$input“ enthält keine DATANORM-Sätze."
+    expect_out_is ""
+  done
+done
+[[ -e $tmp/nie.csv ]] && fail "export schrieb eine Datei ohne Katalog"
+run 1 info "$tmp/bild.png" "$tmp/leer.001"
+expect_err_is "Die Datei konnte nicht gelesen werden:" \
+  "Die Dateien „$tmp/bild.png“, „$tmp/leer.001“ enthalten keine DATANORM-Sätze."
+# one file with records is enough
+run 0 info "$tmp/notiz.txt" "$ex/dn5/DATANORM.001" "$tmp/leer.001"
+expect_out "DATANORM 5  ·  Kelmora Installationsbedarf GmbH & Co. KG  ·  Stand 03.02.2025"
+
+# a header without supplier and date: no empty parts in the summary line
+printf 'V;050\r\nA;N;1;Rohr\r\nE;3\r\n' >"$tmp/ohne.001"
+run 0 info "$tmp/ohne.001"
+[[ $(head -1 "$tmp/out") == "DATANORM 5  ·  1 Artikel, 0 mit Langtext, 0 Warengruppen, 0 Rabattgruppen" ]] ||
+  fail "Zusammenfassung ohne Lieferant: $(head -1 "$tmp/out")"
+
+# invalid price fields: one line each, the values read as before
+printf '%s\r\n' 'V;050;A;20250101;EUR;;;;Muster' 'A;N;4711;Rohr;;Stk;1;0;12x5' \
+  'A;N;4712;Muffe;;Stk;7;5;250' 'P;4712;1;;300;;1;1O;;' 'E;5' >"$tmp/preise.001"
+run 0 log "$tmp/preise.001"
+expect_out_is "preise.001: DATANORM 5, DOS (CP850), 4 Sätze, Stand 01.01.2025" \
+  "preise.001, Zeile 2: Preis „12x5“ bei Artikel 4711 ungültig" \
+  "preise.001, Zeile 3: Preiseinheit „5“ bei Artikel 4712 ungültig" \
+  "preise.001, Zeile 3: Preiskennzeichen „7“ bei Artikel 4712 ungültig" \
+  "preise.001, Zeile 4: Rabatt „1O“ bei Artikel 4712 ungültig"
+run 0 export "$tmp/preise.001" -o "$tmp/preise.csv" --columns ArtNr,Listenpreis,PE,Rabatt \
+  --encoding utf8
+[[ $(cat "$tmp/preise.csv") == $'Artikelnummer;Listenpreis;Preiseinheit;Rabatt\r\n4711;;1;\r\n4712;3,00;1;\r' ]] ||
+  fail "Export mit ungültigen Preisfeldern: $(cat "$tmp/preise.csv")"
+# the examples have no invalid field
+for set in dn4/DATANORM.001 dn5/DATANORM.001; do
+  run 0 log --related "$ex/$set"
+  grep -qF "ungültig" "$tmp/out" && fail "log von $set meldet ungültige Felder"
+done
+
 # export
 run 0 export "$ex/dn5.zip" -o "$tmp/artikel"
 expect_out_is "32 Artikel wurden exportiert:" "$tmp/artikel.xlsx"

@@ -2,6 +2,7 @@
 // What the window shows without being a window: detail texts, the summary line, search texts
 // and the background load with its progress.
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -211,8 +213,71 @@ TEST(InfoLineTest, SummarisesCatalog) {
 
 TEST(InfoLineTest, EmptyCatalog) {
   TDnCatalog cat;
-  EXPECT_EQ(InfoLine(cat), U("DATANORM  ·    ·  Stand   ·  0 Artikel, 0 mit Langtext, "
-                             "0 Warengruppen, 0 Rabattgruppen"));
+  EXPECT_EQ(InfoLine(cat), U("DATANORM  ·  0 Artikel, 0 mit Langtext, 0 Warengruppen, "
+                             "0 Rabattgruppen"));
+}
+
+TEST(InfoLineTest, LeavesOutWhatTheHeaderDoesNotGive) {
+  const struct {
+    const char* Lieferant;
+    const char* Datum;
+    const char* Expected;
+  } cases[] = {
+      {"Muster GmbH", "31.01.2024",
+       "DATANORM 4  ·  Muster GmbH  ·  Stand 31.01.2024  ·  1 Artikel, 0 mit Langtext, "
+       "0 Warengruppen, 0 Rabattgruppen"},
+      {"", "31.01.2024",
+       "DATANORM 4  ·  Stand 31.01.2024  ·  1 Artikel, 0 mit Langtext, 0 Warengruppen, "
+       "0 Rabattgruppen"},
+      {"Muster GmbH", "",
+       "DATANORM 4  ·  Muster GmbH  ·  1 Artikel, 0 mit Langtext, 0 Warengruppen, "
+       "0 Rabattgruppen"},
+      {"  ", " ", "DATANORM 4  ·  1 Artikel, 0 mit Langtext, 0 Warengruppen, 0 Rabattgruppen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    TDnCatalog cat;
+    cat.Format = TDnFormat::dfDN4;
+    cat.Lieferant = U(c.Lieferant);
+    cat.Datum = U(c.Datum);
+    Feed(cat, TDnFormat::dfDN4, {"A;N;1"});
+    EXPECT_EQ(InfoLine(cat), U(c.Expected));
+  }
+}
+
+TEST(CaptionTest, SupplierOrElseTheFirstFilesName) {
+  const struct {
+    const char* Lieferant;
+    std::vector<const char*> Sources;
+    const char* Expected;
+  } cases[] = {
+      {"Muster & Co", {"DATANORM.001"}, "Tessaro – Muster & Co"},
+      {"", {"DATANORM.001", "DATPREIS.001"}, "Tessaro – DATANORM.001"},
+      {" ", {"kat.zip › DATANORM.001"}, "Tessaro – kat.zip › DATANORM.001"},
+      {"Aktion %1", {}, "Tessaro – Aktion %1"},
+      {"", {}, "Tessaro"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    TDnCatalog cat;
+    cat.Lieferant = U(c.Lieferant);
+    for (const char* name : c.Sources) {
+      TDnSourceInfo src;
+      src.Name = U(name);
+      cat.Sources << src;
+    }
+    EXPECT_EQ(CaptionLine(cat), U(c.Expected));
+  }
+  // The browser shows the loaded catalog's caption, and "Tessaro" before the first load.
+  TDnBrowser b;
+  EXPECT_EQ(b.CaptionText(), U("Tessaro"));
+  TDnLoadResult r;
+  r.Cat = std::make_unique<TDnCatalog>();
+  TDnSourceInfo src;
+  src.Name = U("DATANORM.001");
+  r.Cat->Sources << src;
+  b.TakeLoad(std::move(r));
+  EXPECT_EQ(b.CaptionText(), U("Tessaro – DATANORM.001"));
 }
 
 TEST(InfoLineTest, PercentSignsInHeaderTextsStayAsTheyAre) {
@@ -414,6 +479,87 @@ TEST_F(LoadCatalogTest, FailuresBecomeTheirGermanText) {
     EXPECT_EQ(r.Err, c.Expected);
     EXPECT_EQ(r.Cat, nullptr);
   }
+}
+
+TEST(NoRecordsTest, TextNamesEachFile) {
+  EXPECT_EQ(NoRecordsText({QStringLiteral("/daten/notiz.txt")}),
+            U("Die Datei „/daten/notiz.txt“ enthält keine DATANORM-Sätze."));
+  EXPECT_EQ(NoRecordsText({QStringLiteral("/a/bild.png"), QStringLiteral("/a/leer.001")}),
+            U("Die Dateien „/a/bild.png“, „/a/leer.001“ enthalten keine DATANORM-Sätze."));
+}
+
+TEST_F(LoadCatalogTest, FilesWithoutAnyRecordFail) {
+  auto write = [this](const char* name, const QByteArray& bytes) {
+    const QString path = dir.filePath(U(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  };
+  const QString empty = write("leer.001", QByteArray());
+  const QString text = write("notiz.txt",
+                             "Bitte die Preise bis Freitag pr\xC3\xBC"
+                             "fen.\r\nGru\xC3\x9F, Anna\r\n");
+  const QString picture =
+      write("bild.png", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 20));
+  const QString articles = WriteArticles(QStringLiteral("DATANORM.001"), 2);
+  const QString headerOnly = write("DATANORM.002", "V;050;A;20240131;EUR;;;;Muster\r\n");
+  auto quoted = [](const QString& path) {
+    return U("„") + QDir::toNativeSeparators(path) + U("“");
+  };
+  const struct {
+    const char* Name;
+    QStringList Files;
+    QString Err;  // empty: loads
+    int Articles;
+  } cases[] = {
+      {"empty file",
+       {empty},
+       U("Die Datei ") + quoted(empty) + U(" enthält keine DATANORM-Sätze."),
+       0},
+      {"text file",
+       {text},
+       U("Die Datei ") + quoted(text) + U(" enthält keine DATANORM-Sätze."),
+       0},
+      {"picture",
+       {picture},
+       U("Die Datei ") + quoted(picture) + U(" enthält keine DATANORM-Sätze."),
+       0},
+      {"two without records",
+       {picture, empty},
+       U("Die Dateien ") + quoted(picture) + U(", ") + quoted(empty) +
+           U(" enthalten keine DATANORM-Sätze."),
+       0},
+      {"one with records among them", {text, articles, empty}, QString(), 2},
+      {"a header is a record", {headerOnly}, QString(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDnLoadResult r = LoadCatalog(c.Files, nullptr);
+    EXPECT_EQ(r.Err, c.Err);
+    if (c.Err.isEmpty()) {
+      ASSERT_NE(r.Cat, nullptr);
+      EXPECT_EQ(r.Cat->Articles.size(), c.Articles);
+    } else {
+      EXPECT_EQ(r.Cat, nullptr);
+    }
+  }
+}
+
+TEST_F(LoadCatalogTest, ZipWithoutDatanormMembersFails) {
+  // An archive of pictures: nothing in it is read.
+  const QString path = dir.filePath(QStringLiteral("bilder.zip"));
+  int err = 0;
+  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(z, nullptr);
+  static const char kPng[] = "\x89PNG";
+  zip_source_t* src = zip_source_buffer(z, kPng, sizeof(kPng) - 1, 0);
+  ASSERT_GE(zip_file_add(z, "bild.png", src, ZIP_FL_ENC_UTF_8), 0);
+  ASSERT_EQ(zip_close(z), 0);
+  const TDnLoadResult r = LoadCatalog({path}, nullptr);
+  EXPECT_EQ(r.Err,
+            U("Die Datei „%1“ enthält keine DATANORM-Sätze.").arg(QDir::toNativeSeparators(path)));
+  EXPECT_EQ(r.Cat, nullptr);
 }
 
 TEST_F(LoadCatalogTest, MissingFileGivesErrorAndNoCatalog) {

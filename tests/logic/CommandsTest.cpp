@@ -116,6 +116,75 @@ TEST(CommandsTest, FilesToLoadAddsRelatedFilesOnlyForOneFile) {
   EXPECT_EQ(LoadFileSet({norm}, false, nullptr).Cat->Sources.size(), 1);
 }
 
+TEST(CommandsTest, LoadFileSetFailsOnlyWhenNoFileOfTheSetHoldsRecords) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto write = [&](const char* name, const QByteArray& data) {
+    QFile f(dir.filePath(U(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    return f.fileName();
+  };
+  // A damaged article file among its related files: the price file still holds records.
+  const QString norm = write("DATANORM.001", "Kein Katalog\r\n");
+  write("DATPREIS.001", "V;050;;20240131;EUR;Preise\r\nP;1;1;;100\r\n");
+  const QString notes = write("LIESMICH.TXT", "Hallo\r\n");
+  TDnLoadResult r = LoadFileSet({norm}, true, nullptr);
+  EXPECT_EQ(r.Err, QString());
+  ASSERT_NE(r.Cat, nullptr);
+  EXPECT_EQ(r.Cat->Sources.size(), 2);
+  // Alone, or as the only file of a set, it fails.
+  for (bool related : {false, true}) {
+    SCOPED_TRACE(related);
+    r = LoadFileSet({notes}, related, nullptr);
+    EXPECT_EQ(r.Cat, nullptr);
+    EXPECT_EQ(LoadFailureText(r.Err),
+              U("Die Datei konnte nicht gelesen werden:\nDie Datei „%1“ enthält keine "
+                "DATANORM-Sätze.")
+                  .arg(QDir::toNativeSeparators(notes)));
+  }
+}
+
+// --- the window's command line ------------------------------------------------------------------
+
+TEST(CommandsTest, StartArgsSortOutHelpFilesAndMissingNames) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("DATANORM.001"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const QString missing = dir.filePath(QStringLiteral("fehlt.001"));
+  const QString folder = dir.path();
+  struct {
+    const char* Name;
+    QStringList Args;
+    bool Help;
+    QStringList Files;
+    QStringList Missing;
+  } cases[] = {
+      {"nothing", {}, false, {}, {}},
+      {"a file", {file}, false, {file}, {}},
+      {"missing names keep their order", {missing, file, folder}, false, {file}, {missing, folder}},
+      {"help", {QStringLiteral("--help")}, true, {}, {}},
+      {"short help among files", {file, QStringLiteral("-h")}, true, {file}, {}},
+      {"an unknown option is no file", {QStringLiteral("--hilfe")}, false, {}, {U("--hilfe")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TDnStartArgs a = ParseStartArgs(c.Args);
+    EXPECT_EQ(a.Help, c.Help);
+    EXPECT_EQ(a.Files, c.Files);
+    EXPECT_EQ(a.Missing, c.Missing);
+  }
+  EXPECT_EQ(MissingFilesText({QStringLiteral("/daten/DATANORM.001")}),
+            U("Nicht gefunden: /daten/DATANORM.001"));
+  EXPECT_EQ(MissingFilesText({QStringLiteral("a.001"), QStringLiteral("/b/c d.zip")}),
+            U("Nicht gefunden: a.001, /b/c d.zip"));
+  EXPECT_TRUE(StartHelpText().startsWith(U("Aufruf: tessaro [DATEI...]\n\n")));
+}
+
 // --- export options and the settings ------------------------------------------------------------
 
 void ExpectOptions(const TCsvOptions& got, const TCsvOptions& want) {

@@ -30,6 +30,14 @@ const QByteArray kDefaultFile = kBom +
                                 "LangtextDurchsuchen=0\r\n"
                                 "[Tabelle]\r\n"
                                 "Spalten=\r\n"
+                                "[Hauptfenster]\r\n"
+                                "X=0\r\n"
+                                "Y=0\r\n"
+                                "Breite=0\r\n"
+                                "Hoehe=0\r\n"
+                                "Maximiert=0\r\n"
+                                "DetailHoehe=0\r\n"
+                                "Spaltenbreiten=\r\n"
                                 "[CSV]\r\n"
                                 "Spalten=\r\n"
                                 "Trennzeichen=0\r\n"
@@ -55,7 +63,14 @@ QStringList Dump(const TAppSettings& s) {
           QStringLiteral("CsvLangMode=%1").arg(s.CsvLangMode),
           QStringLiteral("CsvHeader=") + b(s.CsvHeader),
           QStringLiteral("CsvPerUnit=") + b(s.CsvPerUnit),
-          QStringLiteral("ExportFormat=%1").arg(s.ExportFormat)};
+          QStringLiteral("ExportFormat=%1").arg(s.ExportFormat),
+          QStringLiteral("WinX=%1").arg(s.WinX),
+          QStringLiteral("WinY=%1").arg(s.WinY),
+          QStringLiteral("WinWidth=%1").arg(s.WinWidth),
+          QStringLiteral("WinHeight=%1").arg(s.WinHeight),
+          QStringLiteral("WinMaximized=") + b(s.WinMaximized),
+          QStringLiteral("DetailHeight=%1").arg(s.DetailHeight),
+          QStringLiteral("ColWidths=") + s.ColWidths};
 }
 
 const QStringList kDefaults = {
@@ -65,7 +80,10 @@ const QStringList kDefaults = {
     QStringLiteral("CsvDelimiter=0"), QStringLiteral("CsvDecimalComma=1"),
     QStringLiteral("CsvEncoding=0"),  QStringLiteral("CsvLangMode=0"),
     QStringLiteral("CsvHeader=1"),    QStringLiteral("CsvPerUnit=0"),
-    QStringLiteral("ExportFormat=0")};
+    QStringLiteral("ExportFormat=0"), QStringLiteral("WinX=0"),
+    QStringLiteral("WinY=0"),         QStringLiteral("WinWidth=0"),
+    QStringLiteral("WinHeight=0"),    QStringLiteral("WinMaximized=0"),
+    QStringLiteral("DetailHeight=0"), QStringLiteral("ColWidths=")};
 
 /// The defaults with the entries of \a changed ("name=value") in place of their defaults.
 QStringList DefaultsWith(const QStringList& changed) {
@@ -93,6 +111,13 @@ void SetAllFields(TAppSettings& s) {
   s.CsvHeader = false;
   s.CsvPerUnit = true;
   s.ExportFormat = 1;
+  s.WinX = -1200;
+  s.WinY = 35;
+  s.WinWidth = 1024;
+  s.WinHeight = 700;
+  s.WinMaximized = true;
+  s.DetailHeight = 180;
+  s.ColWidths = QStringLiteral("ArtNr:120,EAN:140");
 }
 
 class SettingsTest : public ::testing::Test {
@@ -205,6 +230,12 @@ TEST_F(SettingsTest, ReadsValues) {
        {QStringLiteral("CsvHeader=0"), QStringLiteral("LastDir=C:\\Daten")}},
       // A key in the wrong section does not count.
       {"\xEF\xBB\xBF[Allgemein]\r\nKopfzeile=0\r\n[Tabelle]\r\nLetzterOrdner=/x\r\n", {}},
+      // The window's layout is read as it stands; the window checks it before use.
+      {"\xEF\xBB\xBF[Hauptfenster]\r\nX=-30\r\nY=20\r\nBreite=-5\r\nHoehe=100000\r\n"
+       "Maximiert=1\r\nDetailHoehe=abc\r\nSpaltenbreiten=ArtNr:0,EAN:100000\r\n",
+       {QStringLiteral("WinX=-30"), QStringLiteral("WinY=20"), QStringLiteral("WinWidth=-5"),
+        QStringLiteral("WinHeight=100000"), QStringLiteral("WinMaximized=1"),
+        QStringLiteral("ColWidths=ArtNr:0,EAN:100000")}},
       // Lines that are neither sections nor keys are ignored; no byte-order mark.
       {"; Kommentar\r\n[CSV]\r\nirgendwas\r\nKopfzeile=0\r\n", {QStringLiteral("CsvHeader=0")}},
   };
@@ -253,7 +284,15 @@ TEST_F(SettingsTest, SaveKeepsOtherSectionsAndKeysInPlace) {
                            "ZugehoerigeDateien=1\r\n"
                            "LangtextDurchsuchen=0\r\n"
                            "[Tabelle]\r\n"
-                           "Spalten=\r\n");
+                           "Spalten=\r\n"
+                           "[Hauptfenster]\r\n"
+                           "X=0\r\n"
+                           "Y=0\r\n"
+                           "Breite=0\r\n"
+                           "Hoehe=0\r\n"
+                           "Maximiert=0\r\n"
+                           "DetailHoehe=0\r\n"
+                           "Spaltenbreiten=\r\n");
 }
 
 TEST_F(SettingsTest, SaveIntoImpossiblePlaceThrows) {

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "model/DatanormModel.h"
 
 namespace {
@@ -295,6 +299,7 @@ TEST_F(RecordsTest, DeletionAndRecreation) {
   EXPECT_EQ(Cat.Articles.size(), 2);  // the deleted one stays until the end of loading
   EXPECT_EQ(Cat.CntDeleted, 1);
   EXPECT_EQ(Src.Records, 5);
+  EXPECT_FALSE(Src.Header);
 }
 
 TEST_F(RecordsTest, KeysAreCaseSensitiveAndTrimmed) {
@@ -393,6 +398,228 @@ TEST(NumberTest, ParseRabattAndPriceUnit) {
   }
 }
 
+TEST(NumberTest, KnownPriceUnitsAndFlags) {
+  struct {
+    const char* Code;
+    bool Dn5;
+    bool Dn4;
+  } units[] = {{"0", true, true},     {"1", true, true},     {"2", true, true},
+               {"3", true, true},     {" 3 ", true, true},   {"10", true, false},
+               {"100", true, false},  {"1000", true, false}, {"4", false, false},
+               {"7", false, false},   {"-1", false, false},  {"x", false, false},
+               {"1,0", false, false}, {"", false, false},    {"10000", false, false}};
+  for (const auto& u : units) {
+    SCOPED_TRACE(u.Code);
+    EXPECT_EQ(IsKnownPriceUnit(QString::fromUtf8(u.Code), TDnFormat::dfDN5), u.Dn5);
+    EXPECT_EQ(IsKnownPriceUnit(QString::fromUtf8(u.Code), TDnFormat::dfDN4), u.Dn4);
+  }
+  struct {
+    const char* Code;
+    bool Known;
+  } kinds[] = {{"1", true},  {"2", true},  {"3", true},  {"4", true},  {"9", true}, {" 9", true},
+               {"0", false}, {"5", false}, {"8", false}, {"x", false}, {"", false}, {"1a", false}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.Code);
+    EXPECT_EQ(IsKnownPriceKind(QString::fromUtf8(k.Code)), k.Known);
+  }
+}
+
+// Invalid price fields: one log line each, with file, line and article; the values are read
+// exactly as before.
+TEST(InvalidPriceFieldsTest, EachKindIsReportedWithFileLineAndArticle) {
+  struct {
+    const char* Name;
+    TDnFormat Fmt;
+    const char* Line;  // the record on line 2, after the header
+    std::vector<const char*> Log;
+    std::map<std::string, std::string> Fields;  // of article 4711
+  } cases[] = {
+      {"DN5 price not a number",
+       TDnFormat::dfDN5,
+       "A;N;4711;Rohr;;Stk;1;0;12x5",
+       {"DATANORM.001, Zeile 2: Preis \xE2\x80\x9E"
+        "12x5\xE2\x80\x9C bei Artikel 4711 ung\xC3\xBCltig"},
+       {{"Listenpreis", "-"}, {"PE", "1"}}},
+      {"DN5 thousands point and decimal comma",
+       TDnFormat::dfDN5,
+       "A;N;4711;Rohr;;Stk;2;0;4.990,00",
+       {"DATANORM.001, Zeile 2: Preis \xE2\x80\x9E"
+        "4.990,00\xE2\x80\x9C bei Artikel 4711 ung\xC3\xBCltig"},
+       {{"Nettopreis", "-"}, {"Listenpreis", "-"}}},
+      {"DN5 recommended price",
+       TDnFormat::dfDN5,
+       "A;N;4711;Rohr;;Stk;4;0; ab ",
+       {"DATANORM.001, Zeile 2: UVP \xE2\x80\x9E"
+        "ab\xE2\x80\x9C bei Artikel 4711 ung\xC3\xBCltig"},
+       {{"UVP", "-"}}},
+      {"DN5 unknown price flag is still a list price",
+       TDnFormat::dfDN5,
+       "A;N;4711;Rohr;;Stk;7;0;1250",
+       {"DATANORM.001, Zeile 2: Preiskennzeichen \xE2\x80\x9E"
+        "7\xE2\x80\x9C bei Artikel 4711 ung\xC3\xBCltig"},
+       {{"Listenpreis", "12.5"}, {"LastPK", "1"}}},
+      {"DN5 unknown price unit is per 1",
+       TDnFormat::dfDN5,
+       "A;N;4711;Rohr;;Stk;1;5;1250",
+       {"DATANORM.001, Zeile 2: Preiseinheit \xE2\x80\x9E"
+        "5\xE2\x80\x9C bei Artikel 4711 ung\xC3\xBCltig"},
+       {{"PE", "1"}, {"Listenpreis", "12.5"}}},
+      {"DN5 three at once, in field order",
+       TDnFormat::dfDN5,
+       "A;N;4711;Rohr;;Stk;x;St;1O,5",
+       {"DATANORM.001, Zeile 2: Preiseinheit \xE2\x80\x9E"
+        "St\xE2\x80\x9C bei Artikel 4711 ung\xC3\xBCltig",
+        "DATANORM.001, Zeile 2: Preiskennzeichen \xE2\x80\x9E"
+        "x\xE2\x80\x9C bei Artikel 4711 ung\xC3\xBCltig",
+        "DATANORM.001, Zeile 2: Preis \xE2\x80\x9E"
+        "1O,5\xE2\x80\x9C bei Artikel 4711 ung\xC3\xBCltig"},
+       {{"PE", "1"}, {"Listenpreis", "-"}}},
+      {"DN4 price unit and price",
+       TDnFormat::dfDN4,
+       "A;N;4711;00;Rohr;;1;9;Stk;12x5",
+       {"DATANORM.001, Zeile 2: Preiseinheit \xE2\x80\x9E"
+        "9\xE2\x80\x9C bei Artikel 4711 ung\xC3\xBCltig",
+        "DATANORM.001, Zeile 2: Preis \xE2\x80\x9E"
+        "12x5\xE2\x80\x9C bei Artikel 4711 ung\xC3\xBCltig"},
+       {{"PE", "1"}, {"Listenpreis", "-"}, {"ME", "Stk"}}},
+      {"a value of garbage is cut",
+       TDnFormat::dfDN5,
+       "A;N;4711;Rohr;;Stk;1;0;123456789012345678901234567890123456789012345",
+       {"DATANORM.001, Zeile 2: Preis \xE2\x80\x9E"
+        "1234567890123456789012345678901234567890\xE2\x80\xA6\xE2\x80\x9C bei Artikel 4711 "
+        "ung\xC3\xBCltig"},
+       {{"Listenpreis", "-"}}},
+      {"valid fields give no line",
+       TDnFormat::dfDN5,
+       "A;N;4711;Rohr;;Stk;9;1000;0",
+       {},
+       {{"PE", "1000"}, {"PreisHinweis", "Preis auf Anfrage"}}},
+      {"empty fields give no line",
+       TDnFormat::dfDN5,
+       "A;N;4711;Rohr;;Stk; ;;",
+       {},
+       {{"PE", "1"}, {"Listenpreis", "-"}}},
+      {"a deleted article's fields are not read",
+       TDnFormat::dfDN5,
+       "A;L;4711;Rohr;;Stk;x;y;z",
+       {},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDnCatalog cat;
+    const QByteArray header = c.Fmt == TDnFormat::dfDN5 ? "V;050\n" : "V 010124Firma\n";
+    cat.ReadSource(QStringLiteral("DATANORM.001"), header + c.Line + "\n", nullptr, 0, 100);
+    QStringList expected;
+    for (const char* l : c.Log) expected << QString::fromUtf8(l);
+    // DATANORM 5 without an end record adds that line last.
+    QStringList log = cat.Log;
+    if (c.Fmt == TDnFormat::dfDN5) log.removeLast();
+    EXPECT_EQ(log, expected);
+    if (c.Fields.empty()) {
+      EXPECT_EQ(cat.FindArticle(u"4711"), nullptr);
+      continue;
+    }
+    const TDnArticle* a = cat.FindArticle(u"4711");
+    ASSERT_NE(a, nullptr);
+    for (const auto& [name, value] : c.Fields) EXPECT_EQ(Field(cat, *a, name), value) << name;
+  }
+}
+
+TEST(InvalidPriceFieldsTest, PriceRecordsReportTheFieldsTheyRead) {
+  struct {
+    const char* Name;
+    TDnFormat Fmt;
+    const char* Line;  // on line 3, after the header and the articles 4711 to 4713
+    std::vector<const char*> Log;
+    std::map<std::string, std::string> Fields;  // of article 4711
+  } cases[] = {
+      {"DN5 discount, price unit and flag",
+       TDnFormat::dfDN5,
+       "P;4711;1;50;2500;RG1;1;1O00;3;5,5",
+       {"DATANORM.001, Zeile 3: Preiseinheit \xE2\x80\x9E"
+        "50\xE2\x80\x9C bei Artikel 4711 ung\xC3\xBCltig",
+        "DATANORM.001, Zeile 3: Rabatt \xE2\x80\x9E"
+        "1O00\xE2\x80\x9C bei Artikel 4711 ung\xC3\xBCltig"},
+       {{"Listenpreis", "25"}, {"PE", "1"}, {"Rabatt", "3:5.5 "}}},
+      {"DN5 unknown flag",
+       TDnFormat::dfDN5,
+       "P;4711;0;;2500",
+       {"DATANORM.001, Zeile 3: Preiskennzeichen \xE2\x80\x9E"
+        "0\xE2\x80\x9C bei Artikel 4711 ung\xC3\xBCltig"},
+       {{"Listenpreis", "25"}}},
+      {"DN5 discounts of a net price are not read",
+       TDnFormat::dfDN5,
+       "P;4711;2;;900;;1;abc",
+       {},
+       {{"Nettopreis", "9"}, {"Rabatt", ""}}},
+      {"DN4 three articles in one record",
+       TDnFormat::dfDN4,
+       "P;A;4711;1;12x5;;;;;;;4712;1;500;0;R 1;1;abc;;;4713;4;7,5;;;;;;",
+       {"DATANORM.001, Zeile 3: Preis \xE2\x80\x9E"
+        "12x5\xE2\x80\x9C bei Artikel 4711 ung\xC3\xBCltig",
+        "DATANORM.001, Zeile 3: Rabatt \xE2\x80\x9E"
+        "abc\xE2\x80\x9C bei Artikel 4712 ung\xC3\xBCltig"},
+       {{"Listenpreis", "-"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDnCatalog cat;
+    const QByteArray head =
+        c.Fmt == TDnFormat::dfDN5
+            ? "V;050\nA;N;4711;Rohr;;Stk;1;0;;;\nA;N;4712\nA;N;4713\n"
+            : "V 010124Firma\nA;N;4711;00;Rohr;;1;0;Stk;;\nA;N;4712\nA;N;4713\n";
+    // The articles' lines are 2 to 4; the price record gets line 3 when they share one file.
+    cat.ReadSource(QStringLiteral("DATANORM.000"), head, nullptr, 0, 100);
+    cat.ReadSource(QStringLiteral("DATANORM.001"),
+                   QByteArray(head).left(head.indexOf('\n') + 1) + "\n" + c.Line + "\n", nullptr, 0,
+                   100);
+    QStringList expected;
+    for (const char* l : c.Log) expected << QString::fromUtf8(l);
+    QStringList log;
+    for (const QString& l : cat.Log)
+      if (!l.contains(u"Endesatz")) log << l;
+    EXPECT_EQ(log, expected);
+    const TDnArticle* a = cat.FindArticle(u"4711");
+    ASSERT_NE(a, nullptr);
+    for (const auto& [name, value] : c.Fields) EXPECT_EQ(Field(cat, *a, name), value) << name;
+  }
+}
+
+TEST(InvalidPriceFieldsTest, FirstTwentyOfAKindThenItsTotal) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QByteArray data("V;050;A;20240131;EUR;;;;Muster\r\n");
+  for (int i = 1; i <= 25; ++i)
+    data += "A;N;" + QByteArray::number(i) + ";Rohr;;Stk;1;0;" + QByteArray::number(i) + "x\r\n";
+  for (int i = 1; i <= 3; ++i) data += "A;N;R" + QByteArray::number(i) + ";;;;;9\r\n";
+  data += "E;30\r\n";
+  const QString path = dir.filePath(QStringLiteral("DATANORM.001"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(data);
+  f.close();
+  TDnCatalog cat;
+  cat.LoadFiles({path}, nullptr);
+  QStringList expected{QString::fromUtf8(
+      "DATANORM.001: DATANORM 5, DOS (CP850), 29 S\xC3\xA4tze, Stand 31.01.2024")};
+  for (int i = 1; i <= 20; ++i)
+    expected << QString::fromUtf8(
+                    "DATANORM.001, Zeile %1: Preis \xE2\x80\x9E%2x\xE2\x80\x9C bei "
+                    "Artikel %2 ung\xC3\xBCltig")
+                    .arg(i + 1)
+                    .arg(i);
+  for (int i = 1; i <= 3; ++i)
+    expected << QString::fromUtf8(
+                    "DATANORM.001, Zeile %1: Preiseinheit \xE2\x80\x9E"
+                    "9\xE2\x80\x9C bei Artikel R%2 ung\xC3\xBCltig")
+                    .arg(i + 26)
+                    .arg(i);
+  // A total only for the kind with more than 20.
+  expected << QString::fromUtf8("\xE2\x80\xA6 insgesamt 25 ung\xC3\xBCltige Preise");
+  EXPECT_EQ(cat.Log, expected);
+}
+
 TEST_F(RecordsTest, HeaderRecords) {
   struct {
     const char* Line;
@@ -423,6 +650,7 @@ TEST_F(RecordsTest, HeaderRecords) {
     EXPECT_EQ(src.Info, QString::fromUtf8(c.Info));
     EXPECT_EQ(cat.Waehrung, QString::fromUtf8(c.Waehrung));
     EXPECT_EQ(src.Records, 0);
+    EXPECT_TRUE(src.Header);
   }
   // A full 128-character DATANORM 4 header carries the currency at 126..128.
   QString h = QStringLiteral("V 010224Lieferant");
