@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "infra/DnInputFile.h"
 #include "model/DatanormModel.h"
@@ -308,7 +309,13 @@ QStringList FindRelatedFiles(const QString& path) {
 }
 
 void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress) {
-  const TDnPrefaultScope prefault;
+  // Blocks prepared ahead pay off only when a catalog fills many of them; a small one is read
+  // before the helper thread would have started.
+  constexpr qint64 kPrefaultFrom = qint64(16) << 20;
+  qint64 onDisk = 0;
+  for (const QString& path : files) onDisk += std::max<qint64>(0, QFileInfo(path).size());
+  std::optional<TDnPrefaultScope> prefault;
+  if (onDisk >= kPrefaultFrom) prefault.emplace();
   std::vector<TSrc> inputs;
   qint64 budget = InputBudget();
   for (const QString& path : files) {
