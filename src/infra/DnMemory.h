@@ -15,6 +15,9 @@
 /// std::bad_alloc.
 void* DnAllocLarge(size_t bytes);
 void DnFreeLarge(void* p);
+/// Gives the whole pages inside [\a p, \a p + \a bytes) back to the system while the block
+/// stays allocated: what they held is gone (they read as zeros when touched again).
+void DnReleasePages(void* p, size_t bytes);
 /// While one lives, 2 MiB blocks are prepared ahead on another thread (see DnAllocLarge).
 class TDnPrefaultScope {
  public:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "infra/DnError.h"
+#include "infra/DnInputFile.h"
 #include "infra/DnMemory.h"
 #include "infra/DnTextStore.h"
 #include "model/DnCodepage.h"
@@ -167,9 +168,11 @@ class TDnCatalog {
   /// read or unpacked throws TDnError before anything is read.
   void LoadFiles(const QStringList& files, const TDnProgress& progress);
   /// Reads one input's raw bytes: decodes, splits and repairs record lines, parses them and
-  /// appends the input's TDnSourceInfo. Reports progress between \a lo and \a hi.
+  /// appends the input's TDnSourceInfo. Reports progress between \a lo and \a hi. With
+  /// \a file, the block that \a data lies in, the memory of what has been read is given back
+  /// while reading goes on.
   void ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress, int lo,
-                  int hi);
+                  int hi, TDnFileBytes* file = nullptr);
   /// Parses one complete record line of an input of format \a fmt. \a lineNo, the line the
   /// record starts on, only goes into log lines about its fields.
   void ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo = 0);

@@ -344,7 +344,7 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
       lo = int(done * 100 / total);
       hi = int((done + s.View().size()) * 100 / total);
     }
-    ReadSource(s.Name, s.View(), progress, lo, hi);
+    ReadSource(s.Name, s.View(), progress, lo, hi, s.File.Data ? &s.File : nullptr);
     done += s.View().size();
     s.Data = QByteArray();  // the raw bytes are not needed any more
     s.File = TDnFileBytes();
@@ -387,7 +387,7 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
 }
 
 void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress,
-                            int lo, int hi) {
+                            int lo, int hi, TDnFileBytes* file) {
   TDnSourceInfo src;
   src.Name = name;
   src.Codepage = DetectCodepage(data);
@@ -464,6 +464,8 @@ void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnP
         progress(p, message);
       }
     }
+    // Only the lines from the next one on are still to be read.
+    if (file) file->ReleaseBefore((haveNext ? nxt : data.data() + length) - file->Data.get());
     have = haveNext;
     cur = nxt;
     curLen = nxtLen;

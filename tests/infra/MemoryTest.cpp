@@ -42,8 +42,8 @@ TEST(MemoryTest, BlockArrayTruncateKeepsTheFrontAndGrowsAgain) {
   struct TCase {
     size_t Count;
     size_t Keep;
-  } cases[] = {{100, 40}, {100, 0}, {3 * kPerBlock, kPerBlock + 3}, {3 * kPerBlock, 10},
-               {3 * kPerBlock, 0}, {kPerBlock + 1, kPerBlock}};
+  } cases[] = {{100, 40},           {100, 0},           {3 * kPerBlock, kPerBlock + 3},
+               {3 * kPerBlock, 10}, {3 * kPerBlock, 0}, {kPerBlock + 1, kPerBlock}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Count << " -> " << c.Keep);
     TDnBlockArray<TItem> items;
