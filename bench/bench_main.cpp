@@ -86,10 +86,12 @@ void BM_LoadAsWindow(benchmark::State& state) {
   SkipWithoutFiles(state);
   for (auto _ : state) {
     const qint64 before = ProcStatus("VmRSS:");
+    ResetPeak();
     TDnLoadResult r = LoadCatalog(BenchFiles(), nullptr);
+    const double bytes = double(InputBytes(BenchFiles()));
     state.counters["articles"] = double(r.Cat ? r.Cat->Articles.size() : 0);
-    state.counters["rss_after_x_input"] =
-        double(ProcStatus("VmRSS:") - before) / double(InputBytes(BenchFiles()));
+    state.counters["rss_after_x_input"] = double(ProcStatus("VmRSS:") - before) / bytes;
+    state.counters["rss_peak_x_input"] = double(ProcStatus("VmHWM:") - before) / bytes;
     benchmark::DoNotOptimize(r);
   }
 }

@@ -140,6 +140,14 @@ bool TDnInputFile::ReadAll(TDnFileBytes* out, QString* reason) {
   return true;
 }
 
+void TDnFileBytes::ReleaseBefore(qint64 pos) {
+  constexpr qint64 kStep = qint64(8) << 20;
+  pos = std::min(pos, Size);
+  if (!Data || pos - FReleased < kStep) return;
+  DnReleasePages(Data.get() + FReleased, size_t(pos - FReleased));
+  FReleased = pos & ~qint64(4095);
+}
+
 qint64 DnPhysicalMemory() {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);

@@ -12,6 +12,13 @@
 struct TDnFileBytes {
   std::unique_ptr<char, TDnLargeFree> Data;
   qint64 Size = 0;
+  /// Gives the memory of the bytes before \a pos back to the system, in steps of several MB,
+  /// so that a file read from front to back does not stay in memory beside what is made of it.
+  /// The bytes before \a pos must not be read any more.
+  void ReleaseBefore(qint64 pos);
+
+ private:
+  qint64 FReleased = 0;
 };
 
 /// A file opened to be read as a whole. Closes it when destroyed.

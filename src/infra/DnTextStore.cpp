@@ -2,6 +2,7 @@
 #include "infra/DnTextStore.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -22,7 +23,8 @@ TDnPackedTexts::TDnPackedTexts(TDnPackedTexts&& other) noexcept
     : FBlocks(std::move(other.FBlocks)),
       FCurrent(std::exchange(other.FCurrent, nullptr)),
       FCurrentIndex(std::exchange(other.FCurrentIndex, 0)),
-      FUsed(std::exchange(other.FUsed, kBlockSize)),
+      FUsed(std::exchange(other.FUsed, 0)),
+      FCapacity(std::exchange(other.FCapacity, 0)),
       FBytes(std::exchange(other.FBytes, 0)),
       FCount(std::exchange(other.FCount, 0)) {
   other.FBlocks.clear();
@@ -34,7 +36,8 @@ TDnPackedTexts& TDnPackedTexts::operator=(TDnPackedTexts&& other) noexcept {
   other.FBlocks.clear();
   FCurrent = std::exchange(other.FCurrent, nullptr);
   FCurrentIndex = std::exchange(other.FCurrentIndex, 0);
-  FUsed = std::exchange(other.FUsed, kBlockSize);
+  FUsed = std::exchange(other.FUsed, 0);
+  FCapacity = std::exchange(other.FCapacity, 0);
   FBytes = std::exchange(other.FBytes, 0);
   FCount = std::exchange(other.FCount, 0);
   return *this;
@@ -49,6 +52,17 @@ char* TDnPackedTexts::NewBlock(qsizetype bytes) {
   return FBlocks.back().get();
 }
 
+void TDnPackedTexts::NewCurrentBlock(qsizetype bytes) {
+  constexpr qsizetype kFirst = 4096;
+  qsizetype size =
+      std::clamp<qsizetype>(qsizetype(std::bit_ceil(quint64(FBytes))), kFirst, kBlockSize);
+  while (size < bytes) size *= 2;
+  FCurrent = NewBlock(size);
+  FCurrentIndex = FBlocks.size() - 1;
+  FCapacity = size;
+  FUsed = 0;
+}
+
 TDnTextPlace TDnPackedTexts::Append(QStringView text) {
   const qsizetype n = text.size();
   if (n == 0) {
@@ -56,11 +70,7 @@ TDnTextPlace TDnPackedTexts::Append(QStringView text) {
     return 0;
   }
   if (n <= kBlockSize / 4) {
-    if (FUsed + n > kBlockSize) {
-      FCurrent = NewBlock(kBlockSize);
-      FCurrentIndex = FBlocks.size() - 1;
-      FUsed = 0;
-    }
+    if (FUsed + n > FCapacity) NewCurrentBlock(n);
     // Copied as Latin-1 while checking that it is: one pass over the text. A text with other
     // characters is written again as UTF-16.
     char* dst = FCurrent + FUsed;
@@ -93,9 +103,8 @@ TDnTextPlace TDnPackedTexts::AppendWideOrLong(QStringView text) {
     offset = uint64_t(FBlocks.size() - 1) << kBlockShift;
   } else {
     qsizetype pos = (FUsed + 1) & ~qsizetype(1);  // UTF-16 is kept 2-byte aligned
-    if (pos + bytes > kBlockSize) {
-      FCurrent = NewBlock(kBlockSize);
-      FCurrentIndex = FBlocks.size() - 1;
+    if (pos + bytes > FCapacity) {
+      NewCurrentBlock(bytes);
       pos = 0;
     }
     dst = FCurrent + pos;
@@ -115,10 +124,11 @@ TDnTextPlace TDnPackedTexts::AppendAll(TDnPackedTexts&& other) {
   FBlocks.reserve(FBlocks.size() + other.FBlocks.size());
   const size_t base = FBlocks.size();
   // Short texts go on in whichever of the two current blocks has more room.
-  if (other.FCurrent && other.FUsed < FUsed) {
+  if (other.FCurrent && other.FCapacity - other.FUsed > FCapacity - FUsed) {
     FCurrent = other.FCurrent;
     FCurrentIndex = base + other.FCurrentIndex;
     FUsed = other.FUsed;
+    FCapacity = other.FCapacity;
   }
   for (auto& block : other.FBlocks) FBlocks.push_back(std::move(block));
   FBytes += other.FBytes;

@@ -15,11 +15,12 @@
 /// block). The empty text is at 0.
 using TDnTextPlace = uint64_t;
 
-/// Append-only storage of many texts, packed into 2 MiB blocks: as Latin-1 where every
+/// Append-only storage of many texts, packed into blocks of up to 2 MiB: as Latin-1 where every
 /// character allows it (nearly always), else as UTF-16, which halves the memory of the usual
-/// text. A text of more than a quarter block gets a block of its own, so that no block is left
-/// more than a quarter empty. The caller keeps each text's place and length; the places stay
-/// valid as long as the store. One thread at a time.
+/// text. The first blocks are small and each new one about as large as all before it, so that a
+/// few texts cost a few KB. A text of more than a quarter block gets a block of its own, so that
+/// no block is left more than a quarter empty. The caller keeps each text's place and length; the
+/// places stay valid as long as the store. One thread at a time.
 class TDnPackedTexts {
  public:
   TDnPackedTexts() = default;
@@ -51,11 +52,14 @@ class TDnPackedTexts {
   }
   TDnTextPlace AppendWideOrLong(QStringView text);
   char* NewBlock(qsizetype bytes);
+  /// Starts a new block for short texts with room for at least \a bytes.
+  void NewCurrentBlock(qsizetype bytes);
 
   std::vector<std::unique_ptr<char, TDnLargeFree>> FBlocks;
-  char* FCurrent = nullptr;      // the block that short texts go to, null before the first
-  size_t FCurrentIndex = 0;      // its index in FBlocks
-  qsizetype FUsed = kBlockSize;  // bytes used of it
+  char* FCurrent = nullptr;  // the block that short texts go to, null before the first
+  size_t FCurrentIndex = 0;  // its index in FBlocks
+  qsizetype FUsed = 0;       // bytes used of it
+  qsizetype FCapacity = 0;   // its size
   qint64 FBytes = 0;
   qsizetype FCount = 0;
 };

@@ -277,12 +277,8 @@ void TDnBrowser::ApplyFilter(const QString& search, bool inLangtext,
     }
     texts = &FSearchLang;
   }
-  std::vector<QByteArray> latin;
-  for (const QString& w : words) {
-    bool ok = true;
-    for (QChar c : w) ok = ok && c.unicode() <= 0xFF;
-    latin.push_back(ok ? w.toLatin1() : QByteArray());
-  }
+  std::vector<TDnSearchWord> prepared;
+  for (const QString& w : words) prepared.push_back(texts->Word(w));
   FView.clear();
   const qsizetype n = FCat->Articles.size();
   if (words.isEmpty()) {
@@ -294,8 +290,7 @@ void TDnBrowser::ApplyFilter(const QString& search, bool inLangtext,
   auto match = [&](qsizetype from, qsizetype to, std::vector<const TDnArticle*>& out) {
     for (qsizetype i = from; i < to; ++i) {
       bool all = true;
-      for (size_t w = 0; w < size_t(words.size()) && all; ++w)
-        all = texts->Contains(i, words[qsizetype(w)], latin[w]);
+      for (size_t w = 0; w < prepared.size() && all; ++w) all = texts->Contains(i, prepared[w]);
       if (all) out.push_back(&FCat->Articles[i]);
     }
   };

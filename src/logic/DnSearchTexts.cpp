@@ -15,33 +15,83 @@ void TDnSearchTexts::ReserveFor(qsizetype count) {
 void TDnSearchTexts::Append(QStringView text) {
   FPlace.push_back(FTexts.Append(text));
   FLen.push_back(uint32_t(text.size()));
+  FGroup.push_back(kNoGroup);
+}
+
+void TDnSearchTexts::Append(QStringView own, QStringView group,
+                            std::pair<quint64, quint64> groupKey) {
+  auto it = FGroupIndex.constFind(groupKey);
+  if (it == FGroupIndex.cend()) {
+    it = FGroupIndex.insert(groupKey, uint32_t(FGroups.size()));
+    FGroups.push_back(group.toString());
+  }
+  FPlace.push_back(FTexts.Append(own));
+  FLen.push_back(uint32_t(own.size()));
+  FGroup.push_back(*it);
 }
 
 void TDnSearchTexts::AppendAll(TDnSearchTexts&& other) {
   FPlace.reserve(FPlace.size() + other.FPlace.size());
   FLen.reserve(FLen.size() + other.FLen.size());
+  FGroup.reserve(FGroup.size() + other.FGroup.size());
   const TDnTextPlace shift = FTexts.AppendAll(std::move(other.FTexts));
   for (const TDnTextPlace p : other.FPlace) FPlace.push_back(p + shift);
   FLen.insert(FLen.end(), other.FLen.begin(), other.FLen.end());
+  // The other's groups go behind this one's; a group both know is kept twice, which costs
+  // only its few names.
+  const uint32_t groupShift = uint32_t(FGroups.size());
+  for (const uint32_t g : other.FGroup) FGroup.push_back(g == kNoGroup ? g : g + groupShift);
+  for (QString& g : other.FGroups) FGroups.push_back(std::move(g));
+  for (auto it = other.FGroupIndex.cbegin(); it != other.FGroupIndex.cend(); ++it)
+    if (!FGroupIndex.contains(it.key())) FGroupIndex.insert(it.key(), it.value() + groupShift);
   other = TDnSearchTexts();
 }
 
-bool TDnSearchTexts::Contains(qsizetype i, QStringView needle, const QByteArray& latin1) const {
+QString TDnSearchTexts::At(qsizetype i) const {
+  QString text = FTexts.Get(FPlace[size_t(i)], FLen[size_t(i)]);
+  const uint32_t g = FGroup[size_t(i)];
+  if (g != kNoGroup) {
+    text += QChar(char16_t(1));
+    text += FGroups[g];
+  }
+  return text;
+}
+
+TDnSearchWord TDnSearchTexts::Word(const QString& word) const {
+  TDnSearchWord w;
+  w.Text = word;
+  bool latin1 = true;
+  for (QChar c : word) latin1 = latin1 && c.unicode() <= 0xFF;
+  if (latin1) w.Latin1 = word.toLatin1();
+  w.Group.reserve(FGroups.size());
+  for (const QString& g : FGroups) w.Group.push_back(g.contains(word) ? 1 : 0);
+  return w;
+}
+
+bool TDnSearchTexts::Contains(qsizetype i, const TDnSearchWord& word) const {
+  const QString& needle = word.Text;
+  // A word with the separator itself may run across fields: only the whole text answers that.
+  if (needle.contains(QChar(char16_t(1)))) return At(i).contains(needle);
+  const uint32_t g = FGroup[size_t(i)];
+  if (g != kNoGroup && word.Group[g]) return true;
   const uint32_t n = FLen[size_t(i)];
   return FTexts.Visit(FPlace[size_t(i)], n, [&](auto text) {
     if constexpr (std::is_same_v<decltype(text), QStringView>) {
       return text.contains(needle);
     } else {
-      if (latin1.size() != needle.size()) return false;  // needle has non-Latin-1 characters
-      if (latin1.isEmpty()) return true;
-      if (n < size_t(latin1.size())) return false;
-      return memmem(text.data(), n, latin1.constData(), size_t(latin1.size())) != nullptr;
+      if (word.Latin1.size() != needle.size()) return false;  // has non-Latin-1 characters
+      if (word.Latin1.isEmpty()) return true;
+      if (n < size_t(word.Latin1.size())) return false;
+      return memmem(text.data(), n, word.Latin1.constData(), size_t(word.Latin1.size())) != nullptr;
     }
   });
 }
 
 qint64 TDnSearchTexts::MemoryBytes() const {
-  return FTexts.MemoryBytes() + qint64(FPlace.capacity()) * 8 + qint64(FLen.capacity()) * 4;
+  qint64 groups = 0;
+  for (const QString& g : FGroups) groups += 2 * g.size();
+  return FTexts.MemoryBytes() + qint64(FPlace.capacity()) * 8 + qint64(FLen.capacity()) * 4 +
+         qint64(FGroup.capacity()) * 4 + groups;
 }
 
 namespace {
@@ -75,13 +125,6 @@ class TText {
       FLen += n;
     });
   }
-  void PutLowered(QStringView s) {
-    Reserve(size_t(s.size()));
-    for (QChar q : s) {
-      const char16_t c = q.unicode();
-      FBuf[FLen++] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-    }
-  }
   QStringView View() const { return QStringView(FBuf.data(), qsizetype(FLen)); }
 
  private:
@@ -103,11 +146,13 @@ class TSearchTextBuilder {
     FText.PutLowered(pool, a.Kurztext1);
     FText.Put(u' ');
     FText.PutLowered(pool, a.Kurztext2);
-    FText.Put(sep);
-    // The article's Kurztext: both lines, with a blank between them unless joined.
-    FText.PutLowered(pool, a.Kurztext1);
-    if (!a.Kurztext1.IsEmpty() && !a.Kurztext2.IsEmpty() && !a.KtJoin) FText.Put(u' ');
-    FText.PutLowered(pool, a.Kurztext2);
+    // The short text as the table shows it differs from the lines with a blank only where the
+    // reader joined them; otherwise every word in it is in those lines already.
+    if (a.KtJoin && !a.Kurztext1.IsEmpty() && !a.Kurztext2.IsEmpty()) {
+      FText.Put(sep);
+      FText.PutLowered(pool, a.Kurztext1);
+      FText.PutLowered(pool, a.Kurztext2);
+    }
     for (const TDnStr* f :
          {&a.EAN, &a.Matchcode, &a.Hersteller, &a.HerstArtNr, &a.HerstTyp, &a.AltArtNr, &a.WG}) {
       FText.Put(sep);
@@ -119,14 +164,15 @@ class TSearchTextBuilder {
       // equal handles mean equal keys; different handles are simply looked up again.
       FGroupKey = key;
       FHaveGroup = true;
-      FGroupNames = FCat.WGText(a);
-      FGroupNames += QChar(sep);
-      FGroupNames += FCat.HWGText(a);
+      FGroupNames = FCat.WGText(a) + QChar(sep) + FCat.HWGText(a);
+      for (QChar& c : FGroupNames)
+        if (c >= u'A' && c <= u'Z') c = QChar(char16_t(c.unicode() + 32));
     }
-    FText.Put(sep);
-    FText.PutLowered(FGroupNames);
     return FText.View();
   }
+  /// The group names of the article last built, lowered.
+  QStringView GroupNames() const { return FGroupNames; }
+  std::pair<quint64, quint64> GroupKey() const { return FGroupKey; }
 
  private:
   const TDnCatalog& FCat;
@@ -140,7 +186,10 @@ class TSearchTextBuilder {
 
 QString SearchText(const TDnCatalog& cat, const TDnArticle& a) {
   TSearchTextBuilder b(cat);
-  return b.Build(a).toString();
+  QString text = b.Build(a).toString();
+  text += QChar(char16_t(1));
+  text += b.GroupNames();
+  return text;
 }
 
 namespace {
@@ -149,7 +198,10 @@ TDnSearchTexts BuildRange(const TDnCatalog& cat, qsizetype from, qsizetype to) {
   TDnSearchTexts texts;
   texts.ReserveFor(to - from);
   TSearchTextBuilder builder(cat);
-  for (qsizetype i = from; i < to; ++i) texts.Append(builder.Build(cat.Articles[i]));
+  for (qsizetype i = from; i < to; ++i) {
+    const QStringView own = builder.Build(cat.Articles[i]);
+    texts.Append(own, builder.GroupNames(), builder.GroupKey());
+  }
   return texts;
 }
 

@@ -10,23 +10,19 @@ TDnArticleList::TDnArticleList() = default;
 TDnArticleList::~TDnArticleList() = default;
 
 TDnArticle& TDnArticleList::Append() {
-  if ((FCount >> kShift) >= qsizetype(FBlocks.size()))
-    FBlocks.emplace_back(
-        static_cast<TDnArticle*>(DnAllocLarge(sizeof(TDnArticle) * size_t(kMask + 1))));
-  const qsizetype i = FCount++;
-  return *new (&FBlocks[size_t(i >> kShift)].get()[i & kMask]) TDnArticle();
+  FItems.push_back(TDnArticle());
+  return FItems.back();
 }
 
 void TDnArticleList::SweepDeleted() {
-  qsizetype out = 0;
-  for (qsizetype i = 0; i < FCount; ++i) {
-    TDnArticle& a = (*this)[i];
+  size_t out = 0;
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    const TDnArticle& a = FItems[i];
     if (a.Deleted) continue;
-    if (out != i) (*this)[out] = a;
+    if (out != i) FItems[out] = a;
     ++out;
   }
-  FCount = out;
-  FBlocks.resize(size_t((FCount + kMask) >> kShift));
+  FItems.truncate(out);
 }
 
 // --- trimming ------------------------------------------------------------------------------

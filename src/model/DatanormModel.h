@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "infra/DnError.h"
+#include "infra/DnInputFile.h"
 #include "infra/DnMemory.h"
 #include "infra/DnTextStore.h"
 #include "model/DnCodepage.h"
@@ -108,8 +109,9 @@ class TDnArticle {
 // Eight thousand articles fill one 2 MiB block exactly.
 static_assert(sizeof(TDnArticle) == 256);
 
-/// The articles of a catalog in order of creation. Stored in blocks, so an article never moves
-/// once created (pointers stay valid) until deleted articles are swept at the end of loading.
+/// The articles of a catalog in order of creation, in a TDnBlockArray: while the first 8192
+/// articles are read they may move, so a pointer to an article is held only while no other is
+/// added; once loading ends, nothing moves.
 class TDnArticleList {
  public:
   TDnArticleList();
@@ -117,12 +119,10 @@ class TDnArticleList {
   TDnArticleList(const TDnArticleList&) = delete;
   TDnArticleList& operator=(const TDnArticleList&) = delete;
 
-  qsizetype size() const { return FCount; }
-  bool isEmpty() const { return FCount == 0; }
-  TDnArticle& operator[](qsizetype i) { return FBlocks[size_t(i >> kShift)].get()[i & kMask]; }
-  const TDnArticle& operator[](qsizetype i) const {
-    return FBlocks[size_t(i >> kShift)].get()[i & kMask];
-  }
+  qsizetype size() const { return qsizetype(FItems.size()); }
+  bool isEmpty() const { return FItems.empty(); }
+  TDnArticle& operator[](qsizetype i) { return FItems[size_t(i)]; }
+  const TDnArticle& operator[](qsizetype i) const { return FItems[size_t(i)]; }
   TDnArticle& Append();
   /// Removes every article with Deleted set, keeping the order of the others.
   void SweepDeleted();
@@ -143,15 +143,12 @@ class TDnArticleList {
     qsizetype FI;
   };
   auto begin() { return TIter<TDnArticleList, TDnArticle>(this, 0); }
-  auto end() { return TIter<TDnArticleList, TDnArticle>(this, FCount); }
+  auto end() { return TIter<TDnArticleList, TDnArticle>(this, size()); }
   auto begin() const { return TIter<const TDnArticleList, const TDnArticle>(this, 0); }
-  auto end() const { return TIter<const TDnArticleList, const TDnArticle>(this, FCount); }
+  auto end() const { return TIter<const TDnArticleList, const TDnArticle>(this, size()); }
 
  private:
-  static constexpr int kShift = 13;
-  static constexpr qsizetype kMask = (qsizetype(1) << kShift) - 1;
-  std::vector<std::unique_ptr<TDnArticle, TDnLargeFree>> FBlocks;
-  qsizetype FCount = 0;
+  TDnBlockArray<TDnArticle> FItems;
 };
 
 /// Everything one load of article files produces. Owns its articles, texts, lists and
@@ -171,9 +168,11 @@ class TDnCatalog {
   /// read or unpacked throws TDnError before anything is read.
   void LoadFiles(const QStringList& files, const TDnProgress& progress);
   /// Reads one input's raw bytes: decodes, splits and repairs record lines, parses them and
-  /// appends the input's TDnSourceInfo. Reports progress between \a lo and \a hi.
+  /// appends the input's TDnSourceInfo. Reports progress between \a lo and \a hi. With
+  /// \a file, the block that \a data lies in, the memory of what has been read is given back
+  /// while reading goes on.
   void ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress, int lo,
-                  int hi);
+                  int hi, TDnFileBytes* file = nullptr);
   /// Parses one complete record line of an input of format \a fmt. \a lineNo, the line the
   /// record starts on, only goes into log lines about its fields.
   void ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo = 0);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "infra/DnInputFile.h"
 #include "model/DatanormModel.h"
@@ -308,7 +309,13 @@ QStringList FindRelatedFiles(const QString& path) {
 }
 
 void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress) {
-  const TDnPrefaultScope prefault;
+  // Blocks prepared ahead pay off only when a catalog fills many of them; a small one is read
+  // before the helper thread would have started.
+  constexpr qint64 kPrefaultFrom = qint64(16) << 20;
+  qint64 onDisk = 0;
+  for (const QString& path : files) onDisk += std::max<qint64>(0, QFileInfo(path).size());
+  std::optional<TDnPrefaultScope> prefault;
+  if (onDisk >= kPrefaultFrom) prefault.emplace();
   std::vector<TSrc> inputs;
   qint64 budget = InputBudget();
   for (const QString& path : files) {
@@ -337,7 +344,7 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
       lo = int(done * 100 / total);
       hi = int((done + s.View().size()) * 100 / total);
     }
-    ReadSource(s.Name, s.View(), progress, lo, hi);
+    ReadSource(s.Name, s.View(), progress, lo, hi, s.File.Data ? &s.File : nullptr);
     done += s.View().size();
     s.Data = QByteArray();  // the raw bytes are not needed any more
     s.File = TDnFileBytes();
@@ -380,7 +387,7 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
 }
 
 void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress,
-                            int lo, int hi) {
+                            int lo, int hi, TDnFileBytes* file) {
   TDnSourceInfo src;
   src.Name = name;
   src.Codepage = DetectCodepage(data);
@@ -457,6 +464,8 @@ void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnP
         progress(p, message);
       }
     }
+    // Only the lines from the next one on are still to be read.
+    if (file) file->ReleaseBefore((haveNext ? nxt : data.data() + length) - file->Data.get());
     have = haveNext;
     cur = nxt;
     curLen = nxtLen;

@@ -85,24 +85,44 @@ TEST(TextStoreTest, EmptyTextNeedsNoBlock) {
   EXPECT_EQ(store.MemoryBytes(), 0);
 }
 
+TEST(TextStoreTest, FewTextsCostLittleAndBlocksGrowToWholeOnes) {
+  TDnPackedTexts store;
+  store.Append(QStringLiteral("Kabelschelle"));
+  EXPECT_LE(store.MemoryBytes(), 4096);
+  // The growing blocks before the first whole one take as much again as the texts at most.
+  std::vector<TEntry> entries;
+  qint64 textBytes = 0;
+  for (int i = 0; store.MemoryBytes() < 3 * kBlock; ++i) {
+    const QString s = Pattern(300 + i % 200, i % 9 ? u'm' : u'\u00DF', i);
+    textBytes += s.size();
+    entries.push_back({s, store.Append(s)});
+  }
+  EXPECT_LE(store.MemoryBytes(), 2 * textBytes + kBlock);
+  EXPECT_EQ(store.MemoryBytes() % kBlock, 0);
+  ExpectAll(store, entries);
+}
+
 TEST(TextStoreTest, TextThatDoesNotFitStartsANewBlock) {
-  // 2099 texts of 999 characters leave 251 bytes of the first block, 250 of them from an even
-  // offset: a Latin-1 text of 251 characters or a UTF-16 one of 125 still fits; one more
-  // character, and the text goes whole to a new block.
+  // Once the small blocks are full, texts of 999 characters go to whole blocks: 2099 of them
+  // leave 251 bytes of one, 250 of them from an even offset: a Latin-1 text of 251 characters
+  // or a UTF-16 one of 125 still fits; one more character, and the text goes whole to a new
+  // block.
   struct TCase {
     qsizetype Size;
     char16_t First;
     qint64 Blocks;
-  } cases[] = {{251, u'a', 1}, {252, u'a', 2}, {125, u'\u03A9', 1}, {126, u'\u03A9', 2}};
+  } cases[] = {{251, u'a', 2}, {252, u'a', 3}, {125, u'\u03A9', 2}, {126, u'\u03A9', 3}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Size);
     TDnPackedTexts store;
     std::vector<TEntry> entries;
-    for (int i = 0; i < 2099; ++i) {
+    int inWhole = 0;
+    for (int i = 0; inWhole < 2099; ++i) {
       const QString s = Pattern(999, u'b', i);
       entries.push_back({s, store.Append(s)});
+      if (store.MemoryBytes() > kBlock) ++inWhole;  // the small blocks add up to one whole
     }
-    ASSERT_EQ(store.MemoryBytes(), kBlock);
+    ASSERT_EQ(store.MemoryBytes(), 2 * kBlock);
     const QString s = Pattern(c.Size, c.First, 99);
     entries.push_back({s, store.Append(s)});
     EXPECT_EQ(store.MemoryBytes(), c.Blocks * kBlock);
@@ -117,13 +137,15 @@ TEST(TextStoreTest, LongTextLeavesTheCurrentBlockInUse) {
   std::vector<TEntry> entries;
   const QString before = QStringLiteral("vorher");
   entries.push_back({before, store.Append(before)});
+  const qint64 first = store.MemoryBytes();
   const QString big = Pattern(kBlock / 4 + 1, u'G', 7);
   entries.push_back({big, store.Append(big)});
-  for (int i = 0; i < 1000; ++i) {
+  // 20 texts of 100 characters, half of them UTF-16: 3000 bytes, still room in the first block.
+  for (int i = 0; i < 20; ++i) {
     const QString s = Pattern(100, i % 2 ? u'\u03A9' : u'k', i);
     entries.push_back({s, store.Append(s)});
   }
-  EXPECT_EQ(store.MemoryBytes(), kBlock + big.size());
+  EXPECT_EQ(store.MemoryBytes(), first + big.size());
   ExpectAll(store, entries);
 }
 

@@ -312,12 +312,17 @@ TEST(SearchTextTest, JoinsTwelvePartsAndLowersAsciiOnly) {
                        {19, "4006381333931"}}),
                   src);
   const QString sep(QChar(char16_t(1)));
-  const QStringList parts = {QStringLiteral("ab-4711"), U("rohr Äussen dn 20"),
-                             U("rohr Äussen dn 20"),    QStringLiteral("4006381333931"),
-                             QStringLiteral("rohr20"),  QStringLiteral("acme"),
-                             QStringLiteral("h-4711"),  QStringLiteral("xl"),
-                             QStringLiteral("alt-1"),   QStringLiteral("20"),
-                             QStringLiteral("rohre"),   U("sanitÄr")};
+  const QStringList parts = {QStringLiteral("ab-4711"),
+                             U("rohr Äussen dn 20"),
+                             QStringLiteral("4006381333931"),
+                             QStringLiteral("rohr20"),
+                             QStringLiteral("acme"),
+                             QStringLiteral("h-4711"),
+                             QStringLiteral("xl"),
+                             QStringLiteral("alt-1"),
+                             QStringLiteral("20"),
+                             QStringLiteral("rohre"),
+                             U("sanitÄr")};
   EXPECT_EQ(SearchText(cat, *Find(cat, "AB-4711")), parts.join(sep));
 }
 
@@ -328,23 +333,22 @@ TEST(SearchTextTest, ShortTextParts) {
         "A;N;4"});
   const QChar s(char16_t(1));
   const QString tail = QString(9, s);  // nine empty parts after the short texts
+  // The joined short text comes as a part of its own only where the reader joined the lines:
+  // elsewhere each of its words is in the lines with a blank already.
   const struct {
     const char* Nr;
     QString Expected;
   } cases[] = {
-      {"1", QStringLiteral("1") + s + QStringLiteral("rohr ") + s + QStringLiteral("rohr") + tail},
-      {"2",
-       QStringLiteral("2") + s + QStringLiteral(" zeile") + s + QStringLiteral("zeile") + tail},
+      {"1", QStringLiteral("1") + s + QStringLiteral("rohr ") + tail},
+      {"2", QStringLiteral("2") + s + QStringLiteral(" zeile") + tail},
       {"3", QStringLiteral("3") + s +
                 QStringLiteral("kunststoff-abflussrohr ht mit steckmuffe n dn 50") + s +
                 QStringLiteral("kunststoff-abflussrohr ht mit steckmuffen dn 50") + tail},
-      {"4", QStringLiteral("4") + s + QStringLiteral(" ") + s + tail},
+      {"4", QStringLiteral("4") + s + QStringLiteral(" ") + tail},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Nr);
-    const QString text = SearchText(cat, *Find(cat, c.Nr));
-    EXPECT_EQ(text, c.Expected);
-    EXPECT_EQ(text.count(s), 11);
+    EXPECT_EQ(SearchText(cat, *Find(cat, c.Nr)), c.Expected);
   }
 }
 

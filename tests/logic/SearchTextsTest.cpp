@@ -32,15 +32,22 @@ TEST(SearchTextsTest, BuildsEveryArticlesTextInOrder) {
   EXPECT_EQ(texts.At(n - 1), SearchText(cat, cat.Articles[n - 1]));
   EXPECT_TRUE(texts.At(1).endsWith(QStringLiteral("\x01gruppe\x01haupt")));
 
-  const QString ohm = QStringLiteral("10 \u03A9");
-  const QString rohr = QStringLiteral("rohr nr 60000");
-  const QByteArray none;  // the needle has a character beyond Latin-1
-  EXPECT_TRUE(texts.Contains(7, ohm, none));
-  EXPECT_FALSE(texts.Contains(8, ohm, none));
-  EXPECT_TRUE(texts.Contains(60000, rohr, rohr.toLatin1()));
-  EXPECT_FALSE(texts.Contains(60001, rohr, rohr.toLatin1()));
+  auto contains = [&texts](qsizetype i, const char16_t* word) {
+    return texts.Contains(i, texts.Word(QString::fromUtf16(word)));
+  };
+  EXPECT_TRUE(contains(7, u"10 \u03A9"));
+  EXPECT_FALSE(contains(8, u"10 \u03A9"));
+  EXPECT_TRUE(contains(60000, u"rohr nr 60000"));
+  EXPECT_FALSE(contains(60001, u"rohr nr 60000"));
   // Fields are separated, so a word never runs from one field into the next.
-  EXPECT_FALSE(texts.Contains(1, QStringLiteral("zusatzrohr"), QByteArrayLiteral("zusatzrohr")));
+  EXPECT_FALSE(contains(1, u"zusatzrohr"));
+  // The group names, kept once per group, are found for every article of the group only.
+  EXPECT_TRUE(contains(1, u"gruppe"));
+  EXPECT_TRUE(contains(1, u"haupt"));
+  EXPECT_FALSE(contains(2, u"gruppe"));
+  EXPECT_TRUE(contains(1, u"gruppe\x01haupt"));
+  EXPECT_FALSE(contains(1, u"\x01haupe"));
+  EXPECT_TRUE(contains(1, u"w1\x01gruppe"));  // the separator itself: the whole text answers
 }
 
 }  // namespace

@@ -423,7 +423,12 @@ TEST_F(ReaderTest, LargeFileReadInTwoHalves) {
   WriteFile(QStringLiteral("DATANORM.001"), data);
   Cat.LoadFiles({Dir.filePath(QStringLiteral("DATANORM.001"))}, nullptr);
   ASSERT_EQ(Cat.Articles.size(), n);
-  EXPECT_EQ(Cat.Str(Cat.Articles[n / 2].ArtNr), QString::number(n / 2));
+  // The memory of what was read is given back during reading: no record may suffer from it.
+  for (int i = 0; i < n; ++i)
+    if (Cat.Str(Cat.Articles[i].ArtNr) != QString::number(i)) {
+      ADD_FAILURE() << "article " << i << ": " << Cat.Str(Cat.Articles[i].ArtNr).toStdString();
+      break;
+    }
   EXPECT_EQ(Cat.Str(Cat.Articles[n - 1].Kurztext1),
             QStringLiteral("Artikel mit etwas Text %1").arg(n - 1));
   EXPECT_EQ(Cat.Log.size(), 1) << Cat.Log.join(u'\n').toStdString();

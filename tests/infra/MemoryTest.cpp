@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "infra/DnMemory.h"
+
+namespace {
+
+struct TItem {
+  uint64_t A;
+  uint64_t B;
+};
+
+TItem ItemFor(size_t i) { return TItem{i * 2654435761u, ~uint64_t(i)}; }
+
+void ExpectItems(const TDnBlockArray<TItem>& items, size_t count) {
+  ASSERT_EQ(items.size(), count);
+  for (size_t i = 0; i < count; ++i) {
+    if (items[i].A != ItemFor(i).A || items[i].B != ItemFor(i).B) {
+      ADD_FAILURE() << "item " << i << " lost";
+      return;
+    }
+  }
+}
+
+TEST(MemoryTest, BlockArrayKeepsItsItemsWhileTheFirstBlockGrows) {
+  // 2 MiB hold 131072 items of 16 bytes: the counts cross the first block's growth steps and the
+  // start of the second and third whole block.
+  constexpr size_t kPerBlock = (size_t(2) << 20) / sizeof(TItem);
+  for (size_t count : {size_t(0), size_t(1), size_t(256), size_t(257), kPerBlock - 1, kPerBlock,
+                       kPerBlock + 1, 2 * kPerBlock + 5}) {
+    SCOPED_TRACE(count);
+    TDnBlockArray<TItem> items;
+    for (size_t i = 0; i < count; ++i) items.push_back(ItemFor(i));
+    ExpectItems(items, count);
+  }
+}
+
+TEST(MemoryTest, BlockArrayTruncateKeepsTheFrontAndGrowsAgain) {
+  constexpr size_t kPerBlock = (size_t(2) << 20) / sizeof(TItem);
+  struct TCase {
+    size_t Count;
+    size_t Keep;
+  } cases[] = {{100, 40},           {100, 0},           {3 * kPerBlock, kPerBlock + 3},
+               {3 * kPerBlock, 10}, {3 * kPerBlock, 0}, {kPerBlock + 1, kPerBlock}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Count << " -> " << c.Keep);
+    TDnBlockArray<TItem> items;
+    for (size_t i = 0; i < c.Count; ++i) items.push_back(ItemFor(i));
+    items.truncate(c.Keep);
+    ExpectItems(items, c.Keep);
+    for (size_t i = c.Keep; i < c.Keep + kPerBlock + 7; ++i) items.push_back(ItemFor(i));
+    ExpectItems(items, c.Keep + kPerBlock + 7);
+  }
+}
+
+}  // namespace
