@@ -13,8 +13,8 @@
 namespace {
 
 const std::array<QString, 4> kNames = {
-    QStringLiteral("DATANORM.001"), QStringLiteral("DATPREIS.001"),
-    QStringLiteral("DATANORM.WRG"), QStringLiteral("DATANORM.RAB")};
+    QStringLiteral("DATANORM.001"), QStringLiteral("DATPREIS.001"), QStringLiteral("DATANORM.WRG"),
+    QStringLiteral("DATANORM.RAB")};
 
 }  // namespace
 
