@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size)) return 0;
   const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
   TDnCatalog cat;
+  cat.SetInputBudget(qint64(64) << 20);
   try {
     cat.LoadFiles({path}, [](int p, const QString&) {
       if (p < 0 || p > 100) __builtin_trap();

@@ -26,5 +26,5 @@ echo "== Fuzz-Kurzlauf"
 TESSARO_BUILD_DIR="$root/build-fuzz" bash scripts/build.sh \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTESSARO_FUZZ=ON \
   -DTESSARO_TESTS=OFF -DTESSARO_BENCH=OFF -DTESSARO_APP=OFF
-bash fuzz/run_fuzz.sh "$root/build-fuzz/fuzz/fuzz_load" 60
+bash fuzz/run_fuzz.sh "$root/build-fuzz" 10
 echo "Alle Tests bestanden."

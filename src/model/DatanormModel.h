@@ -167,6 +167,9 @@ class TDnCatalog {
   /// reading order. Problems inside the data become lines of Log; a file that cannot be opened,
   /// read or unpacked throws TDnError before anything is read.
   void LoadFiles(const QStringList& files, const TDnProgress& progress);
+  /// The most raw input (files and unpacked ZIP members) one LoadFiles accepts, in bytes; more
+  /// is refused with a German message. 0, the default, means a third of the machine's memory.
+  void SetInputBudget(qint64 bytes) { FInputBudget = bytes; }
   /// Reads one input's raw bytes: decodes, splits and repairs record lines, parses them and
   /// appends the input's TDnSourceInfo. Reports progress between \a lo and \a hi. With
   /// \a file, the block that \a data lies in, the memory of what has been read is given back
@@ -281,6 +284,7 @@ class TDnCatalog {
   QStringList FillPlaceholders(const QStringList& lines, const QStringList& params) const;
 
   TDnStrPool FPool;
+  qint64 FInputBudget = 0;
   std::vector<TIndexSlot> FIndex;
   qsizetype FIndexCount = 0;
   TDnBlockArray<TDnDEntry> FDStore;

@@ -317,7 +317,7 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
   std::optional<TDnPrefaultScope> prefault;
   if (onDisk >= kPrefaultFrom) prefault.emplace();
   std::vector<TSrc> inputs;
-  qint64 budget = InputBudget();
+  qint64 budget = FInputBudget > 0 ? FInputBudget : InputBudget();
   for (const QString& path : files) {
     if (IsZipName(path)) {
       CollectZip(path, inputs, &budget);

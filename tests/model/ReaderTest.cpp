@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
+#include <functional>
 
 #include "model/DatanormModel.h"
 
@@ -408,6 +409,137 @@ TEST_F(ReaderTest, CorruptZipMemberIsAnError) {
                     "Daten sind besch\xC3\xA4"
                     "digt."));
   }
+}
+
+/// Writes the little-endian 32-bit \a value at \a pos of \a bytes.
+void Put32(QByteArray& bytes, qsizetype pos, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[pos + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+TEST_F(ReaderTest, HostileAndOddZipArchives) {
+  const QByteArray catalog("V;050\nA;N;1;Eins\nA;N;2;Zwei\nE;3\n");
+  struct TCase {
+    const char* Name;
+    std::function<void(zip_t*)> Fill;        // adds the members
+    std::function<void(QByteArray&)> Patch;  // changes the written bytes, or empty
+    qsizetype Articles;                      // -1: the load is refused
+    const char* Error;                       // the refusal's reason (its second line)
+  };
+  const TCase cases[] = {
+      {"Größe im Kopf zu klein", [&](zip_t* z) { AddMember(z, "DATANORM.001", catalog, false); },
+       [&](QByteArray& b) {
+         // Both headers claim 10 bytes where the stored member has more.
+         Put32(b, b.indexOf("PK\x03\x04") + 22, 10);
+         Put32(b, b.indexOf("PK\x01\x02") + 24, 10);
+       },
+       -1,
+       "Der Eintrag \xE2\x80\x9E"
+       "DATANORM.001\xE2\x80\x9C kann nicht entpackt werden: Das ZIP-Archiv ist "
+       "besch\xC3\xA4"
+       "digt."},
+      {"tausende Einträge",
+       [&](zip_t* z) {
+         static const QByteArray note("Notiz");
+         for (int i = 0; i < 3000; ++i)
+           AddMember(z, QStringLiteral("notiz%1.txt").arg(i).toUtf8().constData(), note, false);
+         AddMember(z, "DATANORM.001", catalog, true);
+       },
+       {},
+       2,
+       nullptr},
+      {"Name von 64 KB",
+       [&](zip_t* z) {
+         const QByteArray name = QByteArray(65000, 'x') + "/DATANORM.001";
+         AddMember(z, name.constData(), catalog, true);
+       },
+       {},
+       2,
+       nullptr},
+      {"ZIP im ZIP",
+       [&](zip_t* z) {
+         // The inner archive is a member like any other that is no catalog: skipped.
+         static const QByteArray inner = QByteArray("PK\x03\x04", 4) + catalog;
+         AddMember(z, "innen.zip", inner, false);
+         AddMember(z, "DATANORM.001", catalog, true);
+       },
+       {},
+       2,
+       nullptr},
+      {"Kommentar von 60 KB",
+       [&](zip_t* z) {
+         AddMember(z, "DATANORM.001", catalog, true);
+         static const QByteArray comment(60000, 'k');
+         ASSERT_EQ(zip_set_archive_comment(z, comment.constData(), zip_uint16_t(comment.size())),
+                   0);
+       },
+       {},
+       2,
+       nullptr},
+      {"Pfad nach oben",
+       [&](zip_t* z) { AddMember(z, "../../x/DATANORM.001", catalog, true); },
+       {},
+       2,
+       nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lieferung.zip"));
+    {
+      int err = 0;
+      zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+      ASSERT_NE(z, nullptr);
+      c.Fill(z);
+      ASSERT_EQ(zip_close(z), 0);
+    }
+    if (c.Patch) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      QByteArray bytes = f.readAll();
+      c.Patch(bytes);
+      f.seek(0);
+      f.write(bytes);
+    }
+    TDnCatalog cat;
+    try {
+      cat.LoadFiles({path}, nullptr);
+      EXPECT_EQ(cat.Articles.size(), c.Articles);
+    } catch (const TDnError& e) {
+      ASSERT_EQ(c.Articles, -1) << e.Message().toStdString();
+      EXPECT_EQ(e.Message(), QDir::toNativeSeparators(path) + u'\n' + U(c.Error));
+    }
+    // Reading writes nothing: the folder holds the archive alone.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("lieferung.zip")});
+  }
+}
+
+TEST_F(ReaderTest, InputBudgetRefusesWhatExpandsBeyondIt) {
+  const QString path = Dir.filePath(QStringLiteral("gross.zip"));
+  QByteArray big("V;050\n");
+  for (int i = 0; i < 20000; ++i) big += "A;N;" + QByteArray::number(i) + ";Artikel\n";
+  {
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    AddMember(z, "DATANORM.001", big, true);
+    ASSERT_EQ(zip_close(z), 0);
+  }
+  TDnCatalog cat;
+  cat.SetInputBudget(100000);
+  try {
+    cat.LoadFiles({path}, nullptr);
+    ADD_FAILURE() << "not refused";
+  } catch (const TDnError& e) {
+    EXPECT_EQ(e.Message(),
+              U("Die Datei \xE2\x80\x9Egross.zip \xE2\x80\xBA DATANORM.001\xE2\x80\x9C "
+                "ist mit 1 MB zu gro\xC3\x9F f\xC3\xBCr den Arbeitsspeicher dieses "
+                "Rechners."));
+  }
+  TDnCatalog enough;
+  enough.SetInputBudget(big.size());
+  enough.LoadFiles({path}, nullptr);
+  EXPECT_EQ(enough.Articles.size(), 20000);
 }
 
 TEST_F(ReaderTest, LargeFileReadInTwoHalves) {
