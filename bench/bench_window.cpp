@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The window on a large catalog, offscreen: time from OpenFiles to the filled table, the
-// longest pause of the UI thread meanwhile, and how many cells scrolling through asks for.
+// longest pause of the UI thread meanwhile, how many cells scrolling through asks for, and the
+// longest pause of the UI thread while the window exports every article as XLSX and as CSV.
 // Usage: bench_window FILE...
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
 #include "app/uDnMain.h"
+#include "export/DnColumns.h"
 #include "logic/uSettings.h"
 
 int main(int argc, char** argv) {
@@ -58,6 +62,43 @@ int main(int argc, char** argv) {
   }
   bar->setValue(bar->maximum());
   w.Grid()->viewport()->repaint();
+  // Exports of every article with the table's default columns, as the window runs them: the
+  // longest pause of the UI thread from the start to the finish message, which is then
+  // answered.
+  QTemporaryDir dir;
+  TCsvOptions opt = TCsvOptions::Default();
+  opt.Cols = DefaultTableCols.ToList();
+  QTimer answer;
+  answer.setInterval(50);
+  QObject::connect(&answer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      box->done(QMessageBox::No);
+  });
+  answer.start();
+  struct TExportFigures {
+    qint64 Ms = 0;
+    qint64 Longest = 0;
+  } exportFigures[2];
+  for (TExportFormat fmt : {TExportFormat::efXlsx, TExportFormat::efCsv}) {
+    opt.FileFormat = fmt;
+    QSignalSpy finished(&w, &TFrmMain::ExportFinished);
+    QSignalSpy ended(&w, &TFrmMain::ExportEnded);
+    QElapsedTimer exportClock;
+    exportClock.start();
+    beat.start();
+    longest = 0;
+    heart.start();
+    w.RunExport(dir.filePath(fmt == TExportFormat::efCsv ? QStringLiteral("bench.csv")
+                                                         : QStringLiteral("bench.xlsx")),
+                opt, false);
+    if (!finished.wait(600000)) return 1;
+    TExportFigures& f = exportFigures[fmt == TExportFormat::efCsv ? 1 : 0];
+    f.Ms = exportClock.elapsed();
+    heart.stop();
+    f.Longest = longest;
+    if (!ended.wait(60000)) return 1;
+  }
+
   std::printf("rows: %lld, columns: %d\n", static_cast<long long>(rows), w.Model()->columnCount());
   std::printf("OpenFiles to filled table: %.2f s\n", toTable / 1000.0);
   std::printf("longest pause of the UI thread during the load: %lld ms\n",
@@ -65,5 +106,10 @@ int main(int argc, char** argv) {
   std::printf("scrolling top to bottom in %d steps: %.2f s, %lld cells asked (%.1f per step)\n",
               steps, scroll.elapsed() / 1000.0, static_cast<long long>(w.Model()->CellRequests),
               double(w.Model()->CellRequests) / std::max(1, steps));
+  for (int i = 0; i < 2; ++i)
+    std::printf("%s export of %lld articles in the window: %.2f s, longest pause of the UI "
+                "thread %lld ms\n",
+                i == 0 ? "XLSX" : "CSV", static_cast<long long>(rows),
+                exportFigures[i].Ms / 1000.0, static_cast<long long>(exportFigures[i].Longest));
   return 0;
 }
