@@ -324,6 +324,8 @@ TEST_F(MainWindowTest, ExportRunsInTheBackgroundAndCanBeCancelled) {
   TBoxCloser closer;
   QMimeData mime;
   mime.setUrls({QUrl::fromLocalFile(Example("dn5/DATANORM.001"))});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.get(), &enter);
   QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w.get(), &drop);
   EXPECT_TRUE(QTest::qWaitFor([&] { return closer.Texts.size() == 1; }, 5000));
