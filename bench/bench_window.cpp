@@ -81,9 +81,16 @@ int main(int argc, char** argv) {
   } exportFigures[2];
   for (TExportFormat fmt : {TExportFormat::efXlsx, TExportFormat::efCsv}) {
     opt.FileFormat = fmt;
-    QSignalSpy finished(&w, &TFrmMain::ExportFinished);
-    QSignalSpy ended(&w, &TFrmMain::ExportEnded);
+    TExportFigures& f = exportFigures[fmt == TExportFormat::efCsv ? 1 : 0];
     QElapsedTimer exportClock;
+    // Taken when the file is written, before the finish message.
+    const QMetaObject::Connection taken =
+        QObject::connect(&w, &TFrmMain::ExportFinished, [&] {
+          f.Ms = exportClock.elapsed();
+          f.Longest = std::max(longest, beat.elapsed());
+          heart.stop();
+        });
+    QSignalSpy ended(&w, &TFrmMain::ExportEnded);
     exportClock.start();
     beat.start();
     longest = 0;
@@ -91,12 +98,8 @@ int main(int argc, char** argv) {
     w.RunExport(dir.filePath(fmt == TExportFormat::efCsv ? QStringLiteral("bench.csv")
                                                          : QStringLiteral("bench.xlsx")),
                 opt, false);
-    if (!finished.wait(600000)) return 1;
-    TExportFigures& f = exportFigures[fmt == TExportFormat::efCsv ? 1 : 0];
-    f.Ms = exportClock.elapsed();
-    heart.stop();
-    f.Longest = longest;
-    if (!ended.wait(60000)) return 1;
+    if (!ended.wait(600000) || !ended.first().first().toBool()) return 1;
+    QObject::disconnect(taken);
   }
 
   std::printf("rows: %lld, columns: %d\n", static_cast<long long>(rows), w.Model()->columnCount());

@@ -221,7 +221,9 @@ struct TFrmMain::TExportRun {
 
 TFrmMain::~TFrmMain() {
   MainFormAlive = false;
-  FExport.reset();  // stops and waits for a running export while the catalog is still there
+  // Stops and waits for a running export while the catalog is still there.
+  FExport.reset();
+  FExportDone.reset();
   // The widgets outlive the browsing state during destruction: detach the table first.
   FGrid->setModel(nullptr);
   popCols->clear();
@@ -944,6 +946,7 @@ bool TFrmMain::StartExport(TDnExportJob job) {
                                             "werden."));
     return false;
   }
+  FExportDone.reset();  // the previous worker has long returned
   FExport = std::make_unique<TExportRun>();
   FExport->Job = std::move(job);
   // From here on the window and the worker only read the catalog.
@@ -1010,9 +1013,10 @@ void TFrmMain::QueueExportProgress(qint64 done, qint64 total) {
 }
 
 void TFrmMain::FinishExport(const TDnExportResult& result) {
-  // The worker has queued this as its last step: it ends at once.
+  // The worker has queued this as its last step and only has to return. It is joined later,
+  // so that the window never waits for a thread that is not scheduled yet on a busy machine.
   const TDnExportJob job = FExport->Job;
-  FExport.reset();
+  FExportDone = std::move(FExport);
   FBrowser.Catalog().SetShared(false);
   pnlProgress->hide();
   btnCancel->hide();

@@ -203,6 +203,7 @@ class TFrmMain : public QMainWindow {
   /// The export running on its worker thread, if any.
   struct TExportRun;
   std::unique_ptr<TExportRun> FExport;
+  std::unique_ptr<TExportRun> FExportDone;  ///< the last one, ended, its thread not joined yet
   bool FApplyingWidths = false;
   bool FSplitPlaced = false;
   /// Where the content begins in the frame, as last seen in normal state; none before.

@@ -183,16 +183,30 @@ QString ProposedExportName(const QString& lieferant, const QString& datum, TExpo
 
 TDnExportJob ArticleExportJob(TDnBrowser& b, const QString& fileName, const TCsvOptions& opt,
                               bool onlyShown) {
-  auto articles =
-      std::make_shared<const std::vector<const TDnArticle*>>(ExportArticleList(b, onlyShown));
   TDnExportJob job;
   job.FileName = fileName;
   job.Format = opt.FileFormat;
   job.Header = opt.Header;
-  job.Count = qsizetype(articles->size());
   TDnCatalog* cat = &b.Catalog();
-  job.Write = [cat, articles, fileName, opt](const TDnExportRun& run) {
-    ExportArticles(*cat, *articles, fileName, opt, run);
+  // The view is copied now, since it may change while the job runs; the list of all articles
+  // is only built when the job runs, on its thread: the catalog stays as it is meanwhile, and
+  // going through a million articles would hold up the window.
+  std::shared_ptr<const std::vector<const TDnArticle*>> shown;
+  if (onlyShown) {
+    shown = std::make_shared<const std::vector<const TDnArticle*>>(ExportArticleList(b, true));
+    job.Count = qsizetype(shown->size());
+  } else {
+    job.Count = cat->Articles.size();
+  }
+  job.Write = [cat, shown, fileName, opt](const TDnExportRun& run) {
+    if (shown) {
+      ExportArticles(*cat, *shown, fileName, opt, run);
+      return;
+    }
+    std::vector<const TDnArticle*> all;
+    all.reserve(size_t(cat->Articles.size()));
+    for (const TDnArticle& a : cat->Articles) all.push_back(&a);
+    ExportArticles(*cat, all, fileName, opt, run);
   };
   return job;
 }

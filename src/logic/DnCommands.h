@@ -124,8 +124,8 @@ struct TDnExportJob {
   std::function<void(const TDnExportRun& run)> Write;
 };
 /// The job that writes ExportArticleList(\a b, \a onlyShown) to \a fileName with \a opt. The
-/// list is taken now, so the view may change afterwards; the catalog must stay while the job
-/// runs.
+/// shown articles are taken now, so the view may change afterwards; the catalog must stay as
+/// it is while the job runs.
 TDnExportJob ArticleExportJob(TDnBrowser& b, const QString& fileName, const TCsvOptions& opt,
                               bool onlyShown);
 /// Runs \a job with \a run. Never throws: failures end up in Err, a cancel in Cancelled, and the
