@@ -84,12 +84,11 @@ int main(int argc, char** argv) {
     TExportFigures& f = exportFigures[fmt == TExportFormat::efCsv ? 1 : 0];
     QElapsedTimer exportClock;
     // Taken when the file is written, before the finish message.
-    const QMetaObject::Connection taken =
-        QObject::connect(&w, &TFrmMain::ExportFinished, [&] {
-          f.Ms = exportClock.elapsed();
-          f.Longest = std::max(longest, beat.elapsed());
-          heart.stop();
-        });
+    const QMetaObject::Connection taken = QObject::connect(&w, &TFrmMain::ExportFinished, [&] {
+      f.Ms = exportClock.elapsed();
+      f.Longest = std::max(longest, beat.elapsed());
+      heart.stop();
+    });
     QSignalSpy ended(&w, &TFrmMain::ExportEnded);
     exportClock.start();
     beat.start();
@@ -110,9 +109,10 @@ int main(int argc, char** argv) {
               steps, scroll.elapsed() / 1000.0, static_cast<long long>(w.Model()->CellRequests),
               double(w.Model()->CellRequests) / std::max(1, steps));
   for (int i = 0; i < 2; ++i)
-    std::printf("%s export of %lld articles in the window: %.2f s, longest pause of the UI "
-                "thread %lld ms\n",
-                i == 0 ? "XLSX" : "CSV", static_cast<long long>(rows),
-                exportFigures[i].Ms / 1000.0, static_cast<long long>(exportFigures[i].Longest));
+    std::printf(
+        "%s export of %lld articles in the window: %.2f s, longest pause of the UI "
+        "thread %lld ms\n",
+        i == 0 ? "XLSX" : "CSV", static_cast<long long>(rows), exportFigures[i].Ms / 1000.0,
+        static_cast<long long>(exportFigures[i].Longest));
   return 0;
 }

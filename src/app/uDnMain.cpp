@@ -276,6 +276,7 @@ void TFrmMain::UpdateCommands() {
   for (QAction* a : {miExport, miCols, miLog}) a->setEnabled(on);
   // A load would replace the catalog that a running export reads.
   miOpen->setEnabled(!IsExporting());
+  btnOpen->setEnabled(!IsExporting());
   popRecent->setEnabled(!IsExporting());
 }
 
@@ -437,7 +438,8 @@ void TFrmMain::BuildLayout() {
     connect(b, &QPushButton::clicked, this, [this, fn] { Safe(fn); });
     return b;
   };
-  button(QStringLiteral("\u00D6ffnen \u2026"), 96, false, [this] { OpenDialog(); });
+  btnOpen = button(QStringLiteral("\u00D6ffnen \u2026"), 96, false, [this] { OpenDialog(); });
+  btnOpen->setObjectName(QStringLiteral("btnOpen"));
   btnExport = button(QStringLiteral("Nach Excel / CSV exportieren \u2026"), 220, true,
                      [this] { ExportCommand(); });
   btnExport->setObjectName(QStringLiteral("btnExport"));
@@ -1034,10 +1036,9 @@ void TFrmMain::FinishExport(const TDnExportResult& result) {
   QString text = ExportDoneText(result.Count, QDir::toNativeSeparators(job.FileName));
   const QString note = ExportSizeNote(job.Format, result.Count, job.Header);
   if (!note.isEmpty()) text += QStringLiteral("\n\n") + note;
-  const auto answer =
-      QMessageBox::question(this, QStringLiteral("Tessaro"),
-                            text + QStringLiteral("\n\nOrdner anzeigen?"),
-                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  const auto answer = QMessageBox::question(this, QStringLiteral("Tessaro"),
+                                            text + QStringLiteral("\n\nOrdner anzeigen?"),
+                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   if (answer == QMessageBox::Yes) ShowInExplorer(job.FileName);
   emit ExportEnded(true);
 }

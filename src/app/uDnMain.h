@@ -180,6 +180,7 @@ class TFrmMain : public QMainWindow {
   QPlainTextEdit* memoLang = nullptr;
   QLineEdit* edtSearch = nullptr;
   QCheckBox* chkLang = nullptr;
+  QPushButton* btnOpen = nullptr;
   QPushButton* btnExport = nullptr;
   QPushButton* btnCols = nullptr;
   QPushButton* btnLog = nullptr;

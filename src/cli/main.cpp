@@ -320,8 +320,7 @@ int CmdExport(const TArgs& args) {
       const int permille = total > 0 ? int(done * 1000 / total) : 1000;
       if (permille == lastPermille) return;
       lastPermille = permille;
-      Err(QStringLiteral("\r\x1b[K%1 % ").arg(permille / 10, 3) +
-          ExportProgressText(done, total));
+      Err(QStringLiteral("\r\x1b[K%1 % ").arg(permille / 10, 3) + ExportProgressText(done, total));
     };
   const TDnExportResult done = ExportToFile(view, out, opt, true, run);
   if (tty) Err(QStringLiteral("\r\x1b[K"));

@@ -100,8 +100,8 @@ void WriteCsv(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
   // The long text fills the catalog's cache on first use; once filled, every value that the
   // rows need is only read, so two threads can build rows at the same time. A shared catalog
   // caches nothing and is only read anyway.
-  const bool langtext = std::find(opt.Cols.begin(), opt.Cols.end(), TDnCol::dcLangtext) !=
-                        opt.Cols.end();
+  const bool langtext =
+      std::find(opt.Cols.begin(), opt.Cols.end(), TDnCol::dcLangtext) != opt.Cols.end();
   if (langtext && !cat.IsShared())
     for (size_t i = 0; i < total; ++i) {
       if (i % kCsvBatchRows == 0) checkCancel();

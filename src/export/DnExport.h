@@ -75,7 +75,6 @@ void WriteXlsx(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
                const QString& fileName, const TCsvOptions& opt, const TDnExportRun& run = {});
 /// Runs the writer that \a opt.FileFormat names.
 void ExportArticles(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
-                    const QString& fileName, const TCsvOptions& opt,
-                    const TDnExportRun& run = {});
+                    const QString& fileName, const TCsvOptions& opt, const TDnExportRun& run = {});
 /// Column letters of a 0-based position: 0 → "A", 26 → "AA".
 QString ColumnLetter(int position);

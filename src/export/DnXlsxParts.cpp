@@ -231,9 +231,9 @@ QByteArray WorkbookXml(bool header, const QString& lastLetters,
   w.Start(u"sheets");
   for (size_t i = 0; i < lastRows.size(); ++i) {
     const QString n = QString::number(i + 1);
-    w.Empty(u"sheet", {{u"name", XlsxSheetName(int(i))},
-                       {u"sheetId", n},
-                       {u"r:id", QStringLiteral("rId") + n}});
+    w.Empty(
+        u"sheet",
+        {{u"name", XlsxSheetName(int(i))}, {u"sheetId", n}, {u"r:id", QStringLiteral("rId") + n}});
   }
   w.End(u"sheets");
   if (header) {
@@ -243,8 +243,8 @@ QByteArray WorkbookXml(bool header, const QString& lastLetters,
     for (size_t i = 0; i < lastRows.size(); ++i) {
       const QString name = XlsxSheetName(int(i));
       const QString sheetRef = name.contains(u' ') ? u'\'' + name + u'\'' : name;
-      const QString range = sheetRef + QStringLiteral("!$A$1:$") + lastLetters + u'$' +
-                            QString::number(lastRows[i]);
+      const QString range =
+          sheetRef + QStringLiteral("!$A$1:$") + lastLetters + u'$' + QString::number(lastRows[i]);
       w.Element(u"definedName", range,
                 {{u"name", u"_xlnm._FilterDatabase"},
                  {u"localSheetId", QString::number(i)},

@@ -38,11 +38,11 @@ QByteArray WorkbookXml(bool header, const QString& lastLetters,
 
 /// A worksheet for the articles [\a first, \a last) of \a articles (all of them by default) with
 /// \a opt, written in pieces: Head, then Rows for consecutive ranges of those articles, then
-/// Tail. The sheet of the first article is the one selected when the workbook opens. Numbers of the numeric columns but the
-/// discount become number cells (prices in format 2), everything else inline text; long texts
-/// with line breaks wrap. Reads the catalog through CellValue only, which fills the long text
-/// cache: one thread at a time. \a opt names at least one column; \a cat, \a articles and \a opt
-/// must outlive the generator.
+/// Tail. The sheet of the first article is the one selected when the workbook opens. Numbers of the
+/// numeric columns but the discount become number cells (prices in format 2), everything else
+/// inline text; long texts with line breaks wrap. Reads the catalog through CellValue only, which
+/// fills the long text cache: one thread at a time. \a opt names at least one column; \a cat, \a
+/// articles and \a opt must outlive the generator.
 class TDnSheetXml {
  public:
   TDnSheetXml(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,

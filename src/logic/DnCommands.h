@@ -108,8 +108,8 @@ QString ProposedExportName(const QString& lieferant, const QString& datum, TExpo
 
 /// What one export did.
 struct TDnExportResult {
-  qsizetype Count = 0;     ///< the articles written
-  QString Err;             ///< empty when the file was written or the export cancelled, else the German reason
+  qsizetype Count = 0;  ///< the articles written
+  QString Err;  ///< empty when the file was written or the export cancelled, else the German reason
   bool Cancelled = false;  ///< stopped on request: nothing written, the previous file kept
 };
 

@@ -318,6 +318,8 @@ TEST_F(MainWindowTest, ExportRunsInTheBackgroundAndCanBeCancelled) {
     if (a->text() == QStringLiteral("\u00D6ffnen \u2026")) open = a;
   ASSERT_NE(open, nullptr);
   EXPECT_FALSE(open->isEnabled());
+  auto* openButton = w->findChild<QPushButton*>(QStringLiteral("btnOpen"));
+  EXPECT_FALSE(openButton->isEnabled());
 
   // Meanwhile a drop loads nothing and a second export is refused, each with a message; the
   // table still answers.
@@ -345,6 +347,7 @@ TEST_F(MainWindowTest, ExportRunsInTheBackgroundAndCanBeCancelled) {
   EXPECT_FALSE(ended.first().first().toBool());
   EXPECT_FALSE(panel->isVisible());
   EXPECT_TRUE(open->isEnabled());
+  EXPECT_TRUE(openButton->isEnabled());
   EXPECT_EQ(closer.Texts.size(), 2);  // a cancel says nothing
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -531,8 +531,7 @@ TEST_F(XlsxWriterTest, ArticlesBeyondTheRowLimitGoOnFurtherSheets) {
     const std::vector<TMember> package = ReadPackage(path);
     const std::vector<std::string> sheets = Sheets(package);
     ASSERT_EQ(sheets.size(), c.PerSheet.size());
-    EXPECT_EQ(XlsxSheetCount(qint64(c.Articles), c.Header, c.SheetRows),
-              qint64(c.PerSheet.size()));
+    EXPECT_EQ(XlsxSheetCount(qint64(c.Articles), c.Header, c.SheetRows), qint64(c.PerSheet.size()));
 
     // Each sheet reads as the one sheet of an export of just its articles, the same header,
     // widths, frozen pane and filter included; only the first is selected.
@@ -550,9 +549,10 @@ TEST_F(XlsxWriterTest, ArticlesBeyondTheRowLimitGoOnFurtherSheets) {
       const std::string n = std::to_string(s + 1);
       const std::string name = s == 0 ? "Artikel" : "Artikel " + n;
       const std::string ref = s == 0 ? name : "'" + name + "'";
-      workbookSheets += "<sheet name=\"" + name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
-      filters += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" +
-                 std::to_string(s) + "\" hidden=\"1\">" + ref + "!$A$1:$B$" +
+      workbookSheets +=
+          "<sheet name=\"" + name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+      filters += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(s) +
+                 "\" hidden=\"1\">" + ref + "!$A$1:$B$" +
                  std::to_string(c.PerSheet[s] + (c.Header ? 1 : 0)) + "</definedName>";
       types += "<Override PartName=\"/xl/worksheets/sheet" + n +
                ".xml\" ContentType=\"application/"
@@ -569,15 +569,16 @@ TEST_F(XlsxWriterTest, ArticlesBeyondTheRowLimitGoOnFurtherSheets) {
                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                   "relationships\"><bookViews><workbookView/></bookViews><sheets>" +
                   workbookSheets + "</sheets>" +
-                  (c.Header ? "<definedNames>" + filters + "</definedNames>" : "") +
-                  "</workbook>");
-    EXPECT_NE(Member(package, "[Content_Types].xml").find(types + "<Override PartName=\"/xl/styles"),
-              std::string::npos);
+                  (c.Header ? "<definedNames>" + filters + "</definedNames>" : "") + "</workbook>");
+    EXPECT_NE(
+        Member(package, "[Content_Types].xml").find(types + "<Override PartName=\"/xl/styles"),
+        std::string::npos);
     const std::string n = std::to_string(sheets.size() + 1);
     EXPECT_NE(Member(package, "xl/_rels/workbook.xml.rels")
-                  .find(rels + "<Relationship Id=\"rId" + n + "\" Type=\"http://schemas."
-                               "openxmlformats.org/officeDocument/2006/relationships/styles\" "
-                               "Target=\"styles.xml\"/></Relationships>"),
+                  .find(rels + "<Relationship Id=\"rId" + n +
+                        "\" Type=\"http://schemas."
+                        "openxmlformats.org/officeDocument/2006/relationships/styles\" "
+                        "Target=\"styles.xml\"/></Relationships>"),
               std::string::npos);
   }
 }
