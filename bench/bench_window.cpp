@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   if (!done.wait(600000)) return 1;
   const qint64 toTable = clock.elapsed();
   heart.stop();
+  const qint64 loadLongest = longest;
 
   const qint64 rows = w.Model()->rowCount();
   w.Model()->CellRequests = 0;
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
   std::printf("rows: %lld, columns: %d\n", static_cast<long long>(rows), w.Model()->columnCount());
   std::printf("OpenFiles to filled table: %.2f s\n", toTable / 1000.0);
   std::printf("longest pause of the UI thread during the load: %lld ms\n",
-              static_cast<long long>(longest));
+              static_cast<long long>(loadLongest));
   std::printf("scrolling top to bottom in %d steps: %.2f s, %lld cells asked (%.1f per step)\n",
               steps, scroll.elapsed() / 1000.0, static_cast<long long>(w.Model()->CellRequests),
               double(w.Model()->CellRequests) / std::max(1, steps));
