@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 
@@ -157,10 +158,17 @@ void Export(benchmark::State& state, TExportFormat fmt) {
   QTemporaryDir dir;
   const QString file = dir.filePath(fmt == TExportFormat::efCsv ? QStringLiteral("a.csv")
                                                                 : QStringLiteral("a.xlsx"));
+  // As the window and tessaro-cli run it: with a cancel flag and progress reports.
+  std::atomic<bool> cancel{false};
+  qint64 reports = 0;
+  TDnExportRun run;
+  run.Cancel = &cancel;
+  run.Progress = [&reports](qint64, qint64) { ++reports; };
   for (auto _ : state) {
     const qint64 before = ProcStatus("VmRSS:");
     ResetPeak();
-    ExportArticles(cat, articles, file, opt);
+    ExportArticles(cat, articles, file, opt, run);
+    state.counters["progress_reports"] = double(reports);
     state.counters["peak_added_MB"] = double(ProcStatus("VmHWM:") - before) / 1e6;
     state.counters["file_MB"] = double(QFileInfo(file).size()) / 1e6;
   }

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The window on a large catalog, offscreen: time from OpenFiles to the filled table, the
-// longest pause of the UI thread meanwhile, and how many cells scrolling through asks for.
+// longest pause of the UI thread meanwhile, how many cells scrolling through asks for, and the
+// longest pause of the UI thread while the window exports every article as XLSX and as CSV.
 // Usage: bench_window FILE...
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
 #include "app/uDnMain.h"
+#include "export/DnColumns.h"
 #include "logic/uSettings.h"
 
 int main(int argc, char** argv) {
@@ -45,6 +49,7 @@ int main(int argc, char** argv) {
   if (!done.wait(600000)) return 1;
   const qint64 toTable = clock.elapsed();
   heart.stop();
+  const qint64 loadLongest = longest;
 
   const qint64 rows = w.Model()->rowCount();
   w.Model()->CellRequests = 0;
@@ -58,12 +63,57 @@ int main(int argc, char** argv) {
   }
   bar->setValue(bar->maximum());
   w.Grid()->viewport()->repaint();
+  // Exports of every article with the table's default columns, as the window runs them: the
+  // longest pause of the UI thread from the start to the finish message, which is then
+  // answered.
+  QTemporaryDir dir;
+  TCsvOptions opt = TCsvOptions::Default();
+  opt.Cols = DefaultTableCols.ToList();
+  QTimer answer;
+  answer.setInterval(50);
+  QObject::connect(&answer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      box->done(QMessageBox::No);
+  });
+  answer.start();
+  struct TExportFigures {
+    qint64 Ms = 0;
+    qint64 Longest = 0;
+  } exportFigures[2];
+  for (TExportFormat fmt : {TExportFormat::efXlsx, TExportFormat::efCsv}) {
+    opt.FileFormat = fmt;
+    TExportFigures& f = exportFigures[fmt == TExportFormat::efCsv ? 1 : 0];
+    QElapsedTimer exportClock;
+    // Taken when the file is written, before the finish message.
+    const QMetaObject::Connection taken = QObject::connect(&w, &TFrmMain::ExportFinished, [&] {
+      f.Ms = exportClock.elapsed();
+      f.Longest = std::max(longest, beat.elapsed());
+      heart.stop();
+    });
+    QSignalSpy ended(&w, &TFrmMain::ExportEnded);
+    exportClock.start();
+    beat.start();
+    longest = 0;
+    heart.start();
+    w.RunExport(dir.filePath(fmt == TExportFormat::efCsv ? QStringLiteral("bench.csv")
+                                                         : QStringLiteral("bench.xlsx")),
+                opt, false);
+    if (!ended.wait(600000) || !ended.first().first().toBool()) return 1;
+    QObject::disconnect(taken);
+  }
+
   std::printf("rows: %lld, columns: %d\n", static_cast<long long>(rows), w.Model()->columnCount());
   std::printf("OpenFiles to filled table: %.2f s\n", toTable / 1000.0);
   std::printf("longest pause of the UI thread during the load: %lld ms\n",
-              static_cast<long long>(longest));
+              static_cast<long long>(loadLongest));
   std::printf("scrolling top to bottom in %d steps: %.2f s, %lld cells asked (%.1f per step)\n",
               steps, scroll.elapsed() / 1000.0, static_cast<long long>(w.Model()->CellRequests),
               double(w.Model()->CellRequests) / std::max(1, steps));
+  for (int i = 0; i < 2; ++i)
+    std::printf(
+        "%s export of %lld articles in the window: %.2f s, longest pause of the UI "
+        "thread %lld ms\n",
+        i == 0 ? "XLSX" : "CSV", static_cast<long long>(rows), exportFigures[i].Ms / 1000.0,
+        static_cast<long long>(exportFigures[i].Longest));
   return 0;
 }

@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
+#include <thread>
 
 #include "app/uExportForm.h"
 #include "app/uFlowLayout.h"
@@ -118,6 +119,11 @@ TElidedLabel* MakeElided(QWidget* parent, int size, bool bold, quint32 argb) {
 
 void SetElided(QLabel* l, const QString& text) { static_cast<TElidedLabel*>(l)->SetFullText(text); }
 
+QString ExportRunningText() {
+  return QStringLiteral(
+      "Es l\u00E4uft bereits ein Export. Bitte warten, bis er fertig ist, oder ihn abbrechen.");
+}
+
 }  // namespace
 
 void ShowException(const QString& what) {
@@ -200,8 +206,24 @@ TFrmMain::TFrmMain(const QStringList& startFiles, QWidget* parent)
   tmrStart->start();
 }
 
+/// The export that runs on its worker thread. The worker reads the window's catalog, so the
+/// window waits for it before it goes.
+struct TFrmMain::TExportRun {
+  TDnExportJob Job;
+  std::atomic<bool> Cancel{false};
+  std::thread Worker;
+
+  ~TExportRun() {
+    Cancel = true;
+    if (Worker.joinable()) Worker.join();
+  }
+};
+
 TFrmMain::~TFrmMain() {
   MainFormAlive = false;
+  // Stops and waits for a running export while the catalog is still there.
+  FExport.reset();
+  FExportDone.reset();
   // The widgets outlive the browsing state during destruction: detach the table first.
   FGrid->setModel(nullptr);
   popCols->clear();
@@ -252,6 +274,10 @@ void TFrmMain::UpdateCommands() {
   const bool on = FBrowser.HasCatalog() && !FLoading;
   for (QPushButton* b : {btnExport, btnCols, btnLog}) b->setEnabled(on);
   for (QAction* a : {miExport, miCols, miLog}) a->setEnabled(on);
+  // A load would replace the catalog that a running export reads.
+  miOpen->setEnabled(!IsExporting());
+  btnOpen->setEnabled(!IsExporting());
+  popRecent->setEnabled(!IsExporting());
 }
 
 void TFrmMain::ApplyColumnWidths() {
@@ -289,6 +315,7 @@ void TFrmMain::showEvent(QShowEvent* event) {
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
+  CancelExport();  // a closed window writes nothing any more; the destructor waits for the end
   KeepLayout();
   try {
     Settings().Save();
@@ -315,8 +342,8 @@ void TFrmMain::BuildMenu() {
     connect(a, &QAction::triggered, this, [this, fn] { Safe(fn); });
     return a;
   };
-  add(file, QStringLiteral("\u00D6ffnen \u2026"), QKeySequence(QStringLiteral("Ctrl+O")),
-      [this] { OpenDialog(); });
+  miOpen = add(file, QStringLiteral("\u00D6ffnen \u2026"), QKeySequence(QStringLiteral("Ctrl+O")),
+               [this] { OpenDialog(); });
   popRecent = file->addMenu(QStringLiteral("Zuletzt ge\u00F6ffnet"));
   popRecent->setObjectName(QStringLiteral("popRecent"));
   connect(popRecent, &QMenu::aboutToShow, this, [this] { RebuildRecentMenu(); });
@@ -360,7 +387,7 @@ void TFrmMain::RebuildRecentMenu() {
   }
   for (const QStringList& files : recent) {
     QAction* a = popRecent->addAction(RecentFilesText(files));
-    a->setEnabled(!FLoading);
+    a->setEnabled(!FLoading && !IsExporting());
     connect(a, &QAction::triggered, this,
             [this, files] { Safe([this, files] { OpenFiles(files); }); });
   }
@@ -411,7 +438,8 @@ void TFrmMain::BuildLayout() {
     connect(b, &QPushButton::clicked, this, [this, fn] { Safe(fn); });
     return b;
   };
-  button(QStringLiteral("\u00D6ffnen \u2026"), 96, false, [this] { OpenDialog(); });
+  btnOpen = button(QStringLiteral("\u00D6ffnen \u2026"), 96, false, [this] { OpenDialog(); });
+  btnOpen->setObjectName(QStringLiteral("btnOpen"));
   btnExport = button(QStringLiteral("Nach Excel / CSV exportieren \u2026"), 220, true,
                      [this] { ExportCommand(); });
   btnExport->setObjectName(QStringLiteral("btnExport"));
@@ -588,6 +616,11 @@ void TFrmMain::BuildLayout() {
   pbLoad->setGeometry(20, 50, 420, 20);
   pbLoad->setRange(0, 100);
   pbLoad->setTextVisible(false);
+  btnCancel = new QPushButton(QStringLiteral("Abbrechen"), pnlProgress);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnCancel->setGeometry(340, 46, 100, 28);
+  connect(btnCancel, &QPushButton::clicked, this, [this] { CancelExport(); });
+  btnCancel->hide();
   pnlProgress->hide();
   FGrid->installEventFilter(this);
   popCols = new QMenu(this);
@@ -625,6 +658,12 @@ void TFrmMain::StartUp() {
 
 void TFrmMain::OpenFiles(const QStringList& files) {
   if (FLoading || files.isEmpty()) return;
+  if (IsExporting()) {
+    QMessageBox::information(this, QStringLiteral("Tessaro"),
+                             QStringLiteral("W\u00E4hrend des Exports kann keine Datei "
+                                            "ge\u00F6ffnet werden."));
+    return;
+  }
   const QStringList list = FilesToLoad(files, Settings().LoadRelated);
   FOpenedFiles = files;
   Settings().LastDir = QFileInfo(files.first()).absolutePath();
@@ -647,9 +686,7 @@ void TFrmMain::StartLoad(const QStringList& files) {
   SetElided(lblFile, QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath()) +
                          QStringLiteral("  \u00B7  ") + names.join(QStringLiteral(", ")));
   lblOpen->hide();
-  pnlProgress->show();
-  pnlProgress->raise();
-  pbLoad->setValue(0);
+  ShowProgressPanel(false);
   SetElided(lblProgress, QStringLiteral("Lese \u2026"));
   UpdateCommands();
   ++LoadsRunning;
@@ -676,6 +713,16 @@ void TFrmMain::StartLoad(const QStringList& files) {
         Qt::QueuedConnection);
     --LoadsRunning;
   });
+}
+
+void TFrmMain::ShowProgressPanel(bool cancel) {
+  // The bar makes room for the button.
+  pbLoad->setGeometry(20, 50, cancel ? 300 : 420, 20);
+  pbLoad->setValue(0);
+  btnCancel->setVisible(cancel);
+  btnCancel->setEnabled(cancel);
+  pnlProgress->show();
+  pnlProgress->raise();
 }
 
 void TFrmMain::QueueProgress(int pct, const QString& msg) {
@@ -807,13 +854,14 @@ void TFrmMain::dropEvent(QDropEvent* event) {
     return;
   }
   event->acceptProposedAction();
-  Safe([this, files] { OpenFiles(files); });
+  // After the drop has ended: a message box inside it would hold up the source of the drag.
+  QTimer::singleShot(0, this, [this, files] { Safe([this, files] { OpenFiles(files); }); });
 }
 
 // --- commands --------------------------------------------------------------------------------
 
 void TFrmMain::OpenDialog() {
-  if (FLoading) return;
+  if (FLoading || IsExporting()) return;
   const QStringList files = QFileDialog::getOpenFileNames(
       this, QStringLiteral("DATANORM-Datei \u00F6ffnen"), Settings().LastDir,
       QStringLiteral("DATANORM-Dateien (*.001, *.wrg, *.rab, *.zip \u2026) (*.0?? *.1?? *.2?? "
@@ -849,6 +897,10 @@ void TFrmMain::ShowAbout() {
 
 void TFrmMain::ExportCommand() {
   if (!FBrowser.HasCatalog() || FLoading) return;
+  if (IsExporting()) {
+    QMessageBox::information(this, QStringLiteral("Tessaro"), ExportRunningText());
+    return;
+  }
   TCsvOptions opt;
   bool onlyFiltered = false;
   if (!TfrmExport::Execute(this, FBrowser.WithData(), ExportFilterInfo(FBrowser), &opt,
@@ -872,24 +924,121 @@ void TFrmMain::ExportCommand() {
 }
 
 void TFrmMain::RunExport(const QString& fileName, const TCsvOptions& opt, bool onlyFiltered) {
+  if (IsExporting() || FLoading || !FBrowser.HasCatalog()) {
+    StartExport(TDnExportJob());  // says why not
+    return;
+  }
   Settings().LastExportDir = QFileInfo(fileName).absolutePath();
   try {
     Settings().Save();
   } catch (const TDnError& e) {
     QMessageBox::warning(this, QStringLiteral("Tessaro"), e.Message());
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const TDnExportResult done = ExportToFile(FBrowser, fileName, opt, onlyFiltered);
-  QApplication::restoreOverrideCursor();
-  if (!done.Err.isEmpty()) {
-    QMessageBox::critical(this, QStringLiteral("Tessaro"), WriteFailureText(done.Err));
+  StartExport(ArticleExportJob(FBrowser, fileName, opt, onlyFiltered));
+}
+
+bool TFrmMain::StartExport(TDnExportJob job) {
+  if (IsExporting()) {
+    QMessageBox::information(this, QStringLiteral("Tessaro"), ExportRunningText());
+    return false;
+  }
+  if (FLoading || !FBrowser.HasCatalog()) {
+    QMessageBox::information(this, QStringLiteral("Tessaro"),
+                             QStringLiteral("W\u00E4hrend des Einlesens kann nicht exportiert "
+                                            "werden."));
+    return false;
+  }
+  FExportDone.reset();  // the previous worker has long returned
+  FExport = std::make_unique<TExportRun>();
+  FExport->Job = std::move(job);
+  // From here on the window and the worker only read the catalog.
+  FBrowser.Catalog().SetShared(true);
+  ShowProgressPanel(true);
+  SetElided(lblProgress, ExportProgressText(0, FExport->Job.Count));
+  UpdateCommands();
+
+  TExportRun* run = FExport.get();
+  QPointer<TFrmMain> self(this);
+  auto worker = [run, self] {
+    // Calls are queued to the application object, which outlives every window; the window is
+    // looked at only there, on the UI thread. The bar moves in tenths of a percent, so the
+    // UI thread gets at most a thousand updates whatever the size.
+    int shown = -1;
+    TDnExportRun how;
+    how.Cancel = &run->Cancel;
+    how.Progress = [self, &shown](qint64 done, qint64 total) {
+      const int permille = total > 0 ? int(done * 1000 / total) : 1000;
+      if (permille == shown) return;
+      shown = permille;
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self, done, total] {
+            if (MainFormAlive && self) self->QueueExportProgress(done, total);
+          },
+          Qt::QueuedConnection);
+    };
+    const TDnExportResult result = RunExportJob(run->Job, how);
+    // Queued last, so it runs after every progress update of this export.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, result] {
+          if (MainFormAlive && self) self->Safe([&] { self->FinishExport(result); });
+        },
+        Qt::QueuedConnection);
+  };
+  try {
+    FExport->Worker = std::thread(worker);
+  } catch (const std::system_error&) {
+    FExport.reset();
+    FBrowser.Catalog().SetShared(false);
+    pnlProgress->hide();
+    UpdateCommands();
+    QMessageBox::critical(
+        this, QStringLiteral("Tessaro"),
+        WriteFailureText(QStringLiteral("Es kann kein weiterer Thread gestartet werden.")));
+    return false;
+  }
+  return true;
+}
+
+void TFrmMain::CancelExport() {
+  if (!FExport) return;
+  FExport->Cancel = true;
+  btnCancel->setEnabled(false);
+  SetElided(lblProgress, QStringLiteral("Export wird abgebrochen \u2026"));
+}
+
+void TFrmMain::QueueExportProgress(qint64 done, qint64 total) {
+  if (!FExport || FExport->Cancel) return;
+  pbLoad->setValue(total > 0 ? int(done * 100 / total) : 100);
+  SetElided(lblProgress, ExportProgressText(done, total));
+}
+
+void TFrmMain::FinishExport(const TDnExportResult& result) {
+  // The worker has queued this as its last step and only has to return. It is joined later,
+  // so that the window never waits for a thread that is not scheduled yet on a busy machine.
+  const TDnExportJob job = FExport->Job;
+  FExportDone = std::move(FExport);
+  FBrowser.Catalog().SetShared(false);
+  pnlProgress->hide();
+  btnCancel->hide();
+  UpdateCommands();
+  if (result.Cancelled) {
+    emit ExportEnded(false);
     return;
   }
-  emit ExportFinished(fileName);
-  const auto answer =
-      QMessageBox::question(this, QStringLiteral("Tessaro"),
-                            ExportDoneText(done.Count, QDir::toNativeSeparators(fileName)) +
-                                QStringLiteral("\n\nOrdner anzeigen?"),
-                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-  if (answer == QMessageBox::Yes) ShowInExplorer(fileName);
+  if (!result.Err.isEmpty()) {
+    QMessageBox::critical(this, QStringLiteral("Tessaro"), WriteFailureText(result.Err));
+    emit ExportEnded(false);
+    return;
+  }
+  emit ExportFinished(job.FileName);
+  QString text = ExportDoneText(result.Count, QDir::toNativeSeparators(job.FileName));
+  const QString note = ExportSizeNote(job.Format, result.Count, job.Header);
+  if (!note.isEmpty()) text += QStringLiteral("\n\n") + note;
+  const auto answer = QMessageBox::question(this, QStringLiteral("Tessaro"),
+                                            text + QStringLiteral("\n\nOrdner anzeigen?"),
+                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  if (answer == QMessageBox::Yes) ShowInExplorer(job.FileName);
+  emit ExportEnded(true);
 }

@@ -12,6 +12,7 @@
 
 #include "export/DnExport.h"
 #include "logic/DnBrowse.h"
+#include "logic/DnCommands.h"
 
 class QAction;
 class QCheckBox;
@@ -89,9 +90,18 @@ class TFrmMain : public QMainWindow {
   void ShowAbout();
   void ShowColumnChooser();
 
-  /// Writes the export after the dialogs: remembers the folder, writes with the wait cursor,
-  /// then offers to show the file. Errors are shown in a message box.
+  /// Starts the export after the dialogs: remembers the folder and runs StartExport on the
+  /// articles. Returns at once; ExportEnded tells when it is over.
   void RunExport(const QString& fileName, const TCsvOptions& opt, bool onlyFiltered);
+  /// Runs \a job on a worker thread, with the progress panel and its "Abbrechen" button; the
+  /// open commands are off and the catalog does not change until it ends. Then the result is
+  /// shown: the finish message with "Ordner anzeigen?", or the error; a cancel says nothing.
+  /// Every export of the window goes through here. Refused with a message, returning false,
+  /// while a load or another export runs.
+  bool StartExport(TDnExportJob job);
+  /// Asks the running export, if any, to stop.
+  void CancelExport();
+  bool IsExporting() const { return FExport != nullptr; }
 
   /// Builds the read-log text shown by ShowLog.
   QString LogText() const;
@@ -108,6 +118,9 @@ class TFrmMain : public QMainWindow {
   void LoadFinished(bool ok);
   /// Emitted when an export file was written, before the result box is shown.
   void ExportFinished(const QString& fileName);
+  /// Emitted when an export has ended and its message has been answered: \a written when the
+  /// file was written, false when it failed or was cancelled.
+  void ExportEnded(bool written);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -135,6 +148,10 @@ class TFrmMain : public QMainWindow {
   void StartUp();
   void StartLoad(const QStringList& files);
   void QueueProgress(int pct, const QString& msg);
+  /// Shows the progress panel for a load or, with \a cancel, for an export with its button.
+  void ShowProgressPanel(bool cancel);
+  void QueueExportProgress(qint64 done, qint64 total);
+  void FinishExport(const TDnExportResult& result);
   void FinishLoad(std::shared_ptr<TDnLoadResult> result);
   void ApplyFilter();
   void RefreshGrid();
@@ -163,6 +180,7 @@ class TFrmMain : public QMainWindow {
   QPlainTextEdit* memoLang = nullptr;
   QLineEdit* edtSearch = nullptr;
   QCheckBox* chkLang = nullptr;
+  QPushButton* btnOpen = nullptr;
   QPushButton* btnExport = nullptr;
   QPushButton* btnCols = nullptr;
   QPushButton* btnLog = nullptr;
@@ -170,8 +188,10 @@ class TFrmMain : public QMainWindow {
   QAction* miLog = nullptr;
   QAction* miCols = nullptr;
   QAction* miRelated = nullptr;
+  QAction* miOpen = nullptr;
   QWidget* pnlProgress = nullptr;
   QProgressBar* pbLoad = nullptr;
+  QPushButton* btnCancel = nullptr;
   QMenu* popCols = nullptr;
   QMenu* popRecent = nullptr;
   QTimer* tmrSearch = nullptr;
@@ -181,6 +201,10 @@ class TFrmMain : public QMainWindow {
   QWidget* pnlDetail = nullptr;
   QSplitter* FSplit = nullptr;
   QString FShownFiles;  ///< the file line of the catalog on screen, while another one loads
+  /// The export running on its worker thread, if any.
+  struct TExportRun;
+  std::unique_ptr<TExportRun> FExport;
+  std::unique_ptr<TExportRun> FExportDone;  ///< the last one, ended, its thread not joined yet
   bool FApplyingWidths = false;
   bool FSplitPlaced = false;
   /// Where the content begins in the frame, as last seen in normal state; none before.

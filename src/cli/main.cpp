@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "export/DnExport.h"
+#include "infra/DnInterrupt.h"
 #include "logic/DnBrowse.h"
 #include "logic/DnCommands.h"
 #include "model/DatanormModel.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr int kExitLoad = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitWrite = 3;
+// As a shell reports a process ended by SIGINT: 128 + 2.
+constexpr int kExitInterrupted = 130;
 
 void Out(const QString& s) {
   const QByteArray b = s.toUtf8();
@@ -68,7 +71,8 @@ QString HelpText() {
       "  --sort SCHL\u00DCSSEL[:desc]       nach dieser Spalte sortieren (wie ein Klick auf den\n"
       "                               Spaltenkopf, :desc absteigend)\n"
       "\n"
-      "Exit-Codes: 0 Erfolg, 1 Datei nicht lesbar, 2 falscher Aufruf, 3 Datei nicht schreibbar.\n");
+      "Exit-Codes: 0 Erfolg, 1 Datei nicht lesbar, 2 falscher Aufruf, 3 Datei nicht schreibbar,\n"
+      "130 Export mit Strg+C abgebrochen.\n");
 }
 
 int Usage(const QString& message) {
@@ -304,12 +308,33 @@ int CmdExport(const TArgs& args) {
   view.ShowAllColumns();
   if (sortCol) view.SortByColumn(*sortCol, sortDesc);
   view.ApplyFilter(args.Search, args.SearchLongtext);
-  const TDnExportResult done = ExportToFile(view, out, opt, true);
+  // Ctrl+C stops the export at its next check, which drops the unfinished file; a second one
+  // ends the program at once.
+  const TDnInterruptGuard interrupt;
+  TDnExportRun run;
+  run.Cancel = &interrupt.Flag();
+  const bool tty = isatty(STDERR_FILENO) == 1;
+  int lastPermille = -1;
+  if (tty)
+    run.Progress = [&lastPermille](qint64 done, qint64 total) {
+      const int permille = total > 0 ? int(done * 1000 / total) : 1000;
+      if (permille == lastPermille) return;
+      lastPermille = permille;
+      Err(QStringLiteral("\r\x1b[K%1 % ").arg(permille / 10, 3) + ExportProgressText(done, total));
+    };
+  const TDnExportResult done = ExportToFile(view, out, opt, true, run);
+  if (tty) Err(QStringLiteral("\r\x1b[K"));
+  if (done.Cancelled) {
+    Err(QStringLiteral("Export abgebrochen, \u201E%1\u201C ist unver\u00E4ndert.\n").arg(out));
+    return kExitInterrupted;
+  }
   if (!done.Err.isEmpty()) {
     Err(WriteFailureText(done.Err) + QLatin1Char('\n'));
     return kExitWrite;
   }
   Out(ExportDoneText(done.Count, out) + QLatin1Char('\n'));
+  const QString note = ExportSizeNote(opt.FileFormat, done.Count, opt.Header);
+  if (!note.isEmpty()) Out(note + QLatin1Char('\n'));
   return 0;
 }
 

@@ -62,7 +62,11 @@ QString CsvField(const QString& text, QChar delimiter) {
 }
 
 void WriteCsv(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
-              const QString& fileName, const TCsvOptions& opt) {
+              const QString& fileName, const TCsvOptions& opt, const TDnExportRun& run) {
+  auto checkCancel = [&run] {
+    if (run.Cancel && run.Cancel->load(std::memory_order_relaxed)) throw TDnCancelled();
+  };
+  checkCancel();
   const TDnNumFmt fmt{opt.DecimalComma ? u',' : u'.', QChar()};
   const size_t colCount = opt.Cols.size();
   // Only the long text gets CR LF inside its field; the full text keeps its single LFs.
@@ -71,6 +75,7 @@ void WriteCsv(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
     crLf.push_back(c == TDnCol::dcLangtext && opt.LangMode == TLangtextMode::lmLineBreaks);
 
   TDnTargetFile file(fileName);
+  file.SetCancel(run.Cancel);
   if (opt.Encoding == TCsvEncoding::ceUtf8Bom) file.Write("\xEF\xBB\xBF", 3);
 
   const size_t total = articles.size();
@@ -93,11 +98,14 @@ void WriteCsv(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
   file.Write(headerBytes.constData(), headerBytes.size());
 
   // The long text fills the catalog's cache on first use; once filled, every value that the
-  // rows need is only read, so two threads can build rows at the same time.
-  for (TDnCol c : opt.Cols)
-    if (c == TDnCol::dcLangtext) {
-      for (const TDnArticle* a : articles) cat.Langtext(*a);
-      break;
+  // rows need is only read, so two threads can build rows at the same time. A shared catalog
+  // caches nothing and is only read anyway.
+  const bool langtext =
+      std::find(opt.Cols.begin(), opt.Cols.end(), TDnCol::dcLangtext) != opt.Cols.end();
+  if (langtext && !cat.IsShared())
+    for (size_t i = 0; i < total; ++i) {
+      if (i % kCsvBatchRows == 0) checkCancel();
+      cat.Langtext(*articles[i]);
     }
 
   // Two workers build and encode the batches; this thread writes them in their order.
@@ -124,7 +132,8 @@ void WriteCsv(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
     throw TDnError(CannotWriteMessage(
         fileName, QStringLiteral("Es kann kein weiterer Thread gestartet werden.")));
   }
-  for (;;) {
+  for (size_t b = 0;; ++b) {
+    checkCancel();
     QByteArray bytes;
     try {
       if (!pipeline->Next(&bytes)) break;
@@ -132,7 +141,9 @@ void WriteCsv(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
       throw TDnError(CannotWriteMessage(fileName, DnOutOfMemoryText()));
     }
     file.Write(bytes.constData(), bytes.size());
+    if (run.Progress) run.Progress(qint64(std::min(total, (b + 1) * kCsvBatchRows)), qint64(total));
   }
+  if (run.Progress && batches == 0) run.Progress(0, 0);
   pipeline.reset();
   file.Commit();
 }

@@ -83,7 +83,7 @@ QString ColumnLetter(int position) {
 
 // --- fixed members -------------------------------------------------------------------------
 
-QByteArray ContentTypesXml() {
+QByteArray ContentTypesXml(int sheets) {
   TDnXmlWriter w;
   w.Declaration().Start(
       u"Types", {{u"xmlns", u"http://schemas.openxmlformats.org/package/2006/content-types"}});
@@ -91,11 +91,16 @@ QByteArray ContentTypesXml() {
           {{u"Extension", u"rels"},
            {u"ContentType", u"application/vnd.openxmlformats-package.relationships+xml"}});
   w.Empty(u"Default", {{u"Extension", u"xml"}, {u"ContentType", u"application/xml"}});
+  w.Empty(u"Override",
+          {{u"PartName", u"/xl/workbook.xml"},
+           {u"ContentType",
+            u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"}});
+  for (int i = 1; i <= sheets; ++i)
+    w.Empty(u"Override",
+            {{u"PartName", QStringLiteral("/xl/worksheets/sheet%1.xml").arg(i)},
+             {u"ContentType",
+              u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"}});
   const std::pair<QStringView, QStringView> overrides[] = {
-      {u"/xl/workbook.xml",
-       u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"},
-      {u"/xl/worksheets/sheet1.xml",
-       u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"},
       {u"/xl/styles.xml",
        u"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"},
       {u"/docProps/core.xml", u"application/vnd.openxmlformats-package.core-properties+xml"},
@@ -113,11 +118,20 @@ QByteArray PackageRelsXml() {
                   {u"rId2", coreProperties, u"docProps/core.xml"}});
 }
 
-QByteArray WorkbookRelsXml() {
+QByteArray WorkbookRelsXml(int sheets) {
   const QString worksheet = kNsDocRel.toString() + QStringLiteral("/worksheet");
   const QString styles = kNsDocRel.toString() + QStringLiteral("/styles");
-  return RelsXml(
-      {{u"rId1", worksheet, u"worksheets/sheet1.xml"}, {u"rId2", styles, u"styles.xml"}});
+  TDnXmlWriter w;
+  w.Declaration().Start(u"Relationships", {{u"xmlns", kNsPkgRel}});
+  for (int i = 1; i <= sheets; ++i)
+    w.Empty(u"Relationship", {{u"Id", QStringLiteral("rId%1").arg(i)},
+                              {u"Type", worksheet},
+                              {u"Target", QStringLiteral("worksheets/sheet%1.xml").arg(i)}});
+  w.Empty(u"Relationship", {{u"Id", QStringLiteral("rId%1").arg(sheets + 1)},
+                            {u"Type", styles},
+                            {u"Target", u"styles.xml"}});
+  w.End(u"Relationships");
+  return w.Utf8();
 }
 
 QByteArray StylesXml() {
@@ -206,19 +220,37 @@ QByteArray CoreXml(const QString& title, const QDateTime& nowUtc) {
 }
 
 QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRow) {
+  return WorkbookXml(header, lastLetters, std::vector<qsizetype>{lastRow});
+}
+
+QByteArray WorkbookXml(bool header, const QString& lastLetters,
+                       const std::vector<qsizetype>& lastRows) {
   TDnXmlWriter w;
   w.Declaration().Start(u"workbook", {{u"xmlns", kNsMain}, {u"xmlns:r", kNsDocRel}});
   w.Start(u"bookViews").Empty(u"workbookView").End(u"bookViews");
-  w.Start(u"sheets")
-      .Empty(u"sheet", {{u"name", u"Artikel"}, {u"sheetId", u"1"}, {u"r:id", u"rId1"}})
-      .End(u"sheets");
+  w.Start(u"sheets");
+  for (size_t i = 0; i < lastRows.size(); ++i) {
+    const QString n = QString::number(i + 1);
+    w.Empty(
+        u"sheet",
+        {{u"name", XlsxSheetName(int(i))}, {u"sheetId", n}, {u"r:id", QStringLiteral("rId") + n}});
+  }
+  w.End(u"sheets");
   if (header) {
-    const QString range =
-        QStringLiteral("Artikel!$A$1:$") + lastLetters + u'$' + QString::number(lastRow);
-    w.Start(u"definedNames")
-        .Element(u"definedName", range,
-                 {{u"name", u"_xlnm._FilterDatabase"}, {u"localSheetId", u"0"}, {u"hidden", u"1"}})
-        .End(u"definedNames");
+    // Each sheet's filter is a name of its own, local to the sheet. A sheet name with a blank
+    // is quoted in a reference.
+    w.Start(u"definedNames");
+    for (size_t i = 0; i < lastRows.size(); ++i) {
+      const QString name = XlsxSheetName(int(i));
+      const QString sheetRef = name.contains(u' ') ? u'\'' + name + u'\'' : name;
+      const QString range =
+          sheetRef + QStringLiteral("!$A$1:$") + lastLetters + u'$' + QString::number(lastRows[i]);
+      w.Element(u"definedName", range,
+                {{u"name", u"_xlnm._FilterDatabase"},
+                 {u"localSheetId", QString::number(i)},
+                 {u"hidden", u"1"}});
+    }
+    w.End(u"definedNames");
   }
   w.End(u"workbook");
   return w.Utf8();
@@ -227,8 +259,9 @@ QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRo
 // --- worksheet -----------------------------------------------------------------------------
 
 TDnSheetXml::TDnSheetXml(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
-                         const TCsvOptions& opt)
-    : FCat(cat), FArticles(articles), FOpt(opt) {
+                         const TCsvOptions& opt, size_t first, size_t last)
+    : FCat(cat), FArticles(articles), FOpt(opt), FFirst(std::min(first, articles.size())) {
+  last = std::clamp(last, FFirst, articles.size());
   const bool lineBreaks = opt.LangMode == TLangtextMode::lmLineBreaks;
   FLetters.reserve(opt.Cols.size());
   FPlan.reserve(opt.Cols.size());
@@ -238,14 +271,19 @@ TDnSheetXml::TDnSheetXml(TDnCatalog& cat, const std::vector<const TDnArticle*>& 
     FPlan.push_back({c, NumericCols.Has(c) && c != TDnCol::dcRabatt, PriceCols.Has(c),
                      lineBreaks && (c == TDnCol::dcLangtext || c == TDnCol::dcGesamttext)});
   }
-  FLastRow = std::max<qsizetype>(1, qsizetype(articles.size()) + (opt.Header ? 1 : 0));
+  FLastRow = std::max<qsizetype>(1, qsizetype(last - FFirst) + (opt.Header ? 1 : 0));
   FRange = QStringLiteral("A1:") + LastLetters() + QString::number(FLastRow);
 }
 
 void TDnSheetXml::Head(TDnXmlWriter& w) const {
   w.Declaration().Start(u"worksheet", {{u"xmlns", kNsMain}, {u"xmlns:r", kNsDocRel}});
   w.Empty(u"dimension", {{u"ref", FRange}});
-  w.Start(u"sheetViews").Start(u"sheetView", {{u"tabSelected", u"1"}, {u"workbookViewId", u"0"}});
+  // Only one sheet may be selected: several selected sheets would open as a group, in which
+  // every edit changes all of them.
+  if (FFirst == 0)
+    w.Start(u"sheetViews").Start(u"sheetView", {{u"tabSelected", u"1"}, {u"workbookViewId", u"0"}});
+  else
+    w.Start(u"sheetViews").Start(u"sheetView", {{u"workbookViewId", u"0"}});
   if (FOpt.Header)
     w.Empty(u"pane", {{u"ySplit", u"1"},
                       {u"topLeftCell", u"A2"},
@@ -284,7 +322,7 @@ void TDnSheetXml::Rows(TDnXmlWriter& w, size_t from, size_t to) const {
   const qsizetype firstRow = FOpt.Header ? 2 : 1;
   for (size_t k = from; k < to; ++k) {
     const TDnArticle& a = *FArticles[k];
-    const QString rowText = QString::number(firstRow + qsizetype(k));
+    const QString rowText = QString::number(firstRow + qsizetype(k - FFirst));
     w.Start(u"row", {{u"r", rowText}});
     for (size_t i = 0; i < FPlan.size(); ++i) {
       const TColPlan& p = FPlan[i];

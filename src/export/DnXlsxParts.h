@@ -16,12 +16,12 @@ class TDnXmlWriter;
 /// Excel keeps at most this many characters in a cell; the rest of a text is cut off.
 constexpr qsizetype kXlsxMaxCellChars = 32767;
 
-/// [Content_Types].xml: the types of the package's members.
-QByteArray ContentTypesXml();
+/// [Content_Types].xml: the types of the package's members, with \a sheets worksheets.
+QByteArray ContentTypesXml(int sheets = 1);
 /// _rels/.rels: the workbook and the document properties.
 QByteArray PackageRelsXml();
-/// xl/_rels/workbook.xml.rels: the worksheet and the styles.
-QByteArray WorkbookRelsXml();
+/// xl/_rels/workbook.xml.rels: the \a sheets worksheets (rId1 …) and then the styles.
+QByteArray WorkbookRelsXml(int sheets = 1);
 /// xl/styles.xml. Cell formats: 0 default, 1 header (bold on light grey), 2 prices
 /// (#,##0.00##), 3 long texts with line breaks (top-aligned, wrapped).
 QByteArray StylesXml();
@@ -30,21 +30,27 @@ QByteArray CoreXml(const QString& title, const QDateTime& nowUtc);
 /// xl/workbook.xml with the one sheet "Artikel". With \a header the filter range of the header
 /// row runs from A1 to the column \a lastLetters and the row \a lastRow.
 QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRow);
+/// xl/workbook.xml with one sheet per entry of \a lastRows, named by XlsxSheetName. With
+/// \a header every sheet has a filter range of its own, from A1 to the column \a lastLetters
+/// and its last row.
+QByteArray WorkbookXml(bool header, const QString& lastLetters,
+                       const std::vector<qsizetype>& lastRows);
 
-/// xl/worksheets/sheet1.xml for \a articles with \a opt, written in pieces: Head, then Rows for
-/// consecutive ranges of the articles, then Tail. Numbers of the numeric columns but the
-/// discount become number cells (prices in format 2), everything else inline text; long texts
-/// with line breaks wrap. Reads the catalog through CellValue only, which fills the long text
-/// cache: one thread at a time. \a opt names at least one column; \a cat, \a articles and \a opt
-/// must outlive the generator.
+/// A worksheet for the articles [\a first, \a last) of \a articles (all of them by default) with
+/// \a opt, written in pieces: Head, then Rows for consecutive ranges of those articles, then
+/// Tail. The sheet of the first article is the one selected when the workbook opens. Numbers of the
+/// numeric columns but the discount become number cells (prices in format 2), everything else
+/// inline text; long texts with line breaks wrap. Reads the catalog through CellValue only, which
+/// fills the long text cache: one thread at a time. \a opt names at least one column; \a cat, \a
+/// articles and \a opt must outlive the generator.
 class TDnSheetXml {
  public:
   TDnSheetXml(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
-              const TCsvOptions& opt);
+              const TCsvOptions& opt, size_t first = 0, size_t last = size_t(-1));
 
   /// From the declaration to the start of the sheet data, with the header row if there is one.
   void Head(TDnXmlWriter& w) const;
-  /// The rows of the articles [\a from, \a to).
+  /// The rows of the articles [\a from, \a to), indexes into all articles, within the sheet's.
   void Rows(TDnXmlWriter& w, size_t from, size_t to) const;
   /// From the end of the sheet data to the end.
   void Tail(TDnXmlWriter& w) const;
@@ -67,6 +73,7 @@ class TDnSheetXml {
   TDnCatalog& FCat;
   const std::vector<const TDnArticle*>& FArticles;
   const TCsvOptions& FOpt;
+  size_t FFirst;
   std::vector<QString> FLetters;
   std::vector<TColPlan> FPlan;
   qsizetype FLastRow = 1;

@@ -14,6 +14,8 @@ QString DnErrorText(std::exception_ptr e) {
     return err.Message();
   } catch (const std::bad_alloc&) {
     return DnOutOfMemoryText();
+  } catch (const TDnCancelled&) {
+    return QStringLiteral("Abgebrochen.");
   } catch (...) {
     return QStringLiteral("Unbekannter Fehler.");
   }

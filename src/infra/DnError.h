@@ -18,8 +18,16 @@ class TDnError : public std::exception {
   QByteArray FUtf8;
 };
 
+/// Thrown by a long operation, such as an export, that was asked to stop before it was done. Not
+/// a failure: the caller knows that the user asked for it and says nothing.
+class TDnCancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "cancelled"; }
+};
+
 /// The one German text for a lack of memory: "Nicht genug Arbeitsspeicher."
 QString DnOutOfMemoryText();
 /// The German text of the failure \a e: a TDnError's message, DnOutOfMemoryText() for
-/// std::bad_alloc, "Unbekannter Fehler." for anything else. Never throws.
+/// std::bad_alloc, "Abgebrochen." for TDnCancelled, "Unbekannter Fehler." for anything else.
+/// Never throws.
 QString DnErrorText(std::exception_ptr e);

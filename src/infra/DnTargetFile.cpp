@@ -112,7 +112,10 @@ TDnTargetFile::~TDnTargetFile() = default;
 
 void TDnTargetFile::Write(const char* data, qint64 len) {
   if (len <= 0) return;
-  if (FBuf.size() + len > kFileBufSize) Flush();
+  if (FBuf.size() + len > kFileBufSize) {
+    CheckCancel();  // about once a megabyte: cheap, and soon enough for the user
+    Flush();
+  }
   if (len >= kFileBufSize) {
     errno = 0;
     if (FFile.write(data, len) != len) Fail(errno);
@@ -131,6 +134,7 @@ void TDnTargetFile::Seek(qint64 pos) {
 }
 
 void TDnTargetFile::Commit() {
+  CheckCancel();  // the last moment at which the previous file can still stay
   Flush();
   errno = 0;
   if (!FFile.commit()) Fail(errno);
@@ -154,6 +158,13 @@ void TDnTargetFile::Written(qint64 len) {
 #else
   Q_UNUSED(len);  // QSaveFile's commit flushes everything at once
 #endif
+}
+
+void TDnTargetFile::CheckCancel() {
+  if (!FCancel || !FCancel->load(std::memory_order_relaxed)) return;
+  FFile.cancelWriting();
+  FBuf.clear();
+  throw TDnCancelled();
 }
 
 void TDnTargetFile::Fail(int err) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
+#include <atomic>
 
 /// A file being written that replaces its target only on Commit. Until then nothing is visible
 /// at the target's name: a failure, or destroying the object uncommitted, leaves the previous
@@ -29,6 +30,10 @@ class TDnTargetFile {
   qint64 Pos() const { return FPos; }
   /// Replaces the target with the complete new file.
   void Commit();
+  /// From now on every write first looks at *\a cancel (null: none) and, once it is set, drops
+  /// the new file and throws TDnCancelled; the previous file stays. *\a cancel must outlive
+  /// the object.
+  void SetCancel(const std::atomic<bool>* cancel) { FCancel = cancel; }
   /// The target's name, as given.
   const QString& FileName() const { return FName; }
 
@@ -36,6 +41,8 @@ class TDnTargetFile {
   void Flush();
   /// Counts \a len bytes passed to the file and flushes them to the disk now and then.
   void Written(qint64 len);
+  /// Drops the new file and throws TDnCancelled when the cancel flag is set.
+  void CheckCancel();
   /// Throws the German error for the failure that the last file operation reported.
   [[noreturn]] void Fail(int err);
 
@@ -44,6 +51,7 @@ class TDnTargetFile {
   QByteArray FBuf;       // written but not yet passed to the file
   qint64 FPos = 0;       // logical position: the file's position plus FBuf
   qint64 FUnsynced = 0;  // bytes passed to the file since the last flush to the disk
+  const std::atomic<bool>* FCancel = nullptr;
 };
 
 /// "Die Datei „…“ kann nicht geschrieben werden: " + \a reason, with \a fileName in the

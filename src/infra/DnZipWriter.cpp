@@ -61,6 +61,7 @@ struct TArchiveFile {
   QFile* Scratch = nullptr;         // or the scratch archive
   QString FileName;                 // the target's name, for messages
   std::optional<TDnError> Failure;  // the first failure of a file operation
+  bool Cancelled = false;           // the target file was asked to stop
   qint64 WritePos = 0;
   qint64 WriteEnd = 0;  // bytes written so far
   qint64 ReadPos = 0;
@@ -111,8 +112,10 @@ struct TArchiveFile {
         FileName, ScratchReason(err != 0 ? WriteErrorReason(err)
                                          : QStringLiteral("Fehler beim Schreiben oder Lesen."))));
   }
-  /// The first cause of the failure of \a za: a file's, else libzip's.
+  /// The first cause of the failure of \a za: a file's, else libzip's. Throws TDnCancelled
+  /// instead when the failure was a cancel.
   TDnError ZipFailure(zip_t* za) const {
+    if (Cancelled) throw TDnCancelled();
     if (Failure) return *Failure;
     return TDnError(CannotWriteMessage(FileName, ReasonForZipError(zip_get_error(za))));
   }
@@ -179,6 +182,9 @@ zip_int64_t ArchiveFileCallback(void* userdata, void* data, zip_uint64_t len,
     }
   } catch (const TDnError& e) {
     if (!f.Failure) f.Failure = e;
+    zip_error_set(&f.Error, ZIP_ER_WRITE, 0);
+  } catch (const TDnCancelled&) {
+    f.Cancelled = true;
     zip_error_set(&f.Error, ZIP_ER_WRITE, 0);
   } catch (...) {
     zip_error_set(&f.Error, ZIP_ER_MEMORY, 0);
@@ -285,6 +291,7 @@ TZip OpenArchive(TArchiveFile& file, int flags) {
     zip_source_free(src);
     const QString reason = ReasonForZipError(&error);
     zip_error_fini(&error);
+    if (file.Cancelled) throw TDnCancelled();
     if (file.Failure) throw *file.Failure;
     throw TDnError(CannotWriteMessage(file.FileName, reason));
   }
@@ -360,6 +367,7 @@ struct TDnZipWriter::TImpl {
 
   [[noreturn]] void Fail() {
     // The file that failed first explains it best: ours, then the scratch file we copy from.
+    if (Archive.Cancelled) throw TDnCancelled();
     if (!Archive.Failure && CopiedFrom && CopiedFrom->Failure) throw *CopiedFrom->Failure;
     throw Archive.ZipFailure(Zip.get());
   }

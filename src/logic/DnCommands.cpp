@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <exception>
+#include <memory>
 
 #include "infra/DnError.h"
 #include "model/DatanormModel.h"
@@ -179,17 +181,83 @@ QString ProposedExportName(const QString& lieferant, const QString& datum, TExpo
 
 // --- the export itself ----------------------------------------------------------------------
 
-TDnExportResult ExportToFile(TDnBrowser& b, const QString& fileName, const TCsvOptions& opt,
-                             bool onlyShown) {
+TDnExportJob ArticleExportJob(TDnBrowser& b, const QString& fileName, const TCsvOptions& opt,
+                              bool onlyShown) {
+  TDnExportJob job;
+  job.FileName = fileName;
+  job.Format = opt.FileFormat;
+  job.Header = opt.Header;
+  TDnCatalog* cat = &b.Catalog();
+  // The view is copied now, since it may change while the job runs; the list of all articles
+  // is only built when the job runs, on its thread: the catalog stays as it is meanwhile, and
+  // going through a million articles would hold up the window.
+  std::shared_ptr<const std::vector<const TDnArticle*>> shown;
+  if (onlyShown) {
+    shown = std::make_shared<const std::vector<const TDnArticle*>>(ExportArticleList(b, true));
+    job.Count = qsizetype(shown->size());
+  } else {
+    job.Count = cat->Articles.size();
+  }
+  job.Write = [cat, shown, fileName, opt](const TDnExportRun& run) {
+    if (shown) {
+      ExportArticles(*cat, *shown, fileName, opt, run);
+      return;
+    }
+    std::vector<const TDnArticle*> all;
+    all.reserve(size_t(cat->Articles.size()));
+    for (const TDnArticle& a : cat->Articles) all.push_back(&a);
+    ExportArticles(*cat, all, fileName, opt, run);
+  };
+  return job;
+}
+
+TDnExportResult RunExportJob(const TDnExportJob& job, const TDnExportRun& run) {
   TDnExportResult r;
   try {
-    const std::vector<const TDnArticle*> articles = ExportArticleList(b, onlyShown);
-    ExportArticles(b.Catalog(), articles, fileName, opt);
-    r.Count = qsizetype(articles.size());
+    job.Write(run);
+    r.Count = job.Count;
+  } catch (const TDnCancelled&) {
+    r.Cancelled = true;
   } catch (...) {
     r.Err = DnErrorText(std::current_exception());
   }
   return r;
+}
+
+TDnExportResult ExportToFile(TDnBrowser& b, const QString& fileName, const TCsvOptions& opt,
+                             bool onlyShown, const TDnExportRun& run) {
+  try {
+    return RunExportJob(ArticleExportJob(b, fileName, opt, onlyShown), run);
+  } catch (...) {  // taking the list may run out of memory
+    TDnExportResult r;
+    r.Err = DnErrorText(std::current_exception());
+    return r;
+  }
+}
+
+QString ExportSizeNote(TExportFormat fmt, qsizetype count, bool header) {
+  const QLocale de(QLocale::German);
+  if (fmt == TExportFormat::efXlsx) {
+    const qint64 sheets = XlsxSheetCount(count, header);
+    if (sheets < 2) return QString();
+    return QStringLiteral(
+               "Die Artikel stehen auf %1 Tabellenbl\u00E4ttern (\u201E%2\u201C bis "
+               "\u201E%3\u201C), weil ein Blatt in Excel h\u00F6chstens %4 Zeilen hat.")
+        .arg(QString::number(sheets), XlsxSheetName(0), XlsxSheetName(int(sheets - 1)),
+             de.toString(kXlsxSheetRows));
+  }
+  const qint64 rows = qint64(count) + (header ? 1 : 0);
+  if (rows <= kXlsxSheetRows) return QString();
+  return QStringLiteral(
+             "Hinweis: Die Datei hat %1 Zeilen. Excel \u00F6ffnet davon nur die ersten %2, "
+             "die \u00FCbrigen %3 fehlen dort.")
+      .arg(de.toString(rows), de.toString(kXlsxSheetRows), de.toString(rows - kXlsxSheetRows));
+}
+
+QString ExportProgressText(qint64 done, qint64 total) {
+  const QLocale de(QLocale::German);
+  return QStringLiteral("Exportiere %1 von %2 Artikeln \u2026")
+      .arg(de.toString(done), de.toString(total));
 }
 
 QString ExportDoneText(qsizetype count, const QString& fileName) {

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -108,12 +109,39 @@ QString ProposedExportName(const QString& lieferant, const QString& datum, TExpo
 /// What one export did.
 struct TDnExportResult {
   qsizetype Count = 0;  ///< the articles written
-  QString Err;          ///< empty when the file was written, else the German reason
+  QString Err;  ///< empty when the file was written or the export cancelled, else the German reason
+  bool Cancelled = false;  ///< stopped on request: nothing written, the previous file kept
 };
-/// Writes ExportArticleList(\a b, \a onlyShown) to \a fileName with \a opt. Never throws:
-/// failures end up in Err, and the previous file stays as it was.
+
+/// One export, ready to run on any thread: its target, its size and the writing itself. The
+/// window runs every export of its own through one of these, on a worker thread.
+struct TDnExportJob {
+  QString FileName;
+  TExportFormat Format = TExportFormat::efXlsx;
+  bool Header = true;
+  qsizetype Count = 0;  ///< the articles (rows below the header) it writes
+  /// Writes the file; throws TDnError on failure and TDnCancelled when the run asks to stop.
+  std::function<void(const TDnExportRun& run)> Write;
+};
+/// The job that writes ExportArticleList(\a b, \a onlyShown) to \a fileName with \a opt. The
+/// shown articles are taken now, so the view may change afterwards; the catalog must stay as
+/// it is while the job runs.
+TDnExportJob ArticleExportJob(TDnBrowser& b, const QString& fileName, const TCsvOptions& opt,
+                              bool onlyShown);
+/// Runs \a job with \a run. Never throws: failures end up in Err, a cancel in Cancelled, and the
+/// previous file stays as it was in both cases.
+TDnExportResult RunExportJob(const TDnExportJob& job, const TDnExportRun& run = {});
+/// Writes ExportArticleList(\a b, \a onlyShown) to \a fileName with \a opt: RunExportJob on
+/// ArticleExportJob.
 TDnExportResult ExportToFile(TDnBrowser& b, const QString& fileName, const TCsvOptions& opt,
-                             bool onlyShown);
+                             bool onlyShown, const TDnExportRun& run = {});
+/// What the user should know about the size of a finished export of \a count articles in
+/// \a fmt (with a header row when \a header): for a workbook spread over several sheets, which
+/// sheets; for a CSV file of more rows than Excel reads, that Excel opens only the first
+/// kXlsxSheetRows. Empty otherwise.
+QString ExportSizeNote(TExportFormat fmt, qsizetype count, bool header);
+/// "Exportiere %1 von %2 Artikeln …" with both numbers grouped in thousands.
+QString ExportProgressText(qint64 done, qint64 total);
 /// "%1 Artikel wurden exportiert:" and \a fileName on the next line.
 QString ExportDoneText(qsizetype count, const QString& fileName);
 /// "Die Datei konnte nicht geschrieben werden:" and \a err on the next line.

@@ -203,8 +203,14 @@ class TDnCatalog {
 
   // --- queries ---------------------------------------------------------------------------
 
-  /// The finished long text; filled on first use and cached in the article.
+  /// The finished long text; filled on first use and cached in the article, unless the
+  /// catalog is shared.
   QString Langtext(const TDnArticle& a);
+  /// While \a shared, Langtext builds texts that are not cached yet without caching or
+  /// counting them, so that nothing in the catalog changes: the window and an export on another
+  /// thread may then read it at the same time. Switched only while no other thread uses it.
+  void SetShared(bool shared) { FShared = shared; }
+  bool IsShared() const { return FShared; }
   /// The full description according to the article's text flag; not cached.
   QString Gesamttext(const TDnArticle& a) const;
   /// Display name of the article's unit.
@@ -285,6 +291,7 @@ class TDnCatalog {
 
   TDnStrPool FPool;
   qint64 FInputBudget = 0;
+  bool FShared = false;
   std::vector<TIndexSlot> FIndex;
   qsizetype FIndexCount = 0;
   TDnBlockArray<TDnDEntry> FDStore;

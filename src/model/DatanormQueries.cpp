@@ -119,8 +119,9 @@ QString TDnCatalog::Langtext(const TDnArticle& article) {
     QStringList keyLines, ownLines;
     TextLines(a, &keyLines, &ownLines);
     keyLines << ownLines;
-    text = FinishText(std::move(keyLines), true);
+    text = FinishText(std::move(keyLines), !FShared);
   }
+  if (FShared) return text;
   a.LangCache = FPool.Add(text);
   a.LangDone = true;
   return text;

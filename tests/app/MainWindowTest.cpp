@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -24,6 +25,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +33,7 @@
 
 #include "app/uDnMain.h"
 #include "export/DnColumns.h"
+#include "logic/DnCommands.h"
 #include "logic/uSettings.h"
 
 namespace {
@@ -93,6 +96,12 @@ class MainWindowTest : public testing::Test {
   }
   static QString Status(TFrmMain& w) {
     return w.findChild<QLabel*>(QStringLiteral("lblStatus"))->text();
+  }
+  /// RunExport, and waits until the export has ended and its message has been answered.
+  static bool Export(TFrmMain& w, const QString& file, const TCsvOptions& opt, bool onlyShown) {
+    QSignalSpy ended(&w, &TFrmMain::ExportEnded);
+    w.RunExport(file, opt, onlyShown);
+    return ended.wait(20000);
   }
   static QString Cell(TFrmMain& w, int row, int col) {
     return w.Model()->data(w.Model()->index(row, col), Qt::DisplayRole).toString();
@@ -242,7 +251,7 @@ TEST_F(MainWindowTest, ExportsTheFilteredArticlesInDisplayOrder) {
   opt.Header = false;
   opt.Encoding = TCsvEncoding::ceUtf8;
   TBoxCloser closer;  // answers "Ordner anzeigen?" with No
-  w->RunExport(file, opt, true);
+  ASSERT_TRUE(Export(*w, file, opt, true));
   ASSERT_EQ(closer.Texts.size(), 1);
   EXPECT_EQ(closer.Texts.first(),
             QStringLiteral("%1 Artikel wurden exportiert:\n%2\n\nOrdner anzeigen?")
@@ -255,14 +264,14 @@ TEST_F(MainWindowTest, ExportsTheFilteredArticlesInDisplayOrder) {
   EXPECT_EQ(Settings().LastExportDir, dir.path());
 
   // All articles in catalog order when not only the filtered ones are asked for.
-  w->RunExport(file, opt, false);
+  ASSERT_TRUE(Export(*w, file, opt, false));
   f.close();
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll().count('\n'), 34);
 
   // A failed write shows the error; the folder was remembered before writing.
   const QString bad = dir.filePath(QStringLiteral("auswahl.csv/unmoeglich.csv"));
-  w->RunExport(bad, opt, true);
+  ASSERT_TRUE(Export(*w, bad, opt, true));
   ASSERT_EQ(closer.Texts.size(), 3);
   EXPECT_EQ(
       closer.Texts.last(),
@@ -270,6 +279,89 @@ TEST_F(MainWindowTest, ExportsTheFilteredArticlesInDisplayOrder) {
                      "nicht geschrieben werden: \u201E%2\u201C ist kein Ordner.")
           .arg(bad, file));
   EXPECT_EQ(Settings().LastExportDir, dir.filePath(QStringLiteral("auswahl.csv")));
+}
+
+TEST_F(MainWindowTest, ExportRunsInTheBackgroundAndCanBeCancelled) {
+  auto w = Open({Example("dn4/DATANORM.001")});
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("artikel.xlsx"));
+  {
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("alt");
+  }
+  TCsvOptions opt = TCsvOptions::Default();
+  opt.Cols = {TDnCol::dcArtNr, TDnCol::dcLangtext};
+  // The real export of all articles, held back until it is cancelled: its writer then sees
+  // the cancel before it has written anything.
+  const TDnExportJob real = ArticleExportJob(w->Browser(), file, opt, false);
+  ASSERT_EQ(real.Count, 34);
+  TDnExportJob job = real;
+  job.Write = [real](const TDnExportRun& run) {
+    run.Progress(17, 34);
+    while (!run.Cancel->load()) QThread::msleep(2);
+    real.Write(run);
+  };
+  QSignalSpy ended(w.get(), &TFrmMain::ExportEnded);
+  QSignalSpy loaded(w.get(), &TFrmMain::LoadFinished);
+  ASSERT_TRUE(w->StartExport(job));
+
+  auto* panel = w->findChild<QWidget*>(QStringLiteral("pnlProgress"));
+  auto* cancel = w->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+  auto* bar = w->findChild<QProgressBar*>(QStringLiteral("pbLoad"));
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_TRUE(cancel->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 50; }, 5000));
+  EXPECT_EQ(Full(*w, "lblProgress"), QStringLiteral("Exportiere 17 von 34 Artikeln \u2026"));
+  QAction* open = nullptr;
+  for (QAction* a : w->findChildren<QAction*>())
+    if (a->text() == QStringLiteral("\u00D6ffnen \u2026")) open = a;
+  ASSERT_NE(open, nullptr);
+  EXPECT_FALSE(open->isEnabled());
+  auto* openButton = w->findChild<QPushButton*>(QStringLiteral("btnOpen"));
+  EXPECT_FALSE(openButton->isEnabled());
+
+  // Meanwhile a drop loads nothing and a second export is refused, each with a message; the
+  // table still answers.
+  TBoxCloser closer;
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(Example("dn5/DATANORM.001"))});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.get(), &enter);
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.get(), &drop);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return closer.Texts.size() == 1; }, 5000));
+  const QString second = dir.filePath(QStringLiteral("zweiter.csv"));
+  w->RunExport(second, opt, false);
+  EXPECT_EQ(closer.Texts,
+            (QStringList{QStringLiteral("W\u00E4hrend des Exports kann keine Datei "
+                                        "ge\u00F6ffnet werden."),
+                         QStringLiteral("Es l\u00E4uft bereits ein Export. Bitte warten, bis er "
+                                        "fertig ist, oder ihn abbrechen.")}));
+  EXPECT_EQ(Cell(*w, 0, 0), w->Browser().Catalog().Str(w->Browser().ArticleAt(0)->ArtNr));
+  EXPECT_EQ(loaded.count(), 0);
+  EXPECT_TRUE(w->IsExporting());
+
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  ASSERT_TRUE(ended.wait(10000));
+  EXPECT_FALSE(ended.first().first().toBool());
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_TRUE(open->isEnabled());
+  EXPECT_TRUE(openButton->isEnabled());
+  EXPECT_EQ(closer.Texts.size(), 2);  // a cancel says nothing
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "alt");
+  f.close();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("artikel.xlsx")});
+
+  // The window goes on as before: the next export writes the file.
+  ASSERT_TRUE(Export(*w, file, opt, false));
+  ASSERT_EQ(closer.Texts.size(), 3);
+  EXPECT_TRUE(closer.Texts.last().startsWith(QStringLiteral("34 Artikel wurden exportiert:")));
+  EXPECT_GT(QFileInfo(file).size(), 1000);
+  EXPECT_EQ(loaded.count(), 0);
 }
 
 TEST_F(MainWindowTest, AboutBoxAndFooterShowTheBuildsVersion) {

@@ -143,6 +143,8 @@ done
 # export
 run 0 export "$ex/dn5.zip" -o "$tmp/artikel"
 expect_out_is "32 Artikel wurden exportiert:" "$tmp/artikel.xlsx"
+# no progress line when stderr is no terminal
+[[ -s $tmp/err ]] && fail "export schrieb ohne Terminal auf stderr: $(cat "$tmp/err")"
 [[ -s $tmp/artikel.xlsx ]] || fail "export ohne Endung schrieb keine .xlsx"
 run 0 export "$ex/dn5.zip" -o "$tmp/a.csv" --columns artnr,EK --decimal point --encoding utf8
 head -1 "$tmp/a.csv" | grep -qF $'Artikelnummer;Einkaufspreis (berechnet)\r' || fail "CSV-Kopfzeile"

@@ -479,3 +479,106 @@ TEST_F(XlsxWriterTest, ExportArticlesRunsTheChosenWriter) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The worksheet members of \a package in order.
+std::vector<std::string> Sheets(const std::vector<TMember>& package) {
+  std::vector<std::string> out;
+  for (const TMember& m : package)
+    if (m.Name.rfind("xl/worksheets/", 0) == 0) out.push_back(m.Data);
+  return out;
+}
+
+/// \a sheet as the first sheet of a workbook writes it: the selected one.
+std::string AsSelected(std::string sheet) {
+  const std::string view = "<sheetView workbookViewId=\"0\">";
+  const size_t at = sheet.find(view);
+  if (at != std::string::npos)
+    sheet.replace(at, view.size(), "<sheetView tabSelected=\"1\" workbookViewId=\"0\">");
+  return sheet;
+}
+
+}  // namespace
+
+TEST_F(XlsxWriterTest, ArticlesBeyondTheRowLimitGoOnFurtherSheets) {
+  struct TCase {
+    const char* Name;
+    size_t Articles;
+    bool Header;
+    qint64 SheetRows;
+    std::vector<size_t> PerSheet;  // articles on each sheet
+  };
+  const TCase cases[] = {
+      {"header row on every sheet", 7, true, 3, {2, 2, 2, 1}},
+      {"exactly full: no empty sheet after", 4, true, 3, {2, 2}},
+      {"one article more than fits", 5, true, 5, {4, 1}},
+      {"without header every row is an article", 7, false, 3, {3, 3, 1}},
+      {"fits: one sheet", 4, true, 5, {4}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Different articles in turn, so that a row on the wrong sheet shows.
+    std::vector<const TDnArticle*> articles;
+    for (size_t i = 0; i < c.Articles; ++i) articles.push_back(All()[i % 3]);
+    TCsvOptions opt;
+    opt.Header = c.Header;
+    opt.Cols = {TDnCol::dcArtNr, TDnCol::dcListenpreis};
+    TDnExportRun run;
+    run.SheetRows = c.SheetRows;
+    const QString path = Path(QStringLiteral("out.xlsx"));
+    WriteXlsx(Cat, articles, path, opt, run);
+    const std::vector<TMember> package = ReadPackage(path);
+    const std::vector<std::string> sheets = Sheets(package);
+    ASSERT_EQ(sheets.size(), c.PerSheet.size());
+    EXPECT_EQ(XlsxSheetCount(qint64(c.Articles), c.Header, c.SheetRows), qint64(c.PerSheet.size()));
+
+    // Each sheet reads as the one sheet of an export of just its articles, the same header,
+    // widths, frozen pane and filter included; only the first is selected.
+    std::string workbookSheets, filters, types, rels;
+    size_t first = 0;
+    for (size_t s = 0; s < sheets.size(); ++s) {
+      SCOPED_TRACE(s);
+      const std::vector<const TDnArticle*> own(articles.begin() + qsizetype(first),
+                                               articles.begin() + qsizetype(first + c.PerSheet[s]));
+      EXPECT_EQ(package[6 + s].Name, "xl/worksheets/sheet" + std::to_string(s + 1) + ".xml");
+      EXPECT_EQ(s == 0 ? sheets[s] : AsSelected(sheets[s]), Sheet(opt, own));
+      EXPECT_EQ(sheets[s].find("tabSelected") != std::string::npos, s == 0);
+      first += c.PerSheet[s];
+
+      const std::string n = std::to_string(s + 1);
+      const std::string name = s == 0 ? "Artikel" : "Artikel " + n;
+      const std::string ref = s == 0 ? name : "'" + name + "'";
+      workbookSheets +=
+          "<sheet name=\"" + name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+      filters += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(s) +
+                 "\" hidden=\"1\">" + ref + "!$A$1:$B$" +
+                 std::to_string(c.PerSheet[s] + (c.Header ? 1 : 0)) + "</definedName>";
+      types += "<Override PartName=\"/xl/worksheets/sheet" + n +
+               ".xml\" ContentType=\"application/"
+               "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+      rels += "<Relationship Id=\"rId" + n +
+              "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+              "worksheet\" Target=\"worksheets/sheet" +
+              n + ".xml\"/>";
+    }
+    EXPECT_EQ(first, c.Articles);
+    EXPECT_EQ(Member(package, "xl/workbook.xml"),
+              std::string(kDecl) +
+                  "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                  "relationships\"><bookViews><workbookView/></bookViews><sheets>" +
+                  workbookSheets + "</sheets>" +
+                  (c.Header ? "<definedNames>" + filters + "</definedNames>" : "") + "</workbook>");
+    EXPECT_NE(
+        Member(package, "[Content_Types].xml").find(types + "<Override PartName=\"/xl/styles"),
+        std::string::npos);
+    const std::string n = std::to_string(sheets.size() + 1);
+    EXPECT_NE(Member(package, "xl/_rels/workbook.xml.rels")
+                  .find(rels + "<Relationship Id=\"rId" + n +
+                        "\" Type=\"http://schemas."
+                        "openxmlformats.org/officeDocument/2006/relationships/styles\" "
+                        "Target=\"styles.xml\"/></Relationships>"),
+              std::string::npos);
+  }
+}

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -165,6 +166,29 @@ TEST(WriteErrorReasonTest, GermanReasonPerSystemError) {
       {EXDEV, QStringLiteral("Systemfehler %1.").arg(EXDEV)},
   };
   for (const TCase& c : cases) EXPECT_EQ(WriteErrorReason(c.Err), c.Reason) << c.Err;
+}
+
+TEST_F(TargetFileTest, CancelDropsTheNewFileAtTheNextWriteOrAtCommit) {
+  for (const bool beforeCommit : {false, true}) {
+    SCOPED_TRACE(beforeCommit);
+    std::atomic<bool> cancel{false};
+    bool thrown = false;
+    try {
+      TDnTargetFile f(FTarget);
+      f.SetCancel(&cancel);
+      const QByteArray mb(1 << 20, 'x');
+      Write(f, mb);
+      Write(f, mb);
+      cancel = true;
+      if (!beforeCommit) Write(f, mb);  // the buffer is full: the write looks at the flag
+      f.Commit();
+    } catch (const TDnCancelled&) {
+      thrown = true;
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(Content(FTarget), "alt\r\n");
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("ziel.csv")});
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -500,6 +502,80 @@ TEST_F(CommandsBrowserTest, ExportToFileWritesTheChosenArticles) {
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("1001\r\n1002\r\n1003\r\n1004\r\n1005\r\n"));
+}
+
+TEST_F(CommandsBrowserTest, JobTakesTheListWhenMadeAndRunsCancelledOrNot) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("artikel.csv"));
+  TCsvOptions opt = TCsvOptions::Default();
+  opt.FileFormat = TExportFormat::efCsv;
+  opt.Cols = {C::dcArtNr};
+  opt.Header = false;
+  opt.Encoding = TCsvEncoding::ceUtf8;
+  B.ApplyFilter(QStringLiteral("rohr"), false);
+  const TDnExportJob job = ArticleExportJob(B, file, opt, true);
+  EXPECT_EQ(job.Count, 3);
+  EXPECT_EQ(job.FileName, file);
+  // The view changes after the job was made: the job writes what was shown then.
+  B.ApplyFilter(QString(), false);
+
+  std::atomic<bool> cancel{true};
+  TDnExportRun run;
+  run.Cancel = &cancel;
+  TDnExportResult r = RunExportJob(job, run);
+  EXPECT_TRUE(r.Cancelled);
+  EXPECT_EQ(r.Err, QString());
+  EXPECT_EQ(r.Count, 0);
+  EXPECT_FALSE(QFileInfo::exists(file));
+
+  cancel = false;
+  qint64 last = -1;
+  run.Progress = [&last](qint64 done, qint64 total) {
+    EXPECT_EQ(total, 3);
+    last = done;
+  };
+  r = RunExportJob(job, run);
+  EXPECT_FALSE(r.Cancelled);
+  EXPECT_EQ(r.Err, QString());
+  EXPECT_EQ(r.Count, 3);
+  EXPECT_EQ(last, 3);
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("1001\r\n1003\r\n1004\r\n"));
+}
+
+TEST(CommandsTest, ExportSizeNoteTellsOfSheetsAndOfRowsExcelDoesNotOpen) {
+  using F = TExportFormat;
+  const struct {
+    F Fmt;
+    qsizetype Count;
+    bool Header;
+    const char* Note;
+  } cases[] = {
+      {F::efXlsx, 1048575, true, ""},
+      {F::efXlsx, 1048576, false, ""},
+      {F::efXlsx, 1048576, true,
+       "Die Artikel stehen auf 2 Tabellenbl\u00E4ttern (\u201EArtikel\u201C bis \u201EArtikel "
+       "2\u201C), weil ein Blatt in Excel h\u00F6chstens 1.048.576 Zeilen hat."},
+      {F::efXlsx, 3000000, true,
+       "Die Artikel stehen auf 3 Tabellenbl\u00E4ttern (\u201EArtikel\u201C bis \u201EArtikel "
+       "3\u201C), weil ein Blatt in Excel h\u00F6chstens 1.048.576 Zeilen hat."},
+      {F::efCsv, 1048575, true, ""},
+      {F::efCsv, 1048576, false, ""},
+      {F::efCsv, 1048576, true,
+       "Hinweis: Die Datei hat 1.048.577 Zeilen. Excel \u00F6ffnet davon nur die ersten "
+       "1.048.576, die \u00FCbrigen 1 fehlen dort."},
+      {F::efCsv, 1100000, true,
+       "Hinweis: Die Datei hat 1.100.001 Zeilen. Excel \u00F6ffnet davon nur die ersten "
+       "1.048.576, die \u00FCbrigen 51.425 fehlen dort."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.Fmt) << " " << c.Count << " " << c.Header);
+    EXPECT_EQ(ExportSizeNote(c.Fmt, c.Count, c.Header), QString::fromUtf8(c.Note));
+  }
+  EXPECT_EQ(ExportProgressText(1024, 1100000),
+            QStringLiteral("Exportiere 1.024 von 1.100.000 Artikeln \u2026"));
 }
 
 }  // namespace
