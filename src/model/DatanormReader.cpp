@@ -353,6 +353,11 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
       IndexInsert(TDnStrPool::Hash(Str(Articles[i].ArtNr)), uint32_t(i + 1));
   }
 
+  // Steps that came out of order or were changed in between are put in order once here, so
+  // that reading them later costs no sorting.
+  for (TDnArticle& a : Articles)
+    if (!a.StSorted) NormalizeStaffeln(a);
+
   for (const TDnSourceInfo& s : Sources) {
     if (Format == TDnFormat::dfUnknown && s.Format != TDnFormat::dfUnknown) Format = s.Format;
     if (Lieferant.isEmpty()) Lieferant = s.Lieferant;
@@ -377,6 +382,9 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
   if (CntRenamed > 0) Log << QStringLiteral("%1 Artikelnummern ge\u00E4ndert").arg(CntRenamed);
   if (CntPreiseOhneArtikel > 0)
     Log << QStringLiteral("%1 Preiss\u00E4tze ohne passenden Artikel").arg(CntPreiseOhneArtikel);
+  if (CntStaffelnOhneArtikel > 0)
+    Log << QStringLiteral("%1 Staffels\u00E4tze ohne passenden Artikel")
+               .arg(CntStaffelnOhneArtikel);
 }
 
 void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress,
