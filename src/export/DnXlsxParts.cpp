@@ -288,11 +288,8 @@ void TDnSheetXml::Rows(TDnXmlWriter& w, size_t from, size_t to) const {
     w.Start(u"row", {{u"r", rowText}});
     for (size_t i = 0; i < FPlan.size(); ++i) {
       const TColPlan& p = FPlan[i];
-      // Numbers inside a text cell (the steps) cannot follow the reader's locale as number
-      // cells do: they get the decimal comma of every other text in the file.
-      static const TDnNumFmt kTextFmt{u',', QChar()};
-      const QString value = CellValue(FCat, a, p.Col, p.Numeric ? kNumFmtInvariant : kTextFmt,
-                                      FOpt.PricePerUnit, FOpt.LangMode);
+      const QString value =
+          CellValue(FCat, a, p.Col, kNumFmtInvariant, FOpt.PricePerUnit, FOpt.LangMode);
       if (value.isEmpty()) continue;
       const TCellRef ref(FLetters[i], rowText);
       if (p.Numeric && IsPlainNumber(value)) {

@@ -187,12 +187,25 @@ bool TDnCatalog::AddStaffel(TDnArticle& a, const TStaffelEntry& e) {
       last = e;
       return true;
     }
-    if (last.Nr > e.Nr) a.StSorted = false;
   }
   if (a.StCount >= kMaxStaffeln) {
-    NormalizeStaffeln(a);
-    if (a.StCount >= kMaxStaffeln) return false;
+    if (!a.StSorted) NormalizeStaffeln(a);
+    if (a.StCount >= kMaxStaffeln) {
+      // Full and in order: only a change of an existing step still fits, found by halving.
+      uint32_t lo = 0, hi = a.StCount;
+      while (lo < hi) {
+        const uint32_t mid = (lo + hi) / 2;
+        if (FStStore[a.StFirst + mid].Nr < e.Nr)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      if (lo == a.StCount || FStStore[a.StFirst + lo].Nr != e.Nr) return false;
+      FStStore[a.StFirst + lo] = e;
+      return true;
+    }
   }
+  if (a.StCount > 0 && FStStore[a.StFirst + a.StCount - 1u].Nr > e.Nr) a.StSorted = false;
   if (a.StCount < a.StCap) {
     FStStore[a.StFirst + a.StCount] = e;
   } else if (a.StCap > 0 && a.StFirst + a.StCap == FStStore.size()) {
@@ -215,17 +228,11 @@ bool TDnCatalog::AddStaffel(TDnArticle& a, const TStaffelEntry& e) {
 
 void TDnCatalog::RemoveStaffel(TDnArticle& a, uint32_t nr) {
   if (a.StCount == 0) return;
-  if (!a.StSorted) NormalizeStaffeln(a);
-  uint32_t lo = 0, hi = a.StCount;
-  while (lo < hi) {
-    const uint32_t mid = (lo + hi) / 2;
-    if (FStStore[a.StFirst + mid].Nr < nr)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  // Marked, not erased: a run of thousands of steps loses one without moving the others.
-  if (lo < a.StCount && FStStore[a.StFirst + lo].Nr == nr) FStStore[a.StFirst + lo].Art = 0;
+  // A removal is an entry of its own, resolved with the others when the run is put in order:
+  // removing one of thousands of steps then moves none of them.
+  TStaffelEntry removed{};
+  removed.Nr = nr;
+  AddStaffel(a, removed);
 }
 
 void TDnCatalog::NormalizeStaffeln(TDnArticle& a) {

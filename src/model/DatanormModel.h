@@ -320,7 +320,7 @@ class TDnCatalog {
     uint32_t Ab;  ///< raw digits of the from quantity, AbDec of them decimals
     uint32_t Bis;
     uint32_t Nr;
-    uint8_t Art : 2;  ///< 0 marks an entry removed by a delete record
+    uint8_t Art : 2;  ///< 0 for a delete record: the step of this number is removed
     uint8_t Minus : 1;
     uint8_t Basis : 2;
     uint8_t BisOffen : 1;
