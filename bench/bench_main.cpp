@@ -76,6 +76,11 @@ void BM_LoadFiles(benchmark::State& state) {
     state.counters["rss_after_x_input"] = double(after) / double(bytes);
     state.counters["rss_peak_x_input"] = double(peak) / double(bytes);
     state.counters["rss_bytes_per_article"] = double(after) / n;
+    state.counters["rss_after_bytes"] = double(after);
+    double steps = 0;
+    for (const TDnArticle& a : cat->Articles) steps += double(cat->Staffeln(a).size());
+    state.counters["steps"] = steps;
+    state.counters["step_store_bytes"] = double(cat->StaffelBytes());
     benchmark::DoNotOptimize(cat);
   }
 }

@@ -213,6 +213,8 @@ class TDnCatalog {
   /// Whether the article has at least one step of kind 1 (graduated price), or of kinds 2
   /// and 3 (surcharges and discounts) when \a conditions is set.
   bool HasStaffeln(const TDnArticle& a, bool conditions) const;
+  /// The bytes the steps of all articles take in the step store, for measurements.
+  qint64 StaffelBytes() const { return qint64(FStStore.size()) * qint64(sizeof(TStaffelEntry)); }
   /// Both short texts as one line.
   QString Kurztext(const TDnArticle& a) const;
   /// The lines of text block \a key (unsorted, as read); empty when there is none.
