@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 #include "export/DnExport.h"
 #include "logic/DnBrowse.h"
@@ -63,9 +64,12 @@ void BM_LoadFiles(benchmark::State& state) {
     ResetPeak();
     auto cat = std::make_unique<TDnCatalog>();
     const auto t0 = std::chrono::steady_clock::now();
+    const std::clock_t c0 = std::clock();
     cat->LoadFiles(files, nullptr);
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // Processor time of all threads: less disturbed than the wall time by other processes.
+    state.counters["cpu_s"] = double(std::clock() - c0) / CLOCKS_PER_SEC;
     const qint64 after = ProcStatus("VmRSS:") - before;
     const qint64 peak = ProcStatus("VmHWM:") - before;
     const double n = double(cat->Articles.size());

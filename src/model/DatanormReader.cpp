@@ -328,8 +328,9 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
   });
   qint64 total = 0;
   for (const TSrc& s : inputs) total += s.View().size();
-  // An article record with its texts takes a few hundred bytes: size the index once.
-  IndexReserve(total / 256);
+  // An article record with its texts takes a few hundred bytes, more with price steps: size
+  // the index once for about that many. Where there are more, it grows as it goes.
+  IndexReserve(total / 320);
   qint64 done = 0;
   for (TSrc& s : inputs) {
     int lo = 0, hi = 100;

@@ -64,6 +64,16 @@ QStringView FieldAt(const std::vector<QStringView>& fields, int n) {
 bool ParseNumber(QStringView text, double* value) {
   QStringView s = TrimView(text);
   if (s.isEmpty() || s.size() > 400) return false;
+  if (s.size() <= 18) {
+    // Most prices are plain digits with two implied decimals: read them without a copy.
+    int64_t v = 0;
+    qsizetype i = 0;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') v = v * 10 + (s[i++].unicode() - u'0');
+    if (i == s.size()) {
+      *value = double(v) / 100.0;
+      return true;
+    }
+  }
   const bool decimal = s.contains(u',') || s.contains(u'.');
   char buf[401];
   qsizetype n = 0;
@@ -516,7 +526,10 @@ class TDnRecordParser {
                    ? C.FPool.AddShared(kurz)
                    : C.FPool.AddShared(kurz.toString() + QLatin1Char('\n') + lang.toString());
     }
-    const TDnArticle* found = C.FindArticle(artNr);
+    // Steps follow their article's records, so the article found last is nearly always theirs.
+    const TDnArticle* found = C.FLastArtPos >= 0 && artNr == C.FLastArtNr
+                                  ? &C.Articles[C.FLastArtPos]
+                                  : C.FindArticle(artNr);
     if (!found) {
       ++C.CntStaffelnOhneArtikel;
       return;

@@ -51,7 +51,8 @@ const TCols kFirstUseOrder = {
     dcMECode,    dcUVP,       dcPreisHinweis, dcRabGrText,    dcHWG,      dcHWGText,
     dcWGText,    dcMatchcode, dcHersteller,   dcHerstArtNr,   dcHerstTyp, dcAltKurz,
     dcAltArtNr,  dcRefKurz,   dcRefArtNr,     dcKatalogseite, dcVPE,      dcLager,
-    dcKostenart, dcAnbindung, dcBild,         dcLangtextNr,   dcTextkz};
+    dcKostenart, dcAnbindung, dcBild,         dcLangtextNr,   dcTextkz,   dcStaffelpreise,
+    dcZuAbschlag};
 
 /// The default selection with kWithData: every column with data but "Kurztext (1+2)".
 const TCols kDefaultChecked = {dcArtNr,  dcKurztext1, dcKurztext2,   dcLangtext,   dcGesamttext,
@@ -268,14 +269,20 @@ TEST_F(ExportFormTest, FillColumnListTakesFirstOccurrenceAndTheCheckedSetAsGiven
   auto dlg = Prepared();
   // Filled twice: the second fill replaces the first.
   dlg->FillColumnList({dcWG, dcBild, dcWG, dcArtNr}, {dcBild, dcEAN, dcUVP});
-  const TCols want = {dcWG,          dcBild,         dcArtNr,      dcKurztext1,    dcKurztext2,
-                      dcKurztext,    dcLangtext,     dcGesamttext, dcME,           dcPE,
-                      dcListenpreis, dcNettopreis,   dcRabGr,      dcRabatt,       dcEK,
-                      dcEAN,         dcMECode,       dcUVP,        dcPreisHinweis, dcRabGrText,
-                      dcHWG,         dcHWGText,      dcWGText,     dcMatchcode,    dcHersteller,
-                      dcHerstArtNr,  dcHerstTyp,     dcAltKurz,    dcAltArtNr,     dcRefKurz,
-                      dcRefArtNr,    dcKatalogseite, dcVPE,        dcLager,        dcKostenart,
-                      dcAnbindung,   dcLangtextNr,   dcTextkz};
+  const TCols want = {dcWG,           dcBild,         dcArtNr,
+                      dcKurztext1,    dcKurztext2,    dcKurztext,
+                      dcLangtext,     dcGesamttext,   dcME,
+                      dcPE,           dcListenpreis,  dcNettopreis,
+                      dcRabGr,        dcRabatt,       dcEK,
+                      dcEAN,          dcMECode,       dcUVP,
+                      dcPreisHinweis, dcRabGrText,    dcHWG,
+                      dcHWGText,      dcWGText,       dcMatchcode,
+                      dcHersteller,   dcHerstArtNr,   dcHerstTyp,
+                      dcAltKurz,      dcAltArtNr,     dcRefKurz,
+                      dcRefArtNr,     dcKatalogseite, dcVPE,
+                      dcLager,        dcKostenart,    dcAnbindung,
+                      dcLangtextNr,   dcTextkz,       dcStaffelpreise,
+                      dcZuAbschlag};
   EXPECT_EQ(dlg->ListedCols(), want);
   // Checked exactly as given, with or without data.
   EXPECT_EQ(dlg->CheckedCols(), (TCols{dcBild, dcEAN, dcUVP}));
