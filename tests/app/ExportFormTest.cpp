@@ -375,12 +375,14 @@ TEST_F(ExportFormTest, MoveButtonsSwapTheSelectedItemWithItsNeighbour) {
     int SelectedAfter;
   };
   const TRow rows[] = {
-      {0, Up, 0, 0, 0},      // first item: nothing happens
-      {37, Down, 0, 0, 37},  // last item: nothing happens
-      {-1, Up, 0, 0, -1},    // nothing selected
-      {-1, Down, 0, 0, -1}, {2, Up, 1, 2, 1},
+      {0, Up, 0, 0, 0},                                // first item: nothing happens
+      {kDnColCount - 1, Down, 0, 0, kDnColCount - 1},  // last item: nothing happens
+      {-1, Up, 0, 0, -1},                              // nothing selected
+      {-1, Down, 0, 0, -1},
+      {2, Up, 1, 2, 1},
       {3, Up, 2, 3, 2},  // unchecked "Kurztext (1+2)" passes checked "Kurztext 2"
-      {0, Down, 0, 1, 1},   {36, Down, 36, 37, 37},
+      {0, Down, 0, 1, 1},
+      {36, Down, 36, 37, 37},
   };
   for (const TRow& r : rows) {
     SCOPED_TRACE(testing::Message() << (r.Button == Up ? "up from " : "down from ") << r.Selected);
