@@ -13,9 +13,9 @@ articles=${1:-1000000}
 runs=${2:-5}
 plain=${TESSARO_BENCH_PLAIN:-$build/bench-data/dn5-$articles}
 steps=$build/bench-data/dn5-$articles-steps333
-for spec in "$plain:" "$steps:--steps 333"; do
-  dir=${spec%%:*}
-  opt=${spec#*:}
+for entry in "$plain:" "$steps:--steps 333"; do
+  dir=${entry%%:*}
+  opt=${entry#*:}
   if [[ ! -s $dir/DATANORM.001 ]]; then
     mkdir -p "$dir"
     # shellcheck disable=SC2086
