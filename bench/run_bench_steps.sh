@@ -63,11 +63,11 @@ for name, rows in (("without steps", plain), ("Z skipped", unread), ("with steps
           f"   processor s: " + " ".join(f"{r['cpu_s']:.2f}" for r in rows))
 for key, label in (("real_time", "load time"), ("cpu_s", "processor time")):
     p, u, s = med(plain, key), med(unread, key), med(steps, key)
-    print(f"{label}, median: with steps +{100 * (s / p - 1):.1f} % against without steps "
-          f"(target <= 15 %); Z skipped +{100 * (u / p - 1):.1f} %; steps against Z skipped "
-          f"+{100 * (s / u - 1):.1f} %")
+    print(f"{label}, median: with steps {100 * (s / p - 1):+.1f} % against without steps "
+          f"(target <= +15 %); Z skipped {100 * (u / p - 1):+.1f} %; steps against Z skipped "
+          f"{100 * (s / u - 1):+.1f} %")
 store = steps[0]["step_store_bytes"] / n
 rss = (statistics.median(r["rss_after_bytes"] for r in steps) -
        statistics.median(r["rss_after_bytes"] for r in plain)) / n
-print(f"step store: {store:.1f} bytes/step; RSS after load: +{rss:.1f} bytes/step (target <= 40)")
+print(f"step store: {store:.1f} bytes/step; RSS after load: {rss:+.1f} bytes/step (target <= 40)")
 PY
