@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 #include "export/DnExport.h"
 #include "logic/DnBrowse.h"
@@ -64,9 +65,12 @@ void BM_LoadFiles(benchmark::State& state) {
     ResetPeak();
     auto cat = std::make_unique<TDnCatalog>();
     const auto t0 = std::chrono::steady_clock::now();
+    const std::clock_t c0 = std::clock();
     cat->LoadFiles(files, nullptr);
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // Processor time of all threads: less disturbed than the wall time by other processes.
+    state.counters["cpu_s"] = double(std::clock() - c0) / CLOCKS_PER_SEC;
     const qint64 after = ProcStatus("VmRSS:") - before;
     const qint64 peak = ProcStatus("VmHWM:") - before;
     const double n = double(cat->Articles.size());
@@ -77,6 +81,11 @@ void BM_LoadFiles(benchmark::State& state) {
     state.counters["rss_after_x_input"] = double(after) / double(bytes);
     state.counters["rss_peak_x_input"] = double(peak) / double(bytes);
     state.counters["rss_bytes_per_article"] = double(after) / n;
+    state.counters["rss_after_bytes"] = double(after);
+    double steps = 0;
+    for (const TDnArticle& a : cat->Articles) steps += double(cat->Staffeln(a).size());
+    state.counters["steps"] = steps;
+    state.counters["step_store_bytes"] = double(cat->StaffelBytes());
     benchmark::DoNotOptimize(cat);
   }
 }

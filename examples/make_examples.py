@@ -669,6 +669,27 @@ DN5_DLINES = {
 }
 
 # picture key -> (kind, description, file name, extension)
+# Quantity steps and price conditions (Z records):
+# article -> [(step, short text, long text, kind, sign, basis, price unit, value, from, to)].
+# Kind 1 is a graduated price, 3 a surcharge or discount in percent; basis 1 the list price,
+# 2 the net price; the value has two implied decimals; a to quantity of 99999999 means
+# "and above".
+DN5_STEPS = {
+    # cable ring, price per 100 m
+    "0111015": [(1, "Staffelpr. 500 bis 999 m", "", 1, "+", 1, 100, 6850, 500, 999),
+                (2, "Staffelpr. ab 1000 m", "", 1, "+", 1, 100, 6490, 1000, 99999999)],
+    # copper tube at a net price per m
+    "0221015": [(1, "Staffelpr. 25 bis 49", "Staffelpreis 25 bis 49 m", 1, "+", 2, 1, 945, 25, 49),
+                (2, "Staffelpr. 50 bis 99", "Staffelpreis 50 bis 99 m", 1, "+", 2, 1, 895, 50, 99),
+                (3, "Staffelpr. ab 100", "Staffelpreis ab 100 m", 1, "+", 2, 1, 850, 100,
+                 99999999)],
+    # press fitting by the piece
+    "0222015": [(1, "Staffelpr. 50 bis 199", "", 1, "+", 1, 1, 440, 50, 199),
+                (2, "Staffelpr. ab 200", "", 1, "+", 1, 1, 410, 200, 99999999)],
+    # socket outlet: a discount on the list price from 100 pieces
+    "0113110": [(1, "Mengenrabatt ab 100 Stück", "", 3, "-", 1, 1, 500, 100, 99999999)],
+}
+
 DN5_PICTURES = [
     ("B0111015", "1", "Produktfoto", "0111015_nym_ring", "jpg"),
     ("B0113310", "1", "Produktfoto", "0113310_bewegungsmelder", "jpg"),
@@ -740,7 +761,13 @@ def dn5_files():
         lines.append(line)
         for no, kz, text, key in DN5_DLINES.get(art["nr"], []):
             lines.append(rec("D", "N", art["nr"], no, kz, text, key))
-    for nr in DN5_DLINES:
+        for (no, kurz, lang, kind, sign, basis, pe, value, qfrom,
+             qto) in DN5_STEPS.get(art["nr"], []):
+            # Z;flag;article;step;condition;short text;long text;kind;sign;basis;price unit;
+            # value;;unit code;from;to;
+            lines.append(rec("Z", "N", art["nr"], "%02d" % no, "1", kurz, lang or kurz, kind,
+                             sign, basis, pe, value, "", "1", qfrom, qto))
+    for nr in list(DN5_DLINES) + list(DN5_STEPS):
         assert nr in seen, nr
 
     for key, kind, descr, name, ext in DN5_PICTURES:

@@ -15,6 +15,10 @@
 //               DATANORM.RAB  header, discount groups (R)
 //               DATPREIS.001  header, price records (P), three articles per line
 // Without prices DATPREIS.001 is left out; the article records keep their prices.
+// With --steps P (version 5), P per mille of the articles get three quantity steps (Z records)
+// after their D records, about one in eight of them a discount condition as third step. The
+// steps come from a random stream of their own: without the option the files are the same as
+// before, with it they differ only by the Z records and the end record's count.
 //
 // The output depends only on the options: all randomness comes from TRandom. Lines end with
 // CR LF.
@@ -44,6 +48,7 @@ struct TGenOptions {
   TCodepage Codepage = TCodepage::cpDos850;
   std::string CodepageName = "cp850";
   bool Prices = true;
+  uint32_t StepsPermille = 0;  ///< share of articles with three steps (version 5 only)
 };
 
 /// A product template with its lists split up.
@@ -172,10 +177,14 @@ class TCatalogGenerator {
   void AddPriceGroupV4(const std::string& artNr, const TFamily& fam, uint64_t cents,
                        TRecordFile& price);
   void FlushPriceLineV4(TRecordFile& price);
+  /// Now and then (StepsPermille) three Z records for the article just written: quantity steps
+  /// below its price of \a cents per price unit, in steps of its unit.
+  void WriteStepsV5(const TFamily& fam, uint64_t cents, TRecordFile& main);
 
   const TGenOptions FOptions;
   TRandom FRandom;
   TRandom FPriceRandom;
+  TRandom FStepRandom;
   std::vector<TTemplate> FTemplates;
   std::vector<std::vector<int>> FTemplatesOfMain;
   std::vector<TGoodsGroup> FGroups;

@@ -2,7 +2,7 @@
 // gen_catalog: writes a large, seeded DATANORM 4 or 5 catalog for the benchmarks.
 //
 //   gen_catalog --version 4|5 --articles N --out DIR [--seed S]
-//               [--codepage cp850|win1252|utf8] [--no-prices]
+//               [--codepage cp850|win1252|utf8] [--no-prices] [--steps PERMILLE]
 //
 // Options also take the form --name=value. Bad arguments print the usage and exit with 2; a
 // folder or file that cannot be written ends the run with exit code 1.
@@ -19,7 +19,8 @@ namespace {
   if (msg && *msg) std::fprintf(stderr, "gen_catalog: %s\n", msg);
   std::fprintf(stderr,
                "usage: gen_catalog --version 4|5 --articles N --out DIR [--seed S]\n"
-               "                   [--codepage cp850|win1252|utf8] [--no-prices]\n");
+               "                   [--codepage cp850|win1252|utf8] [--no-prices]\n"
+               "                   [--steps PERMILLE]   (version 5: articles with 3 Z steps)\n");
   std::exit(2);
 }
 
@@ -91,6 +92,11 @@ TGenOptions ParseArgs(int argc, char** argv) {
     } else if (a == "--no-prices") {
       if (inlineVal) Usage("--no-prices takes no value");
       o.Prices = false;
+    } else if (a == "--steps") {
+      uint64_t permille = 0;
+      if (!ParseU64(value(), permille) || permille > 1000)
+        Usage("--steps must be a number from 0 to 1000 (per mille of the articles)");
+      o.StepsPermille = uint32_t(permille);
     } else if (a == "--help" || a == "-h") {
       Usage(nullptr);
     } else {

@@ -175,6 +175,57 @@ void TCatalogGenerator::WritePriceV5(const std::string& artNr, const TFamily& fa
   price.Put(FLine);
 }
 
+void TCatalogGenerator::WriteStepsV5(const TFamily& fam, uint64_t cents, TRecordFile& main) {
+  TRandom& r = FStepRandom;
+  // Quantity thresholds as suppliers print them; a few sets shared by many articles, so the
+  // step texts repeat across the catalog as in real files.
+  static const uint32_t kFrom[][3] = {
+      {10, 50, 100}, {25, 100, 250}, {45, 900, 1800}, {5, 20, 50}, {100, 500, 1000}};
+  const uint32_t* from = kFrom[r.Below(uint32_t(std::size(kFrom)))];
+  const bool condition = r.Permille(125);
+  const uint64_t first = 90 - uint64_t(r.Below(8));  // percent of the price at the first step
+  const int pe = FTemplates[fam.Tpl].Def->PriceUnit;
+  for (int i = 0; i < 3; ++i) {
+    // Z;flag;article;step;condition;short text;long text;kind;sign;basis;price unit;value;;
+    // unit code;from;to;
+    const bool discount = condition && i == 2;
+    std::string text = discount ? "Mengenrabatt ab " : "Staffelpr. ";
+    AppendUInt(text, from[i]);
+    if (!discount) {
+      if (i < 2) {
+        text += " bis ";
+        AppendUInt(text, from[i + 1] - 1);
+      } else {
+        text += " und mehr";
+      }
+    }
+    FLine = "Z;N;";
+    FLine += FArtNr;
+    FLine += ";0";
+    AppendUInt(FLine, uint64_t(i + 1));
+    FLine += ";1;";
+    FLine += text;
+    FLine += ';';
+    FLine += text;
+    FLine += discount ? ";3;-;1;" : ";1;+;2;";
+    AppendUInt(FLine, uint64_t(pe));
+    FLine += ';';
+    if (discount)
+      AppendUInt(FLine, 100 + 50 * r.Below(6));  // 1,00 % to 3,50 %
+    else
+      AppendUInt(FLine, std::max<uint64_t>(1, cents * (first - 5 * uint64_t(i)) / 100));
+    FLine += ";;1;";
+    AppendUInt(FLine, from[i]);
+    FLine += ';';
+    if (i < 2 && !discount)
+      AppendUInt(FLine, from[i + 1] - 1);
+    else
+      FLine += "99999999";
+    FLine += ';';
+    main.Put(FLine);
+  }
+}
+
 void TCatalogGenerator::FlushPriceLineV4(TRecordFile& price) {
   if (FPendingGroups == 0) return;
   price.Put(FPendingPrice);
@@ -387,6 +438,8 @@ void TCatalogGenerator::WriteArticle(const TFamily& fam, int v, uint64_t u, TRec
       FLine += FTextLines[i].Key;
       main.Put(FLine);
     }
+    if (FOptions.StepsPermille > 0 && FStepRandom.Below(1000) < FOptions.StepsPermille)
+      WriteStepsV5(fam, cents, main);
     if (price && FPriceRandom.Permille(960)) WritePriceV5(FArtNr, fam, cents, *price);
   } else {
     // A;N;article;text flag;short text 1;short text 2;price kind;price unit code;unit;price;

@@ -19,7 +19,8 @@ std::string InventName(TRandom& r) {
 TCatalogGenerator::TCatalogGenerator(const TGenOptions& options)
     : FOptions(options),
       FRandom(MixSeed(options.Seed, 0x4A17)),
-      FPriceRandom(MixSeed(options.Seed, 0x9E1C)) {}
+      FPriceRandom(MixSeed(options.Seed, 0x9E1C)),
+      FStepRandom(MixSeed(options.Seed, 0x5A7E)) {}
 
 void TCatalogGenerator::BuildWorld() {
   FTemplates.resize(kTemplateCount);

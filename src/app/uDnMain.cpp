@@ -558,12 +558,19 @@ void TFrmMain::BuildLayout() {
   lblDetailInfo = MakeElided(detail, 12, false, 0xFF6B6B6B);
   lblDetailInfo->setObjectName(QStringLiteral("lblDetailInfo"));
   lblDetailInfo->setFixedHeight(20);
+  // The steps and price conditions, one line each; hidden for the many articles without.
+  lblDetailSteps = MakeLabel(detail, QString(), 12, false, 0xFF6B6B6B);
+  lblDetailSteps->setObjectName(QStringLiteral("lblDetailSteps"));
+  lblDetailSteps->setTextFormat(Qt::PlainText);
+  lblDetailSteps->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lblDetailSteps->hide();
   memoLang = new QPlainTextEdit(detail);
   memoLang->setObjectName(QStringLiteral("memoLang"));
   memoLang->setReadOnly(true);
   memoLang->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   det->addWidget(lblDetailHead);
   det->addWidget(lblDetailInfo);
+  det->addWidget(lblDetailSteps);
   det->addSpacing(4);
   det->addWidget(memoLang, 1);
   split->addWidget(tableBox);
@@ -798,6 +805,8 @@ void TFrmMain::ShowDetail(const TDnArticle* a) {
   const TDnDetailTexts d = a ? DetailTexts(FBrowser.Catalog(), a) : TDnDetailTexts();
   SetElided(lblDetailHead, LabelText(d.Head));
   SetElided(lblDetailInfo, LabelText(d.Info));
+  lblDetailSteps->setText(LabelText(d.Staffeln));
+  lblDetailSteps->setVisible(!d.Staffeln.isEmpty());
   memoLang->setPlainText(d.Memo);
 }
 

@@ -173,6 +173,7 @@ class TFrmMain : public QMainWindow {
   QLabel* lblStatus = nullptr;
   QLabel* lblDetailHead = nullptr;
   QLabel* lblDetailInfo = nullptr;
+  QLabel* lblDetailSteps = nullptr;
   QLabel* lblOpen = nullptr;
   QLabel* lblProgress = nullptr;
   QLabel* imgLogo = nullptr;

@@ -149,6 +149,9 @@ int CmdInfo(const TArgs& args) {
     o[QStringLiteral("CntTextLines")] = cat.CntTextLines;
     o[QStringLiteral("CntRenamed")] = cat.CntRenamed;
     o[QStringLiteral("CntHtml")] = cat.CntHtml;
+    o[QStringLiteral("CntStaffeln")] = cat.CntStaffeln;
+    o[QStringLiteral("CntStaffelnOhneArtikel")] = cat.CntStaffelnOhneArtikel;
+    o[QStringLiteral("CntStaffelnUngueltig")] = cat.CntStaffelnUngueltig;
     o[QStringLiteral("CountWG")] = cat.CountWG();
     o[QStringLiteral("CountRabatt")] = cat.CountRabatt();
     QJsonArray cols;
@@ -184,6 +187,9 @@ int CmdInfo(const TArgs& args) {
       {QStringLiteral("Textzeilen"), cat.CntTextLines},
       {QStringLiteral("Ge\u00E4nderte Artikelnummern"), cat.CntRenamed},
       {QStringLiteral("Langtexte mit HTML bereinigt"), cat.CntHtml},
+      {QStringLiteral("Staffels\u00E4tze"), cat.CntStaffeln},
+      {QStringLiteral("Staffels\u00E4tze ohne Artikel"), cat.CntStaffelnOhneArtikel},
+      {QStringLiteral("Staffels\u00E4tze nicht ausgewertet"), cat.CntStaffelnUngueltig},
       {QStringLiteral("Warengruppen"), cat.CountWG()},
       {QStringLiteral("Rabattgruppen"), cat.CountRabatt()},
   };
@@ -206,6 +212,7 @@ int CmdShow(const TArgs& args) {
   // The terminal shows the texts as the labels display them.
   Out(LabelText(d.Head) + QLatin1Char('\n'));
   Out(LabelText(d.Info) + QLatin1Char('\n'));
+  if (!d.Staffeln.isEmpty()) Out(LabelText(d.Staffeln) + QLatin1Char('\n'));
   QString memo = d.Memo;
   memo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   Out(memo + QLatin1Char('\n'));

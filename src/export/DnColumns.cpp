@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The column model: names, widths and keys of the 38 columns, cell values, columns with data.
+// The column model: names, widths and keys of the 40 columns, cell values, columns with data.
+#include <algorithm>
 #include <cstring>
 
 #include "export/DnExport.h"
@@ -49,6 +50,8 @@ const std::array<TDnColumnDef, kDnColCount> kDnColumns = {{
     {"Bild", u"Bild", u"Bild", 140, false, false, nullptr},
     {"LangtextNr", u"Langtextnummer", u"Langtextnr.", 110, false, false, &TDnArticle::LangtextKey},
     {"Textkz", u"Textkennzeichen", u"Textkz.", 70, false, false, &TDnArticle::Textkz},
+    {"Staffelpreise", u"Staffelpreise", u"Staffelpreise", 260, false, false, nullptr},
+    {"ZuAbschlag", u"Zu-/Abschl\u00E4ge", u"Zu-/Abschl.", 220, false, false, nullptr},
 }};
 
 TDnCols ColumnsWhere(bool TDnColumnDef::*flag) {
@@ -79,7 +82,55 @@ QString DiscountText(const std::vector<TDnRabatt>& list, const TDnNumFmt& fmt) {
   return out;
 }
 
+const QString kStepSep = QStringLiteral(" \u00B7 ");
+
+/// A step's value converted from its own price unit to the article's, or to 1 per unit.
+double StepPrice(const TDnStaffel& s, int articlePE, bool perUnit) {
+  const double per = perUnit ? 1.0 : double(std::max(articlePE, 1));
+  return s.Wert / double(std::max(s.PE, 1)) * per;
+}
+
 }  // namespace
+
+QString StaffelMengeText(const TDnStaffel& s, const QString& unit, const TDnNumFmt& fmt) {
+  const QString suffix = unit.isEmpty() ? QString() : QLatin1Char(' ') + unit;
+  if (s.Ab > 0) return QStringLiteral("ab ") + FormatDecimal(s.Ab, 0, 3, fmt) + suffix;
+  if (s.Bis > 0) return QStringLiteral("bis ") + FormatDecimal(s.Bis, 0, 3, fmt) + suffix;
+  return QString();
+}
+
+QString StaffelpreisText(const std::vector<TDnStaffel>& steps, const QString& unit, int articlePE,
+                         const TDnNumFmt& fmt, bool perUnit) {
+  const TDnNumFmt nf{fmt.Decimal, QChar()};
+  QString out;
+  for (const TDnStaffel& s : steps) {
+    if (s.Art != 1) continue;
+    if (!out.isEmpty()) out += kStepSep;
+    const QString range = StaffelMengeText(s, unit, fmt);
+    if (!range.isEmpty()) out += range + QStringLiteral(": ");
+    out += FormatPrice(StepPrice(s, articlePE, perUnit), nf);
+  }
+  return out;
+}
+
+QString ZuAbschlagText(const std::vector<TDnStaffel>& steps, const QString& unit, int articlePE,
+                       const QString& currency, const TDnNumFmt& fmt, bool perUnit) {
+  const TDnNumFmt nf{fmt.Decimal, QChar()};
+  QString out;
+  for (const TDnStaffel& s : steps) {
+    if (s.Art != 2 && s.Art != 3) continue;
+    if (!out.isEmpty()) out += kStepSep;
+    out += s.Abschlag ? QStringLiteral("\u2212") : QStringLiteral("+");
+    if (s.Art == 3)
+      out += FormatDecimal(s.Wert, 2, 2, nf) + QStringLiteral(" %");
+    else
+      out += FormatPrice(StepPrice(s, articlePE, perUnit), nf) + QLatin1Char(' ') + currency;
+    out += s.Basis == 2 ? QStringLiteral(" auf Nettopreis") : QStringLiteral(" auf Listenpreis");
+    const QString range = StaffelMengeText(s, unit, fmt);
+    if (!range.isEmpty()) out += QLatin1Char(' ') + range;
+  }
+  return out;
+}
 
 std::vector<TDnCol> TDnCols::ToList() const {
   std::vector<TDnCol> out;
@@ -168,6 +219,13 @@ QString CellValue(TDnCatalog& cat, const TDnArticle& a, TDnCol col, const TDnNum
       return cat.WGText(a);
     case TDnCol::dcBild:
       return cat.BildName(a);
+    case TDnCol::dcStaffelpreise:
+      return a.StCount == 0 ? QString()
+                            : StaffelpreisText(cat.Staffeln(a), cat.Einheit(a), a.PE, fmt, perUnit);
+    case TDnCol::dcZuAbschlag:
+      return a.StCount == 0 ? QString()
+                            : ZuAbschlagText(cat.Staffeln(a), cat.Einheit(a), a.PE, cat.Waehrung,
+                                             fmt, perUnit);
     default:
       break;  // a stored field, answered from the table above
   }
@@ -211,6 +269,10 @@ bool HasValue(TDnCatalog& cat, const TDnArticle& a, TDnCol c) {
       return !a.WG.IsEmpty() && !cat.WGText(a).isEmpty();
     case TDnCol::dcBild:
       return !a.BildKey.IsEmpty() && !cat.BildName(a).isEmpty();
+    case TDnCol::dcStaffelpreise:
+      return cat.HasStaffeln(a, false);
+    case TDnCol::dcZuAbschlag:
+      return cat.HasStaffeln(a, true);
     default:
       // Every other column shows one stored field unchanged.
       return !CellValue(cat, a, c, kNumFmtInvariant, false, TLangtextMode::lmLineBreaks).isEmpty();

@@ -10,7 +10,7 @@
 
 #include "model/DatanormModel.h"
 
-/// The 38 article columns shared by table, detail pane, export dialog and writers. The key of
+/// The 40 article columns shared by table, detail pane, export dialog and writers. The key of
 /// a column is its enumerator name without "dc"; stored settings rely on these keys.
 enum class TDnCol : uint8_t {
   dcArtNr,
@@ -51,8 +51,10 @@ enum class TDnCol : uint8_t {
   dcBild,
   dcLangtextNr,
   dcTextkz,
+  dcStaffelpreise,
+  dcZuAbschlag,
 };
-constexpr int kDnColCount = 38;
+constexpr int kDnColCount = 40;
 
 /// A set of columns; bit n stands for the column of ordinal n.
 class TDnCols {
@@ -138,6 +140,18 @@ QString FormatPrice(double value, const TDnNumFmt& fmt);
 /// The one-line form of a long text: lines trimmed and joined by blanks, words divided at a
 /// line end rejoined.
 QString JoinLangtextLines(const QString& text);
+/// The graduated prices (kind 1) of \a steps as one text: "ab 45 m²: 6,26 · ab 900 m²: 5,81".
+/// Quantities in \a fmt, followed by the article's unit name \a unit; prices per the article's
+/// price unit \a articlePE (per 1 with \a perUnit) with fmt's decimal separator only.
+QString StaffelpreisText(const std::vector<TDnStaffel>& steps, const QString& unit, int articlePE,
+                         const TDnNumFmt& fmt, bool perUnit);
+/// The surcharges and discounts (kinds 2 and 3) of \a steps as one text:
+/// "−2,50 % auf Listenpreis ab 100 Stück"; amounts in \a currency, converted like the prices
+/// of StaffelpreisText.
+QString ZuAbschlagText(const std::vector<TDnStaffel>& steps, const QString& unit, int articlePE,
+                       const QString& currency, const TDnNumFmt& fmt, bool perUnit);
+/// The quantity range of a step: "ab 45 m²", "bis 44 m²" when it names no from quantity, or "".
+QString StaffelMengeText(const TDnStaffel& s, const QString& unit, const TDnNumFmt& fmt);
 /// The text of one cell.
 QString CellValue(TDnCatalog& cat, const TDnArticle& a, TDnCol col, const TDnNumFmt& fmt,
                   bool perUnit, TLangtextMode mode);

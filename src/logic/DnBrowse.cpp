@@ -90,6 +90,79 @@ QString InfoLine(const TDnCatalog& cat) {
   return s;
 }
 
+namespace {
+
+/// "ab 45 bis 899 m²", "ab 1.800 m²", "bis 44 m²" or "".
+QString DetailRange(const TDnStaffel& s, const QString& unit) {
+  if (s.Ab > 0 && s.Bis > 0) {
+    QString out = QStringLiteral("ab ") + FormatDecimal(s.Ab, 0, 3, kNumFmtDE) +
+                  QStringLiteral(" bis ") + FormatDecimal(s.Bis, 0, 3, kNumFmtDE);
+    return unit.isEmpty() ? out : out + QLatin1Char(' ') + unit;
+  }
+  return StaffelMengeText(s, unit, kNumFmtDE);
+}
+
+/// One line per step of \a a for the detail pane, prices per the article's price unit with
+/// \a suffix (" je m²"), each with its difference to the price it is based on.
+QStringList StaffelLines(TDnCatalog& cat, const TDnArticle& a, const QString& unit,
+                         const QString& suffix) {
+  QStringList lines;
+  if (a.StCount == 0) return lines;
+  const std::vector<TDnStaffel> steps = cat.Staffeln(a);
+  const QString minus = QStringLiteral("\u2212");
+  auto percent = [&](double p, int decimals) {
+    return (p < 0 ? minus : QStringLiteral("+")) +
+           FormatDecimal(std::fabs(p), decimals, decimals, kNumFmtDE) + QStringLiteral(" %");
+  };
+  for (const TDnStaffel& s : steps) {
+    if (lines.size() == kDetailMaxStaffeln) {
+      lines
+          << QStringLiteral("\u2026 %1 weitere Staffeln").arg(steps.size() - size_t(lines.size()));
+      break;
+    }
+    double base = 0;
+    if (s.Basis == 2) {
+      if (a.HasNetto)
+        base = a.Nettopreis;
+      else if (!cat.Einkaufspreis(a, &base))
+        base = 0;
+    } else if (a.HasListe) {
+      base = a.Listenpreis;
+    }
+    const QString baseName =
+        s.Basis == 2 ? QStringLiteral("Nettopreis") : QStringLiteral("Listenpreis");
+    const double price = s.Wert / double(std::max(s.PE, 1)) * double(std::max(a.PE, 1));
+    const QString range = DetailRange(s, unit);
+    QString line;
+    if (s.Art == 1) {
+      line = QStringLiteral("Staffelpreis");
+      if (!range.isEmpty()) line += QLatin1Char(' ') + range;
+      line += QStringLiteral(": ") + FormatPrice(price, kNumFmtDE) + QLatin1Char(' ') +
+              cat.Waehrung + suffix;
+      if (base > 0)
+        line += QStringLiteral(" (%1 zum %2)").arg(percent(price / base * 100 - 100, 1), baseName);
+    } else {
+      line = s.Abschlag ? QStringLiteral("Abschlag") : QStringLiteral("Zuschlag");
+      if (!range.isEmpty()) line += QLatin1Char(' ') + range;
+      const double signedValue = s.Abschlag ? -s.Wert : s.Wert;
+      if (s.Art == 3) {
+        line += QStringLiteral(": ") + percent(signedValue, 2) + QStringLiteral(" auf ") + baseName;
+      } else {
+        line += QStringLiteral(": ") + (s.Abschlag ? minus : QStringLiteral("+")) +
+                FormatPrice(price, kNumFmtDE) + QLatin1Char(' ') + cat.Waehrung + suffix +
+                QStringLiteral(" auf ") + baseName;
+        if (base > 0)
+          line +=
+              QStringLiteral(" (%1)").arg(percent((s.Abschlag ? -price : price) / base * 100, 1));
+      }
+    }
+    lines << line;
+  }
+  return lines;
+}
+
+}  // namespace
+
 TDnDetailTexts DetailTexts(TDnCatalog& cat, const TDnArticle* pa) {
   TDnDetailTexts d;
   if (!pa) return d;
@@ -138,6 +211,7 @@ TDnDetailTexts DetailTexts(TDnCatalog& cat, const TDnArticle* pa) {
   const QString bild = cat.BildName(a);
   if (!bild.isEmpty()) parts << QStringLiteral("Bild ") + bild;
   d.Info = EscapeAmp(parts.join(QStringLiteral("  \u00B7  ")));
+  d.Staffeln = EscapeAmp(StaffelLines(cat, a, unit, suffix).join(QLatin1Char('\n')));
 
   const QString lang = cat.Langtext(a);
   if (lang.isEmpty()) {

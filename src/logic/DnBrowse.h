@@ -38,14 +38,17 @@ QString EscapeAmp(const QString& s);
 /// The text as a label displays it: undoes EscapeAmp (Qt labels show "&" as it is).
 QString LabelText(const QString& escaped);
 
-/// The three texts of the detail pane: head label, info label (both with "&" doubled) and the
-/// memo (lines separated by CR LF).
+/// The texts of the detail pane: head label, info label, the steps under them (all with "&"
+/// doubled) and the memo (lines separated by CR LF).
 struct TDnDetailTexts {
   QString Head;
   QString Info;
+  QString Staffeln;  ///< one line per step or price condition, separated by LF; often empty
   QString Memo;
 };
-/// The detail texts of \a a, or three empty texts when \a a is null.
+/// The most steps the detail pane lists one by one; a line says how many more there are.
+inline constexpr int kDetailMaxStaffeln = 12;
+/// The detail texts of \a a, or empty texts when \a a is null.
 TDnDetailTexts DetailTexts(TDnCatalog& cat, const TDnArticle* a);
 
 /// The summary line shown after a load ("DATANORM 5  ·  Lieferant  ·  Stand …"), unescaped.

@@ -156,3 +156,135 @@ QStringList TDnCatalog::InsertBlock(QStringView key) const {
     for (const TDnLine& l : *it) out << Str(l.Text);
   return out;
 }
+
+// --- steps (Z records) ---------------------------------------------------------------------
+
+namespace {
+
+/// Sorts \a run stably by number, keeps the last entry of each number and drops removed ones.
+template <typename E>
+void NormalizeRun(std::vector<E>& run) {
+  std::stable_sort(run.begin(), run.end(), [](const E& x, const E& y) { return x.Nr < y.Nr; });
+  size_t out = 0;
+  for (size_t i = 0; i < run.size(); ++i) {
+    if (i + 1 < run.size() && run[i + 1].Nr == run[i].Nr) continue;  // a later one replaces it
+    if (run[i].Art == 0) continue;
+    run[out++] = run[i];
+  }
+  run.resize(out);
+}
+
+}  // namespace
+
+bool TDnCatalog::AddStaffel(TDnArticle& a, const TStaffelEntry& e) {
+  if (a.StCount > 0) {
+    TStaffelEntry& last = FStStore[a.StFirst + a.StCount - 1u];
+    if (last.Nr == e.Nr) {  // a change right after the step, or a removed step read again
+      last = e;
+      return true;
+    }
+  }
+  if (a.StCount >= kMaxStaffeln) {
+    if (!a.StSorted) NormalizeStaffeln(a);
+    if (a.StCount >= kMaxStaffeln) {
+      // Full and in order: only a change of an existing step still fits, found by halving.
+      uint32_t lo = 0, hi = a.StCount;
+      while (lo < hi) {
+        const uint32_t mid = (lo + hi) / 2;
+        if (FStStore[a.StFirst + mid].Nr < e.Nr)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      if (lo == a.StCount || FStStore[a.StFirst + lo].Nr != e.Nr) return false;
+      FStStore[a.StFirst + lo] = e;
+      return true;
+    }
+  }
+  if (a.StCount > 0 && FStStore[a.StFirst + a.StCount - 1u].Nr > e.Nr) a.StSorted = false;
+  if (a.StCount < a.StCap) {
+    FStStore[a.StFirst + a.StCount] = e;
+  } else if (a.StCap > 0 && a.StFirst + a.StCap == FStStore.size()) {
+    FStStore.push_back(e);  // the run ends the store: it grows in place
+    ++a.StCap;
+  } else {
+    // Move the run to the end with room to spare, so that steps arriving mixed with other
+    // articles' steps cost no more than twice their room.
+    const uint32_t first = uint32_t(FStStore.size());
+    const int cap = a.StCount == 0 ? 1 : std::min<int>(kMaxStaffeln, a.StCount * 2);
+    for (uint32_t i = 0; i < a.StCount; ++i) FStStore.push_back(FStStore[a.StFirst + i]);
+    FStStore.push_back(e);
+    for (int i = a.StCount + 1; i < cap; ++i) FStStore.push_back(TStaffelEntry{});
+    a.StFirst = first;
+    a.StCap = uint16_t(std::max<int>(cap, a.StCount + 1));
+  }
+  ++a.StCount;
+  return true;
+}
+
+void TDnCatalog::RemoveStaffel(TDnArticle& a, uint32_t nr) {
+  if (a.StCount == 0) return;
+  // A removal is an entry of its own, resolved with the others when the run is put in order:
+  // removing one of thousands of steps then moves none of them.
+  TStaffelEntry removed{};
+  removed.Nr = nr;
+  AddStaffel(a, removed);
+}
+
+void TDnCatalog::NormalizeStaffeln(TDnArticle& a) {
+  std::vector<TStaffelEntry> run;
+  run.reserve(a.StCount);
+  for (uint32_t i = 0; i < a.StCount; ++i) run.push_back(FStStore[a.StFirst + i]);
+  NormalizeRun(run);
+  for (size_t i = 0; i < run.size(); ++i) FStStore[a.StFirst + i] = run[i];
+  a.StCount = uint16_t(run.size());
+  a.StSorted = true;
+}
+
+TDnStaffel TDnCatalog::StaffelOf(const TStaffelEntry& e) const {
+  static constexpr double kScale[] = {1, 10, 100, 1000};
+  static constexpr int32_t kUnit[] = {1, 10, 100, 1000};
+  TDnStaffel s;
+  s.Nr = e.Nr;
+  s.Art = e.Art;
+  s.Abschlag = e.Minus;
+  s.Basis = e.Basis;
+  s.PE = kUnit[e.PECode];
+  s.Wert = e.Wert;
+  s.Ab = double(e.Ab) / kScale[e.AbDec];
+  s.Bis = e.BisOffen ? 0 : double(e.Bis) / kScale[e.BisDec];
+  const QString text = Str(e.Text);
+  const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+  s.Kurztext = lf < 0 ? text : text.left(lf);
+  if (lf >= 0) s.Langtext = text.mid(lf + 1);
+  return s;
+}
+
+std::vector<TDnStaffel> TDnCatalog::Staffeln(const TDnArticle& a) const {
+  std::vector<TStaffelEntry> run;
+  run.reserve(a.StCount);
+  for (uint32_t i = 0; i < a.StCount; ++i) run.push_back(FStStore[a.StFirst + i]);
+  if (!a.StSorted) {
+    NormalizeRun(run);
+  } else {
+    std::erase_if(run, [](const TStaffelEntry& e) { return e.Art == 0; });
+  }
+  std::vector<TDnStaffel> out;
+  out.reserve(run.size());
+  for (const TStaffelEntry& e : run) out.push_back(StaffelOf(e));
+  return out;
+}
+
+bool TDnCatalog::HasStaffeln(const TDnArticle& a, bool conditions) const {
+  if (a.StCount == 0) return false;
+  if (!a.StSorted) {
+    for (const TDnStaffel& s : Staffeln(a))
+      if ((s.Art == 1) != conditions) return true;
+    return false;
+  }
+  for (uint32_t i = 0; i < a.StCount; ++i) {
+    const int art = FStStore[a.StFirst + i].Art;
+    if (art != 0 && (art == 1) != conditions) return true;
+  }
+  return false;
+}

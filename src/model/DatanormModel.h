@@ -47,6 +47,20 @@ struct TDnRabatt {
   QString Text;
 };
 
+/// One quantity step or price condition of an article (DATANORM 5 Z record).
+struct TDnStaffel {
+  uint32_t Nr = 0;        ///< step number; an article's steps are kept in this order
+  int32_t Art = 1;        ///< 1 graduated price, 2 surcharge/discount as amount, 3 in percent
+  bool Abschlag = false;  ///< sign "-": a discount (kinds 2 and 3)
+  int32_t Basis = 1;      ///< 1 list price, 2 net or purchase price
+  int32_t PE = 1;         ///< price unit of Wert: 1, 10, 100 or 1000
+  double Wert = 0;        ///< price, amount or percentage, never negative
+  double Ab = 0;          ///< from quantity; 0 when the step names none
+  double Bis = 0;         ///< to quantity; 0 for "and above"
+  QString Kurztext;
+  QString Langtext;  ///< empty when the record repeats the short text
+};
+
 /// The facts of one file (or archive member) that was read.
 struct TDnSourceInfo {
   QString Name;
@@ -98,13 +112,18 @@ class TDnArticle {
   uint32_t RabFirst = 0;  ///< own discounts: RabCount entries from here in the catalog's store
   uint8_t RabCount = 0;
   uint8_t LastPK = 0;
-  bool KtJoin = false;
-  bool HasListe = false;
-  bool HasNetto = false;
-  bool HasUVP = false;
-  bool Deleted = false;
-  bool HasDLines = false;  ///< the article has a list of own text lines (possibly emptied)
-  bool LangDone = false;
+  // One bit each: the room they leave holds the steps' place below.
+  bool KtJoin : 1 = false;
+  bool HasListe : 1 = false;
+  bool HasNetto : 1 = false;
+  bool HasUVP : 1 = false;
+  bool Deleted : 1 = false;
+  bool HasDLines : 1 = false;  ///< the article has a list of own text lines (possibly emptied)
+  bool LangDone : 1 = false;
+  bool StSorted : 1 = true;  ///< its steps are in number order without repeats
+  uint32_t StFirst = 0;      ///< steps: StCount entries from here in the catalog's step store
+  uint16_t StCount = 0;
+  uint16_t StCap = 0;  ///< entries reserved from StFirst
 };
 // Eight thousand articles fill one 2 MiB block exactly.
 static_assert(sizeof(TDnArticle) == 256);
@@ -190,6 +209,13 @@ class TDnCatalog {
   std::vector<TDnDEntry> DLines(const TDnArticle& a) const;
   /// The article's own discounts from its price record, in field order.
   std::vector<TDnRabatt> ArtRabatt(const TDnArticle& a) const;
+  /// The article's steps and price conditions in step-number order.
+  std::vector<TDnStaffel> Staffeln(const TDnArticle& a) const;
+  /// Whether the article has at least one step of kind 1 (graduated price), or of kinds 2
+  /// and 3 (surcharges and discounts) when \a conditions is set.
+  bool HasStaffeln(const TDnArticle& a, bool conditions) const;
+  /// The bytes the steps of all articles take in the step store, for measurements.
+  qint64 StaffelBytes() const { return qint64(FStStore.size()) * qint64(sizeof(TStaffelEntry)); }
   /// Both short texts as one line.
   QString Kurztext(const TDnArticle& a) const;
   /// The lines of text block \a key (unsorted, as read); empty when there is none.
@@ -235,6 +261,9 @@ class TDnCatalog {
     return BlockLines(insertBlocks ? FEBlocks : FTexts, key);
   }
 
+  /// The most steps one article keeps.
+  static constexpr int kMaxStaffeln = 65535;
+
   // --- public state ----------------------------------------------------------------------
 
   TDnArticleList Articles;
@@ -252,6 +281,9 @@ class TDnCatalog {
   int32_t CntTextLines = 0;
   int32_t CntRenamed = 0;
   int32_t CntHtml = 0;
+  int32_t CntStaffeln = 0;  ///< Z records read into steps (new, changed or deleted)
+  int32_t CntStaffelnOhneArtikel = 0;
+  int32_t CntStaffelnUngueltig = 0;  ///< Z records of a form not understood, left unread
 
  private:
   friend class TDnRecordParser;
@@ -287,6 +319,36 @@ class TDnCatalog {
   void ReportInvalid(TInvalidField kind, const QString& source, int lineNo, QStringView value,
                      const QString& artNr);
   QString FinishText(QStringList lines, bool count);
+
+  // Steps live in one store, each article's in a run of StCap entries from StFirst (see
+  // TDnArticle). A run that is not at the store's end moves there when it is full, taking
+  // twice its room; entries that lost their place stay unused until the catalog is freed.
+  struct TStaffelEntry {
+    double Wert;
+    TDnStr Text;  ///< short text, or short and long text separated by LF when they differ
+    uint32_t Ab;  ///< raw digits of the from quantity, AbDec of them decimals
+    uint32_t Bis;
+    uint32_t Nr;
+    uint8_t Art : 2;  ///< 0 for a delete record: the step of this number is removed
+    uint8_t Minus : 1;
+    uint8_t Basis : 2;
+    uint8_t BisOffen : 1;
+    uint8_t AbDec : 2;
+    uint8_t BisDec : 2;
+    uint8_t PECode : 2;  ///< 0..3 for 1, 10, 100, 1000
+  };
+  static_assert(sizeof(TStaffelEntry) == 32);
+  /// False, with nothing changed, when the article already has kMaxStaffeln steps.
+  bool AddStaffel(TDnArticle& a, const TStaffelEntry& e);
+  void RemoveStaffel(TDnArticle& a, uint32_t nr);
+  /// Sorts a run by number, keeping the entry read last of each number, and drops removed
+  /// entries.
+  void NormalizeStaffeln(TDnArticle& a);
+  /// Counts a Z record that is not understood; the first few get a line of their own.
+  void ReportBadStaffel(const QString& source, int lineNo, QStringView artNr,
+                        const QString& reason);
+  TDnStaffel StaffelOf(const TStaffelEntry& e) const;
+
   QStringList FillPlaceholders(const QStringList& lines, const QStringList& params) const;
 
   TDnStrPool FPool;
@@ -316,6 +378,7 @@ class TDnCatalog {
   qsizetype FLastArtPos = -1;
   std::vector<QStringView> FFields;  // reused by ParseRecord
   int32_t FInvalid[kInvalidFieldKinds] = {};
+  TDnBlockArray<TStaffelEntry> FStStore;
 };
 
 // --- reader helpers (free functions) -------------------------------------------------------
@@ -350,8 +413,16 @@ bool IsKnownPriceUnit(QStringView code, TDnFormat fmt);
 /// Whether \a code (trimmed) is a known price flag: 1 list price, 2 net price, 3 works price,
 /// 4 recommended price, 9 price on request. Any other flag is read as a list price.
 bool IsKnownPriceKind(QStringView code);
-/// Whether short-text line 1 runs on into line 2 without a word break.
+/// Whether short-text line 1 runs on into line 2 without a blank: line 1 fills 40 characters
+/// and ends in a lower-case letter or a hyphen, and line 2 begins with a lower-case letter.
 bool NeedsKtJoin(QStringView raw1, QStringView raw2);
+/// A step's to quantity from which on it means "and above".
+inline constexpr double kStaffelOpenEnd = 99999998;
+/// A quantity of a step: digits with at most one decimal separator (no implied decimals);
+/// empty reads as 0. False for anything else (signs included). *fits tells whether it can be
+/// stored: at most 3 decimals and 4294967295 as digits, which *digits and *decimals then hold.
+bool ParseQuantity(QStringView text, double* value, uint32_t* digits, uint8_t* decimals,
+                   bool* fits);
 /// Header text columns separated by three or more blanks, joined with " · ".
 QString JoinInfo(QStringView text);
 /// Removes leading and trailing characters up to U+0020.

@@ -335,8 +335,9 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
   });
   qint64 total = 0;
   for (const TSrc& s : inputs) total += s.View().size();
-  // An article record with its texts takes a few hundred bytes: size the index once.
-  IndexReserve(total / 256);
+  // An article record with its texts takes a few hundred bytes, more with price steps: size
+  // the index once for about that many. Where there are more, it grows as it goes.
+  IndexReserve(total / 320);
   qint64 done = 0;
   for (TSrc& s : inputs) {
     int lo = 0, hi = 100;
@@ -359,6 +360,11 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
     for (qsizetype i = 0; i < Articles.size(); ++i)
       IndexInsert(TDnStrPool::Hash(Str(Articles[i].ArtNr)), uint32_t(i + 1));
   }
+
+  // Steps that came out of order or were changed in between are put in order once here, so
+  // that reading them later costs no sorting.
+  for (TDnArticle& a : Articles)
+    if (!a.StSorted) NormalizeStaffeln(a);
 
   for (const TDnSourceInfo& s : Sources) {
     if (Format == TDnFormat::dfUnknown && s.Format != TDnFormat::dfUnknown) Format = s.Format;
@@ -384,6 +390,9 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
   if (CntRenamed > 0) Log << QStringLiteral("%1 Artikelnummern ge\u00E4ndert").arg(CntRenamed);
   if (CntPreiseOhneArtikel > 0)
     Log << QStringLiteral("%1 Preiss\u00E4tze ohne passenden Artikel").arg(CntPreiseOhneArtikel);
+  if (CntStaffelnOhneArtikel > 0)
+    Log << QStringLiteral("%1 Staffels\u00E4tze ohne passenden Artikel")
+               .arg(CntStaffelnOhneArtikel);
 }
 
 void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress,

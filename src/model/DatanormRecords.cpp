@@ -64,6 +64,16 @@ QStringView FieldAt(const std::vector<QStringView>& fields, int n) {
 bool ParseNumber(QStringView text, double* value) {
   QStringView s = TrimView(text);
   if (s.isEmpty() || s.size() > 400) return false;
+  if (s.size() <= 18) {
+    // Most prices are plain digits with two implied decimals: read them without a copy.
+    int64_t v = 0;
+    qsizetype i = 0;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') v = v * 10 + (s[i++].unicode() - u'0');
+    if (i == s.size()) {
+      *value = double(v) / 100.0;
+      return true;
+    }
+  }
   const bool decimal = s.contains(u',') || s.contains(u'.');
   char buf[401];
   qsizetype n = 0;
@@ -156,7 +166,52 @@ bool IsKnownPriceKind(QStringView code) {
 }
 
 bool NeedsKtJoin(QStringView raw1, QStringView raw2) {
-  return TrimRightView(raw1).size() >= 40 && !raw2.isEmpty() && raw2[0] != u' ';
+  const QStringView first = TrimRightView(raw1);
+  if (first.size() < 40 || raw2.isEmpty() || raw2[0] == u' ') return false;
+  // A full first line alone also ends many separate phrases ("… 1,50 x 3" + "1,5m x 30 m",
+  // "… Meldersockel" + "VPE 10 Stck."); only a word cut off in lower case, or at its
+  // hyphen, and going on in lower case, is one word.
+  const QChar last = first.back();
+  return (last.isLower() || last == u'-') && raw2[0].isLower();
+}
+
+bool ParseQuantity(QStringView text, double* value, uint32_t* digits, uint8_t* decimals,
+                   bool* fits) {
+  const QStringView s = TrimView(text);
+  *digits = 0;
+  *decimals = 0;
+  *value = 0;
+  *fits = true;
+  if (s.isEmpty()) return true;
+  // 15 characters hold every quantity a catalog writes, "99999999" for "and above" included.
+  if (s.size() > 15) return false;
+  uint64_t raw = 0;
+  int dec = -1;
+  bool any = false;
+  for (QChar c : s) {
+    if (c == u',' || c == u'.') {
+      if (dec >= 0) return false;
+      dec = 0;
+      continue;
+    }
+    if (c < u'0' || c > u'9') return false;
+    raw = raw * 10 + uint64_t(c.unicode() - u'0');
+    any = true;
+    if (dec >= 0) ++dec;
+  }
+  if (!any) return false;
+  if (dec < 0) dec = 0;
+  while (dec > 0 && raw % 10 == 0) {
+    raw /= 10;
+    --dec;
+  }
+  static constexpr double kScale[] = {1, 10, 100, 1000};
+  *value = dec <= 3 ? double(raw) / kScale[dec] : double(raw) / std::pow(10.0, dec);
+  *fits = dec <= 3 && raw <= UINT32_MAX;
+  if (!*fits) return true;
+  *digits = uint32_t(raw);
+  *decimals = uint8_t(dec);
+  return true;
 }
 
 QString JoinInfo(QStringView text) {
@@ -387,6 +442,113 @@ class TDnRecordParser {
     }
   }
 
+  /// A step or price condition (Z record). A record of another form is counted as not read.
+  void StaffelDN5() {
+    const QStringView artNr = FieldAt(F, 3);
+    auto bad = [&](const QString& reason) { C.ReportBadStaffel(Src.Name, LineNo, artNr, reason); };
+    auto badValue = [&](const char16_t* what, QStringView value) {
+      const QStringView v = TrimView(value);
+      const QString shown =
+          v.size() > 40 ? v.first(40).toString() + QStringLiteral("\u2026") : v.toString();
+      bad(QStringLiteral("%1 \u201E%2\u201C ung\u00FCltig").arg(QString::fromUtf16(what), shown));
+    };
+    if (artNr.isEmpty()) {
+      bad(QStringLiteral("ohne Artikelnummer"));
+      return;
+    }
+    const QStringView nrText = FieldAt(F, 4);
+    int32_t nr = 0;
+    if ((Flag != u'L' || !nrText.isEmpty()) && (!ParseInt(nrText, &nr) || nr < 0)) {
+      badValue(u"Staffelnummer", nrText);
+      return;
+    }
+    TDnCatalog::TStaffelEntry e{};
+    if (Flag != u'L') {
+      const int32_t kind = IntOr(FieldAt(F, 8), 0);
+      if (kind < 1 || kind > 3) {
+        badValue(u"Art", FieldAt(F, 8));
+        return;
+      }
+      const QStringView sign = FieldAt(F, 9);
+      if (!sign.isEmpty() && sign != u"+" && sign != u"-") {
+        badValue(u"Vorzeichen", sign);
+        return;
+      }
+      const QStringView basis = FieldAt(F, 10);
+      const int32_t b = basis.isEmpty() ? 1 : IntOr(basis, 0);
+      if (b != 1 && b != 2) {
+        badValue(u"Preisbasis", basis);
+        return;
+      }
+      const QStringView pe = FieldAt(F, 11);
+      if (!pe.isEmpty() && !IsKnownPriceUnit(pe, TDnFormat::dfDN5)) {
+        badValue(u"Preiseinheit", pe);
+        return;
+      }
+      double value = 0;
+      // Far above any real price: a value this large is a broken field, not a price.
+      if (!ParseNumber(Raw(F, 12), &value) || value < 0 || value >= 1e9) {
+        badValue(u"Wert", Raw(F, 12));
+        return;
+      }
+      double ab = 0, bis = 0;
+      uint32_t abDigits = 0, bisDigits = 0;
+      uint8_t abDec = 0, bisDec = 0;
+      bool abFits = true, bisFits = true;
+      if (!ParseQuantity(Raw(F, 15), &ab, &abDigits, &abDec, &abFits) || !abFits) {
+        badValue(u"Ab-Menge", Raw(F, 15));
+        return;
+      }
+      if (!ParseQuantity(Raw(F, 16), &bis, &bisDigits, &bisDec, &bisFits) ||
+          (!bisFits && bis < kStaffelOpenEnd)) {
+        badValue(u"Bis-Menge", Raw(F, 16));
+        return;
+      }
+      const bool open = bis == 0 || bis >= kStaffelOpenEnd;
+      if (!open && bis < ab) {
+        badValue(u"Bis-Menge", Raw(F, 16));
+        return;
+      }
+      const int unit = PriceUnit(pe, TDnFormat::dfDN5);
+      e.Wert = value;
+      e.Ab = abDigits;
+      e.Bis = open ? 0 : bisDigits;
+      e.Nr = uint32_t(nr);
+      e.Art = uint8_t(kind);
+      e.Minus = sign == u"-";
+      e.Basis = uint8_t(b);
+      e.BisOffen = open;
+      e.AbDec = abDec;
+      e.BisDec = open ? 0 : bisDec;
+      e.PECode = unit == 1000 ? 3 : unit == 100 ? 2 : unit == 10 ? 1 : 0;
+      const QStringView kurz = FieldAt(F, 6), lang = FieldAt(F, 7);
+      e.Text = lang.isEmpty() || lang == kurz
+                   ? C.FPool.AddShared(kurz)
+                   : C.FPool.AddShared(kurz.toString() + QLatin1Char('\n') + lang.toString());
+    }
+    // Steps follow their article's records, so the article found last is nearly always theirs.
+    const TDnArticle* found = C.FLastArtPos >= 0 && artNr == C.FLastArtNr
+                                  ? &C.Articles[C.FLastArtPos]
+                                  : C.FindArticle(artNr);
+    if (!found) {
+      ++C.CntStaffelnOhneArtikel;
+      return;
+    }
+    TDnArticle& a = const_cast<TDnArticle&>(*found);
+    if (Flag == u'L') {
+      if (nrText.isEmpty()) {
+        a.StCount = 0;
+        a.StSorted = true;
+      } else {
+        C.RemoveStaffel(a, uint32_t(nr));
+      }
+    } else if (!C.AddStaffel(a, e)) {
+      bad(QStringLiteral("mehr als %1 Staffeln").arg(TDnCatalog::kMaxStaffeln));
+      return;
+    }
+    ++C.CntStaffeln;
+  }
+
   void DLine(TDnFormat fmt) {
     TDnArticle* a = C.TextArticle(FieldAt(F, 3), Flag);
     if (!a) return;
@@ -542,6 +704,12 @@ void TDnCatalog::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src
       return;
     case u'K':
       return;
+    case u'Z':
+      if (dn5) {
+        p.StaffelDN5();
+        return;
+      }
+      break;
     default:
       break;
   }
@@ -657,6 +825,17 @@ void TDnCatalog::ReportInvalid(TInvalidField kind, const QString& source, int li
       value.size() > 40 ? value.first(40).toString() + QStringLiteral("\u2026") : value.toString();
   Log << QStringLiteral("%1, Zeile %2: %3 \u201E%4\u201C bei Artikel %5 ung\u00FCltig")
              .arg(source, QString::number(lineNo), QString::fromUtf16(kNames[i]), shown, artNr);
+}
+
+void TDnCatalog::ReportBadStaffel(const QString& source, int lineNo, QStringView artNr,
+                                  const QString& reason) {
+  ++CntStaffelnUngueltig;
+  ++FUnknown[QLatin1Char('Z')];
+  if (CntStaffelnUngueltig > 20) return;
+  const QString where =
+      artNr.isEmpty() ? QString() : QStringLiteral(" bei Artikel ") + artNr.toString();
+  Log << QStringLiteral("%1, Zeile %2: Staffelsatz%3 nicht ausgewertet (%4)")
+             .arg(source, QString::number(lineNo), where, reason);
 }
 
 TDnArticle* TDnCatalog::TextArticle(QStringView artNr, QChar flag) {

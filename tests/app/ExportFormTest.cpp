@@ -51,7 +51,8 @@ const TCols kFirstUseOrder = {
     dcMECode,    dcUVP,       dcPreisHinweis, dcRabGrText,    dcHWG,      dcHWGText,
     dcWGText,    dcMatchcode, dcHersteller,   dcHerstArtNr,   dcHerstTyp, dcAltKurz,
     dcAltArtNr,  dcRefKurz,   dcRefArtNr,     dcKatalogseite, dcVPE,      dcLager,
-    dcKostenart, dcAnbindung, dcBild,         dcLangtextNr,   dcTextkz};
+    dcKostenart, dcAnbindung, dcBild,         dcLangtextNr,   dcTextkz,   dcStaffelpreise,
+    dcZuAbschlag};
 
 /// The default selection with kWithData: every column with data but "Kurztext (1+2)".
 const TCols kDefaultChecked = {dcArtNr,  dcKurztext1, dcKurztext2,   dcLangtext,   dcGesamttext,
@@ -268,14 +269,20 @@ TEST_F(ExportFormTest, FillColumnListTakesFirstOccurrenceAndTheCheckedSetAsGiven
   auto dlg = Prepared();
   // Filled twice: the second fill replaces the first.
   dlg->FillColumnList({dcWG, dcBild, dcWG, dcArtNr}, {dcBild, dcEAN, dcUVP});
-  const TCols want = {dcWG,          dcBild,         dcArtNr,      dcKurztext1,    dcKurztext2,
-                      dcKurztext,    dcLangtext,     dcGesamttext, dcME,           dcPE,
-                      dcListenpreis, dcNettopreis,   dcRabGr,      dcRabatt,       dcEK,
-                      dcEAN,         dcMECode,       dcUVP,        dcPreisHinweis, dcRabGrText,
-                      dcHWG,         dcHWGText,      dcWGText,     dcMatchcode,    dcHersteller,
-                      dcHerstArtNr,  dcHerstTyp,     dcAltKurz,    dcAltArtNr,     dcRefKurz,
-                      dcRefArtNr,    dcKatalogseite, dcVPE,        dcLager,        dcKostenart,
-                      dcAnbindung,   dcLangtextNr,   dcTextkz};
+  const TCols want = {dcWG,           dcBild,         dcArtNr,
+                      dcKurztext1,    dcKurztext2,    dcKurztext,
+                      dcLangtext,     dcGesamttext,   dcME,
+                      dcPE,           dcListenpreis,  dcNettopreis,
+                      dcRabGr,        dcRabatt,       dcEK,
+                      dcEAN,          dcMECode,       dcUVP,
+                      dcPreisHinweis, dcRabGrText,    dcHWG,
+                      dcHWGText,      dcWGText,       dcMatchcode,
+                      dcHersteller,   dcHerstArtNr,   dcHerstTyp,
+                      dcAltKurz,      dcAltArtNr,     dcRefKurz,
+                      dcRefArtNr,     dcKatalogseite, dcVPE,
+                      dcLager,        dcKostenart,    dcAnbindung,
+                      dcLangtextNr,   dcTextkz,       dcStaffelpreise,
+                      dcZuAbschlag};
   EXPECT_EQ(dlg->ListedCols(), want);
   // Checked exactly as given, with or without data.
   EXPECT_EQ(dlg->CheckedCols(), (TCols{dcBild, dcEAN, dcUVP}));
@@ -368,12 +375,14 @@ TEST_F(ExportFormTest, MoveButtonsSwapTheSelectedItemWithItsNeighbour) {
     int SelectedAfter;
   };
   const TRow rows[] = {
-      {0, Up, 0, 0, 0},      // first item: nothing happens
-      {37, Down, 0, 0, 37},  // last item: nothing happens
-      {-1, Up, 0, 0, -1},    // nothing selected
-      {-1, Down, 0, 0, -1}, {2, Up, 1, 2, 1},
+      {0, Up, 0, 0, 0},                                // first item: nothing happens
+      {kDnColCount - 1, Down, 0, 0, kDnColCount - 1},  // last item: nothing happens
+      {-1, Up, 0, 0, -1},                              // nothing selected
+      {-1, Down, 0, 0, -1},
+      {2, Up, 1, 2, 1},
       {3, Up, 2, 3, 2},  // unchecked "Kurztext (1+2)" passes checked "Kurztext 2"
-      {0, Down, 0, 1, 1},   {36, Down, 36, 37, 37},
+      {0, Down, 0, 1, 1},
+      {36, Down, 36, 37, 37},
   };
   for (const TRow& r : rows) {
     SCOPED_TRACE(testing::Message() << (r.Button == Up ? "up from " : "down from ") << r.Selected);

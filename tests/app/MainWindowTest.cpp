@@ -187,6 +187,21 @@ TEST_F(MainWindowTest, LongTextOfTheSelectedArticle) {
       memo.startsWith(QString::fromUtf8("Thermostatkopf mit Fl\xC3\xBCssigf\xC3\xBChler\n")))
       << memo.toStdString();
   EXPECT_TRUE(Full(*w, "lblDetailInfo").contains(QStringLiteral("EK 17,43 EUR")));
+  // No steps: their label takes no room.
+  EXPECT_TRUE(w->findChild<QLabel*>(QStringLiteral("lblDetailSteps"))->isHidden());
+}
+
+TEST_F(MainWindowTest, StepsOfTheSelectedArticleUnderThePriceLine) {
+  auto w = Open({Example("dn5.zip")});
+  auto* edit = w->findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+  edit->setText(QStringLiteral("0221015"));
+  QTest::qWait(450);
+  ASSERT_EQ(w->Model()->rowCount(), 1);
+  const QLabel* steps = w->findChild<QLabel*>(QStringLiteral("lblDetailSteps"));
+  EXPECT_FALSE(steps->isHidden());
+  EXPECT_EQ(steps->text().split(u'\n').size(), 3);
+  EXPECT_TRUE(steps->text().startsWith(QString::fromUtf8("Staffelpreis ab 25 bis 49 m: 9,45 EUR")))
+      << steps->text().toStdString();
 }
 
 TEST_F(MainWindowTest, FailedLoadKeepsThePreviousCatalog) {

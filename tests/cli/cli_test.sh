@@ -67,7 +67,9 @@ assert d["Articles"] == 32, d["Articles"]
 assert d["CntPreise"] == 8 and d["CntPreiseOhneArtikel"] == 1 and d["CntRepaired"] == 1
 assert d["CountRabatt"] == 9 and d["CountWG"] == 21
 assert [s["Name"] for s in d["Sources"]] == ["dn5.zip › DATANORM.001", "dn5.zip › DATPREIS.001"]
-assert d["Sources"][0]["Codepage"] == "Windows-1252" and d["Sources"][0]["EndCount"] == 92
+assert d["Sources"][0]["Codepage"] == "Windows-1252" and d["Sources"][0]["EndCount"] == 100
+assert d["CntStaffeln"] == 8 and d["CntStaffelnOhneArtikel"] == 0, d["CntStaffeln"]
+assert "Staffelpreise" in d["ColumnsWithData"] and "ZuAbschlag" in d["ColumnsWithData"]
 assert d["ColumnsWithData"][:3] == ["ArtNr", "Kurztext1", "Kurztext2"]
 for k in ["Lieferant", "Datum", "Waehrung", "Info", "CntDeleted", "CntTextLines", "CntRenamed", "CntHtml"]:
     assert k in d, k
@@ -84,6 +86,14 @@ run 0 show "$ex/dn5.zip" --article 0331110
 expect_out "0331110  –  Thermostatkopf"
 expect_out "EK 17,43 EUR"
 expect_out "Adapter bitte separat bestellen."
+# show: the quantity steps under the price line
+run 0 show "$ex/dn5.zip" --article 0221015
+sed -n 3,5p "$tmp/out" >"$tmp/steps"
+[[ $(cat "$tmp/steps") == "$(printf '%s\n' \
+  "Staffelpreis ab 25 bis 49 m: 9,45 EUR je m (−6,6 % zum Nettopreis)" \
+  "Staffelpreis ab 50 bis 99 m: 8,95 EUR je m (−11,6 % zum Nettopreis)" \
+  "Staffelpreis ab 100 m: 8,50 EUR je m (−16,0 % zum Nettopreis)")" ]] ||
+  fail "show listet die Staffeln nicht unter der Preiszeile: $(cat "$tmp/out")"
 run 1 show "$ex/dn5.zip" --article 4711
 expect_err "Kein Artikel mit der Nummer „4711“ gefunden."
 
@@ -149,6 +159,10 @@ expect_out_is "32 Artikel wurden exportiert:" "$tmp/artikel.xlsx"
 run 0 export "$ex/dn5.zip" -o "$tmp/a.csv" --columns artnr,EK --decimal point --encoding utf8
 head -1 "$tmp/a.csv" | grep -qF $'Artikelnummer;Einkaufspreis (berechnet)\r' || fail "CSV-Kopfzeile"
 grep -qF $'0331110;17.43\r' "$tmp/a.csv" || fail "CSV-Zeile von 0331110"
+# the step columns: quantities without thousands separator, prices per unit on request
+run 0 export "$ex/dn5.zip" -o "$tmp/s.csv" --columns ArtNr,Staffelpreise,ZuAbschlag --per-unit
+grep -qF $'0111015;ab 500 m: 0,685 · ab 1000 m: 0,649;\r' "$tmp/s.csv" || fail "CSV-Staffelpreise"
+grep -qF $'0113110;;−5,00 % auf Listenpreis ab 100 Stück\r' "$tmp/s.csv" || fail "CSV-Zu-/Abschläge"
 run 2 export "$ex/dn5.zip" -o "$tmp/b.csv" --columns ArtNr,Unsinn
 expect_err "Unbekannte Spalte „Unsinn“. Gültige Spalten: ArtNr, Kurztext1"
 run 3 export "$ex/dn5.zip" -o "$tmp/kaputt.zip/x.csv"

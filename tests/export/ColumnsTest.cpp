@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The column model: the 38 columns with their keys, names and widths, key parsing, the cell
+// The column model: the 40 columns with their keys, names and widths, key parsing, the cell
 // value of every column and the detection of the columns that hold data.
 #include <gtest/gtest.h>
 
@@ -63,9 +63,11 @@ const TColRow kCols[kDnColCount] = {
     {TDnCol::dcBild, "Bild", "Bild", "Bild", 140},
     {TDnCol::dcLangtextNr, "LangtextNr", "Langtextnummer", "Langtextnr.", 110},
     {TDnCol::dcTextkz, "Textkz", "Textkennzeichen", "Textkz.", 70},
+    {TDnCol::dcStaffelpreise, "Staffelpreise", "Staffelpreise", "Staffelpreise", 260},
+    {TDnCol::dcZuAbschlag, "ZuAbschlag", "Zu-/Abschläge", "Zu-/Abschl.", 220},
 };
 
-TEST(ColumnsTest, TableHoldsKeysNamesAndWidthsOfAll38Columns) {
+TEST(ColumnsTest, TableHoldsKeysNamesAndWidthsOfAll40Columns) {
   for (int i = 0; i < kDnColCount; ++i) {
     const TColRow& r = kCols[i];
     SCOPED_TRACE(r.Key);
@@ -178,7 +180,13 @@ class CellValueTest : public ::testing::Test {
                          {28, "REF-1"}}),
                     src);
     Feed(cat, TDnFormat::dfDN5,
-         {"P;4711;1;;1234,50;;1;10,00;2;0,85", "P;4711;4;;1500,00", "P;4711;9;;0"});
+         {"P;4711;1;;1234,50;;1;10,00;2;0,85", "P;4711;4;;1500,00", "P;4711;9;;0",
+          // steps in their own price units (per 100 m written out and as code 2), a discount
+          // in percent and a surcharge as an amount per 1 m
+          "Z;N;4711;01;1;Staffel 1;Staffel 1;1;+;2;100;95000;;1;100;1999;",
+          "Z;N;4711;02;1;Staffel 2;Staffel 2;1;+;2;2;90000;;1;2000;99999999;",
+          "Z;N;4711;03;1;Rabatt;;3;-;1;;250;;1;100;;",
+          "Z;N;4711;04;1;Kleinmenge;;2;+;2;1;120;;1;;50;"});
   }
   QString Cell(const char* nr, TDnCol col, const TDnNumFmt& fmt = kNumFmtDE, bool perUnit = false,
                TLangtextMode mode = TLangtextMode::lmJoin) {
@@ -230,6 +238,9 @@ TEST_F(CellValueTest, EveryColumn) {
       {TDnCol::dcBild, "rohr.jpg"},
       {TDnCol::dcLangtextNr, "K1"},
       {TDnCol::dcTextkz, "4"},
+      {TDnCol::dcStaffelpreise, "ab 100 m: 950,00 · ab 2.000 m: 900,00"},
+      {TDnCol::dcZuAbschlag,
+       "−2,50 % auf Listenpreis ab 100 m · +120,00 EUR auf Nettopreis bis 50 m"},
   };
   static_assert(std::size(cases) == kDnColCount);
   for (const auto& c : cases) {
@@ -250,6 +261,9 @@ TEST_F(CellValueTest, PricesPerUnitDivideOnlyPrices) {
       {TDnCol::dcEK, "9,4439"},
       {TDnCol::dcRabatt, "10,00 % / x 0,850"},
       {TDnCol::dcVPE, "10"},
+      {TDnCol::dcStaffelpreise, "ab 100 m: 9,50 · ab 2.000 m: 9,00"},
+      {TDnCol::dcZuAbschlag,
+       "−2,50 % auf Listenpreis ab 100 m · +1,20 EUR auf Nettopreis bis 50 m"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ColumnKey(c.Col).toStdString());
@@ -407,6 +421,71 @@ TEST(ColumnsWithDataTest, LongTextColumns) {
     EXPECT_EQ(withData.Has(TDnCol::dcLangtext), c.Langtext);
     EXPECT_EQ(withData.Has(TDnCol::dcGesamttext), c.Gesamttext);
   }
+}
+
+TEST_F(CellValueTest, StepsInFileFormats) {
+  // Files: the chosen decimal separator and no thousands separator, prices as in the table.
+  EXPECT_EQ(Cell("4711", TDnCol::dcStaffelpreise, kNumFmtInvariant),
+            U("ab 100 m: 950.00 · ab 2000 m: 900.00"));
+  EXPECT_EQ(Cell("4711", TDnCol::dcStaffelpreise, TDnNumFmt{u',', QChar()}, true),
+            U("ab 100 m: 9,50 · ab 2000 m: 9,00"));
+  EXPECT_EQ(Cell("4711", TDnCol::dcZuAbschlag, kNumFmtInvariant),
+            U("−2.50 % auf Listenpreis ab 100 m · +120.00 EUR auf Nettopreis bis 50 m"));
+}
+
+TEST(StaffelTextTest, QuantitiesAndPrices) {
+  auto step = [](int art, double wert, double ab, double bis, int pe = 1) {
+    TDnStaffel s;
+    s.Art = art;
+    s.Wert = wert;
+    s.Ab = ab;
+    s.Bis = bis;
+    s.PE = pe;
+    return s;
+  };
+  const struct {
+    const char* Name;
+    std::vector<TDnStaffel> Steps;
+    const char* Unit;
+    int ArticlePE;
+    bool PerUnit;
+    const char* Expected;
+  } cases[] = {
+      {"roofing membrane",
+       {step(1, 6.26, 45, 899), step(1, 5.81, 900, 1799), step(1, 5.36, 1800, 0)},
+       "m²",
+       1,
+       false,
+       "ab 45 m²: 6,26 · ab 900 m²: 5,81 · ab 1.800 m²: 5,36"},
+      {"no unit, no from quantity",
+       {step(1, 2, 0, 9), step(1, 1.5, 0, 0)},
+       "",
+       1,
+       false,
+       "bis 9: 2,00 · 1,50"},
+      {"decimal quantity, price per 1000 shown per 10",
+       {step(1, 250, 2.5, 0, 1000)},
+       "kg",
+       10,
+       false,
+       "ab 2,5 kg: 2,50"},
+      {"per unit divides by the step's own unit",
+       {step(1, 250, 2.5, 0, 1000)},
+       "kg",
+       10,
+       true,
+       "ab 2,5 kg: 0,25"},
+      {"conditions are not prices", {step(3, 2.5, 100, 0)}, "Stück", 1, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(StaffelpreisText(c.Steps, U(c.Unit), c.ArticlePE, kNumFmtDE, c.PerUnit),
+              U(c.Expected));
+  }
+  TDnStaffel discount = step(3, 2.5, 100, 0);
+  discount.Abschlag = true;
+  EXPECT_EQ(ZuAbschlagText({discount}, U("Stück"), 1, U("EUR"), kNumFmtDE, false),
+            U("−2,50 % auf Listenpreis ab 100 Stück"));
 }
 
 TEST_F(CellValueTest, RichArticleFillsEveryColumn) {

@@ -234,17 +234,20 @@ TEST_F(XlsxWriterTest, NoArticlesKeepRowOne) {
   }
 }
 
-TEST_F(XlsxWriterTest, ThirtyEightColumnsEndAtAL) {
+TEST_F(XlsxWriterTest, FortyColumnsEndAtAN) {
   TCsvOptions opt;
   for (int i = 0; i < kDnColCount; ++i) opt.Cols.push_back(TDnCol(i));
   const std::vector<TMember> package = Write(opt, {Art(u"1001")});
   const std::string sheet = Member(package, "xl/worksheets/sheet1.xml");
-  EXPECT_NE(sheet.find("<dimension ref=\"A1:AL2\"/>"), std::string::npos);
-  EXPECT_NE(sheet.find("<c r=\"AL1\" s=\"1\" t=\"inlineStr\"><is><t>Textkennzeichen</t></is></c>"
-                       "</row>"),
-            std::string::npos);
-  EXPECT_NE(sheet.find("<autoFilter ref=\"A1:AL2\"/>"), std::string::npos);
-  EXPECT_NE(Member(package, "xl/workbook.xml").find(">Artikel!$A$1:$AL$2</definedName>"),
+  EXPECT_NE(sheet.find("<dimension ref=\"A1:AN2\"/>"), std::string::npos);
+  EXPECT_NE(
+      sheet.find("<c r=\"AL1\" s=\"1\" t=\"inlineStr\"><is><t>Textkennzeichen</t></is></c>"
+                 "<c r=\"AM1\" s=\"1\" t=\"inlineStr\"><is><t>Staffelpreise</t></is></c>"
+                 "<c r=\"AN1\" s=\"1\" t=\"inlineStr\"><is><t>Zu-/Abschl\xC3\xA4ge</t></is></c>"
+                 "</row>"),
+      std::string::npos);
+  EXPECT_NE(sheet.find("<autoFilter ref=\"A1:AN2\"/>"), std::string::npos);
+  EXPECT_NE(Member(package, "xl/workbook.xml").find(">Artikel!$A$1:$AN$2</definedName>"),
             std::string::npos);
 
   // The widths by ordinal: the table width / 6.5, long texts 80, within 8..80.
@@ -252,7 +255,7 @@ TEST_F(XlsxWriterTest, ThirtyEightColumnsEndAtAL) {
                                 "8.0",  "14.8", "14.8", "14.8", "23.1", "11.7", "24.6", "16.9",
                                 "16.3", "8.6",  "27.7", "8.6",  "30.8", "21.5", "18.5", "21.5",
                                 "21.5", "21.5", "13.8", "18.5", "13.8", "18.5", "12.3", "12.3",
-                                "15.4", "10.8", "15.4", "21.5", "16.9", "10.8"};
+                                "15.4", "10.8", "15.4", "21.5", "16.9", "10.8", "40.0", "33.8"};
   std::string cols = "<cols>";
   for (int i = 0; i < kDnColCount; ++i)
     cols += "<col min=\"" + std::to_string(i + 1) + "\" max=\"" + std::to_string(i + 1) +

@@ -38,6 +38,7 @@ TEST(DetailTextsTest, NoArticleGivesThreeEmptyTexts) {
   const TDnDetailTexts d = DetailTexts(cat, nullptr);
   EXPECT_TRUE(d.Head.isEmpty());
   EXPECT_TRUE(d.Info.isEmpty());
+  EXPECT_TRUE(d.Staffeln.isEmpty());
   EXPECT_TRUE(d.Memo.isEmpty());
 }
 
@@ -166,6 +167,44 @@ TEST(DetailTextsTest, InfoLineUsesCatalogCurrency) {
   Feed(cat, TDnFormat::dfDN5, {"V;050;;20240131;CHF", "A;N;1;;;Stk;1;;1,00;R1", "R;R1;1;50,00;X"});
   EXPECT_EQ(DetailTexts(cat, Find(cat, "1")).Info,
             U("Listenpreis 1,00 CHF je Stück  ·  Rabattgruppe R1 (50,00 %)  ·  EK 0,50 CHF"));
+}
+
+TEST(DetailTextsTest, StepsOneLineEachWithTheirDifferenceToTheBasePrice) {
+  TDnCatalog cat;
+  // The shape of a real roofing catalog: a net price per m² and three quantity steps.
+  Feed(cat, TDnFormat::dfDN5,
+       {"A;N;4711;Dachbahn;;MTK;2;1;894",
+        "Z;N;4711;01;1;Staffelpr. 45 bis 899;Staffelpr. 45 bis 899;1;+;2;1;626;;1;45;899;",
+        "Z;N;4711;02;1;Staffelpr. 900 bis 1799;Staffelpr. 900 bis 1799;1;+;2;1;581;;1;900;1799;",
+        "Z;N;4711;03;1;Staffelpr. ab 1800;Staffelpr. ab 1800;1;+;2;1;536;;1;1800;99999999;",
+        "Z;N;4711;04;1;Rabatt;;3;-;1;;250;;1;100;;", "Z;N;4711;05;1;;;2;+;2;1;45;;1;;44;",
+        "A;N;2;Kabel;;MTR;1;2;12000", "Z;N;2;1;1;;;1;+;1;1;100;;1;500;;",
+        "A;N;3;Ohne;;Stk;1;1;100"});
+  EXPECT_EQ(DetailTexts(cat, Find(cat, "4711")).Staffeln,
+            U("Staffelpreis ab 45 bis 899 m²: 6,26 EUR je m² (−30,0 % zum Nettopreis)\n"
+              "Staffelpreis ab 900 bis 1.799 m²: 5,81 EUR je m² (−35,0 % zum Nettopreis)\n"
+              "Staffelpreis ab 1.800 m²: 5,36 EUR je m² (−40,0 % zum Nettopreis)\n"
+              "Abschlag ab 100 m²: −2,50 % auf Listenpreis\n"
+              "Zuschlag bis 44 m²: +0,45 EUR je m² auf Nettopreis (+5,0 %)"));
+  // Price per 100 m: the step's price per 1 m is shown per 100 m like the price line.
+  EXPECT_EQ(DetailTexts(cat, Find(cat, "2")).Staffeln,
+            U("Staffelpreis ab 500 m: 100,00 EUR je 100 m (−16,7 % zum Listenpreis)"));
+  EXPECT_TRUE(DetailTexts(cat, Find(cat, "3")).Staffeln.isEmpty());
+}
+
+TEST(DetailTextsTest, ManyStepsEndWithHowManyMore) {
+  TDnCatalog cat;
+  TDnSourceInfo src;
+  cat.ParseRecord(TDnFormat::dfDN5, U("A;N;1;Schraube;;Stk;1;1;100"), src);
+  const int count = kDetailMaxStaffeln + 3;
+  for (int i = 1; i <= count; ++i)
+    cat.ParseRecord(TDnFormat::dfDN5, QStringLiteral("Z;N;1;%1;1;;;1;+;1;1;90;;1;%1;;").arg(i),
+                    src);
+  const QStringList lines = DetailTexts(cat, Find(cat, "1")).Staffeln.split(u'\n');
+  ASSERT_EQ(lines.size(), kDetailMaxStaffeln + 1);
+  EXPECT_EQ(lines.front(),
+            U("Staffelpreis ab 1 Stück: 0,90 EUR je Stück (−10,0 % zum Listenpreis)"));
+  EXPECT_EQ(lines.back(), U("… 3 weitere Staffeln"));
 }
 
 TEST(DetailTextsTest, MemoShowsLongTextWithCrLf) {

@@ -405,6 +405,26 @@ TEST_F(BrowserTest, SortsTextsFoldingAsciiLettersOnly) {
   EXPECT_EQ(Shown(), L({"3003", "3007", "3001", "3002", "3005", "3006", "3004"}));
 }
 
+TEST_F(BrowserTest, StepColumnsShowTheirTextAndSortAsText) {
+  Load({QStringLiteral("A;N;1;Rohr;;Stk;1;1;1000"), QStringLiteral("A;N;2;Rohr;;Stk;1;1;1000"),
+        QStringLiteral("A;N;3;Rohr;;Stk;1;1;1000"),
+        QStringLiteral("Z;N;1;01;1;;;1;+;1;1;900;;1;50;;"),
+        QStringLiteral("Z;N;2;01;1;;;1;+;1;1;950;;1;100;;"),
+        QStringLiteral("Z;N;2;02;1;;;3;-;1;1;200;;1;500;;")});
+  ASSERT_TRUE(B.WithData().Has(C::dcStaffelpreise));
+  ASSERT_TRUE(B.WithData().Has(C::dcZuAbschlag));
+  B.BuildColumns(QStringLiteral("ArtNr,Staffelpreise,ZuAbschlag"));
+  B.ApplyFilter(QString(), false);
+  EXPECT_EQ(B.CellText(1, 0), QString::fromUtf8("ab 50 St\xC3\xBC"
+                                                "ck: 9,00"));
+  EXPECT_EQ(B.CellText(2, 1), QString::fromUtf8("\xE2\x88\x92"
+                                                "2,00 % auf Listenpreis ab 500 St\xC3\xBC"
+                                                "ck"));
+  // As text: "ab 100" before "ab 50", empty cells last.
+  SortBy(C::dcStaffelpreise, false);
+  EXPECT_EQ(Shown(), L({"2", "1", "3"}));
+}
+
 TEST_F(BrowserTest, HeaderClickTogglesDirectionAndMarksHeader) {
   Load({Art("1", QStringLiteral("Rohr"), "30,00"), Art("2", QStringLiteral("Muffe"), "10,00"),
         Art("3", QStringLiteral("Bogen"), "20,00")});

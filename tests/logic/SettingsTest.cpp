@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "TestFileSizeLimit.h"
+#include "logic/DnCommands.h"
+#include "logic/DnWindowLayout.h"
 #include "logic/uSettings.h"
 #include "model/DatanormModel.h"
 
@@ -247,6 +249,31 @@ TEST_F(SettingsTest, ReadsValues) {
     s.Load();
     EXPECT_EQ(Dump(s), DefaultsWith(c.Expected));
   }
+}
+
+TEST_F(SettingsTest, StepColumnsSurviveSaveAndLoad) {
+  // The two step columns, as this version stores them: table, widths and export columns.
+  WriteIni(kBom +
+           "[Tabelle]\r\nSpalten=ArtNr,Staffelpreise,ZuAbschlag\r\n"
+           "[Hauptfenster]\r\nSpaltenbreiten=Staffelpreise:300,ZuAbschlag:250\r\n"
+           "[CSV]\r\nSpalten=ZuAbschlag,ArtNr,Staffelpreise\r\n");
+  TAppSettings s;
+  s.Load();
+  s.Save();
+  TAppSettings t;
+  t.Load();
+  EXPECT_EQ(t.GridCols, QStringLiteral("ArtNr,Staffelpreise,ZuAbschlag"));
+  EXPECT_EQ(GridColumnWidth(t.ColWidths, TDnCol::dcStaffelpreise), 300);
+  EXPECT_EQ(GridColumnWidth(t.ColWidths, TDnCol::dcZuAbschlag), 250);
+  EXPECT_EQ(ExportOptionsFromSettings(t).Cols,
+            (std::vector<TDnCol>{TDnCol::dcZuAbschlag, TDnCol::dcArtNr, TDnCol::dcStaffelpreise}));
+  EXPECT_TRUE(ReadIni().contains("Spalten=ZuAbschlag,ArtNr,Staffelpreise\r\n"));
+  // A file of an older version names neither: its columns load as they were.
+  WriteIni(kBom + "[Tabelle]\r\nSpalten=ArtNr,EAN\r\n[CSV]\r\nSpalten=EAN,Textkz\r\n");
+  t.Load();
+  EXPECT_EQ(t.GridCols, QStringLiteral("ArtNr,EAN"));
+  EXPECT_EQ(ExportOptionsFromSettings(t).Cols,
+            (std::vector<TDnCol>{TDnCol::dcEAN, TDnCol::dcTextkz}));
 }
 
 TEST_F(SettingsTest, SaveKeepsOtherSectionsAndKeysInPlace) {

@@ -75,7 +75,8 @@ std::string Field(const TDnCatalog& c, const TDnArticle& a, const std::string& n
   return "?field " + name;
 }
 
-const std::string k40 = std::string(40, 'K');
+// 40 characters ending in lower case, the way a word broken at the 40th character ends.
+const std::string k40 = std::string(39, 'K') + "k";
 
 TEST_F(RecordsTest, RecordLinesToArticleFields) {
   const std::string longLine = "A;N;J1;" + k40 + ";rohr;Stk";
@@ -618,6 +619,276 @@ TEST(InvalidPriceFieldsTest, FirstTwentyOfAKindThenItsTotal) {
   // A total only for the kind with more than 20.
   expected << QString::fromUtf8("\xE2\x80\xA6 insgesamt 25 ung\xC3\xBCltige Preise");
   EXPECT_EQ(cat.Log, expected);
+}
+
+TEST(KtJoinTest, JoinsWithoutBlankOnlyWhereAWordWasBroken) {
+  // Line 1 is padded in front to the 40 characters it fills in the record.
+  const struct {
+    const char* End1;
+    const char* Line2;
+    bool Join;
+  } cases[] = {
+      // separate phrases from real catalogs: joined with a blank
+      {"Dachbahn 1,50 x 3", "1,5m x 30 m", false},
+      {"Meldeeinheit akust. und opt.", "Sprachsignalgeber", false},
+      {"Meldersockel", "VPE 10 Stck.", false},
+      {"Paket2", "mit 4 Mikrom.-Steckern", false},
+      {"Bediensystem", "Format A3, sep.", false},
+      // a word broken at the 40th character, or at its hyphen
+      {"Ventil DN 15 Durchga", "ngsform, Messing", true},
+      {"Installations-", "rohr", true},
+      {"Wandgeh", "\xC3\xA4use", true},  // "äuse"
+      {"Flie\xC3\x9F", "band", true},    // ends in "ß"
+      {"Installations-", "Rohr", false},
+      // two lower-case words cannot be told from a broken one
+      {"Handmelder", "rot", true},
+  };
+  for (const auto& c : cases) {
+    const QString line1 = QString::fromUtf8(c.End1).rightJustified(40, u'x');
+    SCOPED_TRACE(line1.toStdString() + " + " + c.Line2);
+    EXPECT_EQ(NeedsKtJoin(line1, QString::fromUtf8(c.Line2)), c.Join);
+  }
+  const QString full = QString(39, u'x') + u'a';
+  EXPECT_FALSE(NeedsKtJoin(full.first(39), u"bc"));  // line 1 not full
+  EXPECT_FALSE(
+      NeedsKtJoin(full.first(39) + QStringLiteral("  "), u"bc"));  // full only with its blanks
+  EXPECT_FALSE(NeedsKtJoin(full, u" bc"));                         // line 2 begins with a blank
+  EXPECT_FALSE(NeedsKtJoin(full, u""));
+  EXPECT_TRUE(NeedsKtJoin(full + QStringLiteral("   "), u"bc"));  // trailing blanks do not count
+}
+
+// --- steps and price conditions (Z records) ------------------------------------------------
+
+/// The article's steps as "Nr Art±Basis PE Wert Ab-Bis Kurztext/Langtext", joined by " | ".
+std::string StepsText(const TDnCatalog& c, const TDnArticle& a) {
+  std::string out;
+  for (const TDnStaffel& s : c.Staffeln(a)) {
+    if (!out.empty()) out += " | ";
+    out += std::to_string(s.Nr) + " " + std::to_string(s.Art) + (s.Abschlag ? "-" : "+") +
+           std::to_string(s.Basis) + " " + std::to_string(s.PE) + " " +
+           QString::number(s.Wert).toStdString() + " " + QString::number(s.Ab).toStdString() + "-" +
+           QString::number(s.Bis).toStdString() + " " + s.Kurztext.toStdString();
+    if (!s.Langtext.isEmpty()) out += "/" + s.Langtext.toStdString();
+  }
+  return out;
+}
+
+TEST(StaffelTest, ZLinesToSteps) {
+  const char* kA = "A;N;4711;Dachbahn;;MTK;2;1;894";
+  const struct {
+    const char* Name;
+    std::vector<const char*> Lines;
+    const char* Steps;
+    int Read, WithoutArticle, Bad;
+  } cases[] = {
+      {"graduated prices as real files write them, the last one and above",
+       {kA, "Z;N;4711;01;1;Staffelpr. 45 bis 899;Staffelpr. 45 bis 899;1;+;2;1;626;;1;45;899;",
+        "Z;N;4711;02;1;Staffelpr. 900 bis 1799;Staffelpr. 900 bis 1799;1;+;2;1;581;;1;900;1799;",
+        "Z;N;4711;03;1;Staffelpr. ab 1800;Staffelpr. ab 1800;1;+;2;1;536;;1;1800;99999999;"},
+       "1 1+2 1 6.26 45-899 Staffelpr. 45 bis 899 | 2 1+2 1 5.81 900-1799 Staffelpr. 900 bis "
+       "1799 | 3 1+2 1 5.36 1800-0 Staffelpr. ab 1800",
+       3,
+       0,
+       0},
+      {"amount and percent, surcharge and discount, both bases, price unit codes",
+       {kA, "Z;N;4711;1;1;Zuschlag;Kleinmenge;2;+;2;2;1500;;1;;9;",
+        "Z;N;4711;2;1;Rabatt;;3;-;1;1000;250;;1;100;;", "Z;N;4711;3;1;;;3;;;;100;;;;;"},
+       "1 2+2 100 15 0-9 Zuschlag/Kleinmenge | 2 3-1 1000 2.5 100-0 Rabatt | 3 3+1 1 1 0-0 ",
+       3,
+       0,
+       0},
+      {"decimals written out, 0 as to quantity means and above",
+       {kA, "Z;N;4711;01;1;;;1;+;2;1;6,26;;1;2,5;0;", "Z;N;4711;02;1;;;1;+;2;1;5.5;;1;10,000;;"},
+       "1 1+2 1 6.26 2.5-0  | 2 1+2 1 5.5 10-0 ",
+       2,
+       0,
+       0},
+      {"change replaces the step of that number, out of order is sorted",
+       {kA, "Z;N;4711;03;1;c;;1;+;2;1;300;;1;30;;", "Z;N;4711;01;1;a;;1;+;2;1;100;;1;10;;",
+        "Z;N;4711;02;1;b;;1;+;2;1;200;;1;20;;", "Z;A;4711;01;1;a2;;1;+;2;1;150;;1;10;;",
+        "Z;N;4711;02;1;b2;;1;+;2;1;250;;1;20;;"},
+       "1 1+2 1 1.5 10-0 a2 | 2 1+2 1 2.5 20-0 b2 | 3 1+2 1 3 30-0 c",
+       5,
+       0,
+       0},
+      {"delete one step, then one that does not exist",
+       {kA, "Z;N;4711;01;1;a;;1;+;2;1;100;;1;10;;", "Z;N;4711;02;1;b;;1;+;2;1;200;;1;20;;",
+        "Z;L;4711;01", "Z;L;4711;07"},
+       "2 1+2 1 2 20-0 b",
+       4,
+       0,
+       0},
+      {"delete all steps, then a new one",
+       {kA, "Z;N;4711;01;1;a;;1;+;2;1;100;;1;10;;", "Z;N;4711;02;1;b;;1;+;2;1;200;;1;20;;",
+        "Z;L;4711;;", "Z;N;4711;05;1;e;;1;+;2;1;500;;1;50;;"},
+       "5 1+2 1 5 50-0 e",
+       4,
+       0,
+       0},
+      {"deleted step read again",
+       {kA, "Z;N;4711;01;1;a;;1;+;2;1;100;;1;10;;", "Z;N;4711;02;1;b;;1;+;2;1;200;;1;20;;",
+        "Z;L;4711;01", "Z;N;4711;01;1;a2;;1;+;2;1;110;;1;10;;"},
+       "1 1+2 1 1.1 10-0 a2 | 2 1+2 1 2 20-0 b",
+       4,
+       0,
+       0},
+      {"before its article: counted, not kept",
+       {"Z;N;4711;01;1;a;;1;+;2;1;100;;1;10;;", kA},
+       "",
+       0,
+       1,
+       0},
+      {"a deleted article loses its steps",
+       {kA, "Z;N;4711;01;1;a;;1;+;2;1;100;;1;10;;", "A;L;4711", kA},
+       "",
+       1,
+       0,
+       0},
+      {"not understood",
+       {kA,
+        "Z;N;4711;01;1;;;7;+;2;1;100;;1;10;;",
+        "Z;N;4711;01;1;;;0;+;2;1;100;;1;10;;",
+        "Z;N;4711;01;1;;;1;+;2;1;abc;;1;10;;",
+        "Z;N;4711;01;1;;;1;+;2;1;-500;;1;10;;",
+        "Z;N;4711;01;1;;;1;+;2;1;12345678901234567890;;1;10;;",
+        "Z;N;4711;01;1;;;1;+;2;1;;;1;10;;",
+        "Z;N;4711;01;1;;;1;+;2;1;100;;1;-10;;",
+        "Z;N;4711;01;1;;;1;+;2;1;100;;1;12345678901234567890;;",
+        "Z;N;4711;01;1;;;1;+;2;1;100;;1;10;12345678901234567890;",
+        "Z;N;4711;01;1;;;1;+;2;1;100;;1;10;x;",
+        "Z;N;4711;01;1;;;1;+;2;1;100;;1;50;10;",
+        "Z;N;4711;01;1;;;1;*;2;1;100;;1;10;;",
+        "Z;N;4711;01;1;;;1;+;9;1;100;;1;10;;",
+        "Z;N;4711;01;1;;;1;+;2;7;100;;1;10;;",
+        "Z;N;4711;x;1;;;1;+;2;1;100;;1;10;;",
+        "Z;N;4711;-1;1;;;1;+;2;1;100;;1;10;;",
+        "Z;L;4711;x",
+        "Z",
+        "Z;;;;;;;;;;;;;;;;"},
+       "",
+       0,
+       0,
+       19},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDnCatalog cat;
+    TDnSourceInfo src;
+    for (const char* line : c.Lines)
+      cat.ParseRecord(TDnFormat::dfDN5, QString::fromUtf8(line), src);
+    const TDnArticle* a = cat.FindArticle(u"4711");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(StepsText(cat, *a), c.Steps);
+    EXPECT_EQ(cat.HasStaffeln(*a, false), std::string(c.Steps).find(" 1+") != std::string::npos);
+    EXPECT_EQ(cat.CntStaffeln, c.Read);
+    EXPECT_EQ(cat.CntStaffelnOhneArtikel, c.WithoutArticle);
+    EXPECT_EQ(cat.CntStaffelnUngueltig, c.Bad);
+  }
+}
+
+TEST(StaffelTest, Dn4KeepsZUnread) {
+  TDnCatalog cat;
+  TDnSourceInfo src;
+  cat.ParseRecord(TDnFormat::dfDN4, u"A;N;4711;;Rohr;;1;0;Stk;100", src);
+  cat.ParseRecord(TDnFormat::dfDN4, u"Z;N;4711;01;1;;;1;+;2;1;100;;1;10;;", src);
+  EXPECT_EQ(cat.CntStaffeln, 0);
+  EXPECT_TRUE(cat.Staffeln(*cat.FindArticle(u"4711")).empty());
+}
+
+/// Loads \a data as DATANORM.001 from a temporary folder.
+void LoadBytes(TDnCatalog& cat, const QByteArray& data) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("DATANORM.001"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(data);
+  f.close();
+  cat.LoadFiles({path}, nullptr);
+}
+
+TEST(StaffelTest, LogNamesTheRecordsNotReadAndCountsThoseWithoutArticle) {
+  TDnCatalog cat;
+  LoadBytes(cat,
+            "V;050;A;20240131;EUR;;;;Muster\r\n"
+            "Z;N;4711;01;1;;;1;+;2;1;100;;1;10;;\r\n"
+            "A;N;4711;Rohr;;Stk;1;1;894\r\n"
+            "Z;N;4711;01;1;;;7;+;2;1;100;;1;10;;\r\n"
+            "Z;N;4711;02;1;;;1;+;2;1;1,2,3;;1;10;;\r\n"
+            "Z;N;;01;1;;;1;+;2;1;100;;1;10;;\r\n"
+            "Z;N;4712;01;1;;;1;+;2;1;100;;1;10;;\r\n"
+            "E;8\r\n");
+  EXPECT_EQ(
+      cat.Log,
+      QStringList({QString::fromUtf8(
+                       "DATANORM.001: DATANORM 5, DOS (CP850), 7 S\xC3\xA4tze, Stand 31.01.2024"),
+                   QString::fromUtf8("DATANORM.001, Zeile 4: Staffelsatz bei Artikel 4711 "
+                                     "nicht ausgewertet (Art \xE2\x80\x9E"
+                                     "7\xE2\x80\x9C ung\xC3\xBCltig)"),
+                   QString::fromUtf8("DATANORM.001, Zeile 5: Staffelsatz bei Artikel 4711 "
+                                     "nicht ausgewertet (Wert \xE2\x80\x9E"
+                                     "1,2,3\xE2\x80\x9C ung\xC3\xBCltig)"),
+                   QString::fromUtf8("DATANORM.001, Zeile 6: Staffelsatz nicht ausgewertet "
+                                     "(ohne Artikelnummer)"),
+                   QString::fromUtf8("Satzart \"Z\" nicht ausgewertet (3 S\xC3\xA4tze)"),
+                   QString::fromUtf8("2 Staffels\xC3\xA4tze ohne passenden Artikel")}));
+}
+
+TEST(StaffelTest, ThousandsOfStepsOutOfOrderForOneArticle) {
+  // Written backwards, every number twice and every tenth removed again: sorted and resolved
+  // once at the end of loading, without a pass over the run per record.
+  QByteArray data("V;050;A;20240131;EUR;;;;Muster\r\nA;N;4711;Rohr;;Stk;1;1;894\r\n");
+  const int n = 20000;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = n; i >= 1; --i)
+      data += "Z;N;4711;" + QByteArray::number(i) + ";1;;;1;+;2;1;" + QByteArray::number(i + pass) +
+              ";;1;" + QByteArray::number(i) + ";;\r\n";
+  for (int i = 10; i <= n; i += 10) data += "Z;L;4711;" + QByteArray::number(i) + "\r\n";
+  TDnCatalog cat;
+  LoadBytes(cat, data);
+  const std::vector<TDnStaffel> steps = cat.Staffeln(*cat.FindArticle(u"4711"));
+  ASSERT_EQ(steps.size(), size_t(n - n / 10));
+  for (size_t i = 1; i < steps.size(); ++i) ASSERT_LT(steps[i - 1].Nr, steps[i].Nr);
+  EXPECT_EQ(steps.front().Nr, 1u);
+  EXPECT_DOUBLE_EQ(steps.front().Wert, 0.02);  // the second pass replaced the first
+  EXPECT_EQ(steps.back().Nr, uint32_t(n - 1));
+}
+
+TEST(StaffelTest, MoreStepsThanAnArticleKeepsAreCountedAndTheRestKept) {
+  TDnCatalog cat;
+  TDnSourceInfo src;
+  cat.ParseRecord(TDnFormat::dfDN5, u"A;N;4711;Rohr;;Stk;1;1;894", src);
+  const int extra = 3;
+  for (int i = 1; i <= TDnCatalog::kMaxStaffeln + extra; ++i)
+    cat.ParseRecord(TDnFormat::dfDN5, QStringLiteral("Z;N;4711;%1;1;;;1;+;2;1;100;;1;%1;;").arg(i),
+                    src);
+  // A change of a kept step still counts.
+  cat.ParseRecord(TDnFormat::dfDN5, u"Z;A;4711;5;1;;;1;+;2;1;555;;1;5;;", src);
+  const std::vector<TDnStaffel> steps = cat.Staffeln(*cat.FindArticle(u"4711"));
+  ASSERT_EQ(steps.size(), size_t(TDnCatalog::kMaxStaffeln));
+  EXPECT_DOUBLE_EQ(steps[4].Wert, 5.55);
+  EXPECT_EQ(cat.CntStaffelnUngueltig, extra);
+}
+
+TEST(StaffelTest, StepsOfArticlesReadInTurnsStayApart) {
+  // Each article's run moves to the end of the store when it is full; the steps must follow.
+  TDnCatalog cat;
+  TDnSourceInfo src;
+  for (const char* nr : {"A1", "A2", "A3"})
+    cat.ParseRecord(TDnFormat::dfDN5,
+                    QStringLiteral("A;N;%1;Rohr;;Stk;1;1;894").arg(QLatin1String(nr)), src);
+  for (int i = 1; i <= 40; ++i)
+    for (int k = 1; k <= 3; ++k)
+      cat.ParseRecord(
+          TDnFormat::dfDN5,
+          QStringLiteral("Z;N;A%1;%2;1;;;1;+;2;1;%3;;1;%2;;").arg(k).arg(i).arg(k * 1000 + i), src);
+  for (int k = 1; k <= 3; ++k) {
+    const std::vector<TDnStaffel> steps =
+        cat.Staffeln(*cat.FindArticle(QStringLiteral("A%1").arg(k)));
+    ASSERT_EQ(steps.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+      EXPECT_DOUBLE_EQ(steps[size_t(i)].Wert, (k * 1000 + i + 1) / 100.0);
+  }
 }
 
 TEST_F(RecordsTest, HeaderRecords) {
