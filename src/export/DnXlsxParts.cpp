@@ -120,7 +120,7 @@ QByteArray WorkbookRelsXml() {
       {{u"rId1", worksheet, u"worksheets/sheet1.xml"}, {u"rId2", styles, u"styles.xml"}});
 }
 
-QByteArray StylesXml() {
+QByteArray StylesXml(bool percent) {
   TDnXmlWriter w;
   w.Declaration().Start(u"styleSheet", {{u"xmlns", kNsMain}});
   w.Start(u"numFmts", {{u"count", u"1"}})
@@ -153,7 +153,7 @@ QByteArray StylesXml() {
       .Empty(u"xf",
              {{u"numFmtId", u"0"}, {u"fontId", u"0"}, {u"fillId", u"0"}, {u"borderId", u"0"}})
       .End(u"cellStyleXfs");
-  w.Start(u"cellXfs", {{u"count", u"4"}});
+  w.Start(u"cellXfs", {{u"count", percent ? u"5" : u"4"}});
   w.Empty(u"xf", {{u"numFmtId", u"0"},
                   {u"fontId", u"0"},
                   {u"fillId", u"0"},
@@ -180,6 +180,13 @@ QByteArray StylesXml() {
                   {u"applyAlignment", u"1"}})
       .Empty(u"alignment", {{u"vertical", u"top"}, {u"wrapText", u"1"}})
       .End(u"xf");
+  if (percent)
+    w.Empty(u"xf", {{u"numFmtId", u"10"},
+                    {u"fontId", u"0"},
+                    {u"fillId", u"0"},
+                    {u"borderId", u"0"},
+                    {u"xfId", u"0"},
+                    {u"applyNumberFormat", u"1"}});
   w.End(u"cellXfs");
   w.Start(u"cellStyles", {{u"count", u"1"}})
       .Empty(u"cellStyle", {{u"name", u"Standard"}, {u"xfId", u"0"}, {u"builtinId", u"0"}})
@@ -205,16 +212,17 @@ QByteArray CoreXml(const QString& title, const QDateTime& nowUtc) {
   return w.Utf8();
 }
 
-QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRow) {
+QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRow,
+                       const QString& sheetName) {
   TDnXmlWriter w;
   w.Declaration().Start(u"workbook", {{u"xmlns", kNsMain}, {u"xmlns:r", kNsDocRel}});
   w.Start(u"bookViews").Empty(u"workbookView").End(u"bookViews");
   w.Start(u"sheets")
-      .Empty(u"sheet", {{u"name", u"Artikel"}, {u"sheetId", u"1"}, {u"r:id", u"rId1"}})
+      .Empty(u"sheet", {{u"name", sheetName}, {u"sheetId", u"1"}, {u"r:id", u"rId1"}})
       .End(u"sheets");
   if (header) {
-    const QString range =
-        QStringLiteral("Artikel!$A$1:$") + lastLetters + u'$' + QString::number(lastRow);
+    const QString range = sheetName + QStringLiteral("!$A$1:$") + lastLetters + u'$' +
+                          QString::number(lastRow);
     w.Start(u"definedNames")
         .Element(u"definedName", range,
                  {{u"name", u"_xlnm._FilterDatabase"}, {u"localSheetId", u"0"}, {u"hidden", u"1"}})
