@@ -108,8 +108,7 @@ QString Line(const QString& label, qint64 value, int indent = 0) {
 }
 
 QString SideLine(const TDnCatalog& cat, const QString& name) {
-  return QStringLiteral("  %1\n  %2, %3 Artikel\n")
-      .arg(name, InfoLine(cat), QString::number(cat.Articles.size()));
+  return QStringLiteral("  %1\n  %2\n").arg(name, InfoLine(cat));
 }
 
 }  // namespace
