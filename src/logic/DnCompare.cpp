@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "infra/DnParallel.h"
+
 namespace {
 
 bool PriceNumber(bool has, double value, double* v) {
@@ -46,24 +48,29 @@ bool SameEK(TDnCmpContext& ctx, const TDnArticle& o, const TDnArticle& n) {
   return SameNumbers(ho, vo, hn, vn);
 }
 
-constexpr uint64_t kFnvBasis = 14695981039346656037ull;
-constexpr uint64_t kFnvPrime = 1099511628211ull;
+constexpr uint64_t kHashStart = 0x9E3779B97F4A7C15ull;
 
-/// Feeds \a text into the FNV-1a hash *\a h, one UTF-16 unit at a time, and a separator.
-template <typename V>
-void FeedHash(uint64_t* h, V text) {
-  uint64_t x = *h;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    x = (x ^ QChar(text[i]).unicode()) * kFnvPrime;
-  }
-  *h = (x ^ 0x10000u) * kFnvPrime;  // no UTF-16 unit has this value
+/// Mixes \a text into the hash *\a h. A catalog keeps a text as Latin-1 exactly when all of
+/// its characters allow it, so equal texts have equal bytes and the bytes can be hashed.
+void FeedHash(uint64_t* h, QLatin1StringView text) {
+  *h = qHashBits(text.data(), size_t(text.size()), size_t(*h) ^ 0x4C31u);
 }
-
+void FeedHash(uint64_t* h, QStringView text) {
+  if (!text.isEmpty()) {
+    bool latin1 = true;
+    for (QChar c : text) latin1 = latin1 && c.unicode() < 256;
+    if (latin1) {
+      // The same text as a catalog may keep it as Latin-1: hash it the same way.
+      const QByteArray l = text.toLatin1();
+      FeedHash(h, QLatin1StringView(l));
+      return;
+    }
+  }
+  *h = qHashBits(text.data(), size_t(text.size()) * sizeof(char16_t), size_t(*h) ^ 0x5531u);
+}
 void FeedHash(uint64_t* h, const QString& text) { FeedHash(h, QStringView(text)); }
 
-void FeedNumber(uint64_t* h, int64_t n) {
-  for (int i = 0; i < 8; ++i) *h = (*h ^ uint64_t((n >> (8 * i)) & 0xFF)) * kFnvPrime;
-}
+void FeedNumber(uint64_t* h, int64_t n) { *h = qHash(qint64(n), size_t(*h)) * 31u + 7u; }
 
 }  // namespace
 
@@ -170,7 +177,7 @@ struct TDnCmpContext::TSide {
     const QString k = (insert ? QLatin1Char('E') : QLatin1Char('T')) + key;
     auto it = Blocks.constFind(k);
     if (it != Blocks.constEnd()) return *it;
-    uint64_t h = kFnvBasis;
+    uint64_t h = kHashStart;
     for (const QString& line : Cat.BlockLines(insert, key)) FeedHash(&h, line);
     Blocks.insert(k, h);
     return h;
@@ -179,7 +186,7 @@ struct TDnCmpContext::TSide {
   /// A hash of what the article's long text is made of: its text block and its own lines
   /// with the insert blocks they name.
   uint64_t LangtextHash(const TDnArticle& a) {
-    uint64_t h = kFnvBasis;
+    uint64_t h = kHashStart;
     if (!a.LangtextKey.IsEmpty()) FeedNumber(&h, int64_t(BlockHash(false, Cat.Str(a.LangtextKey))));
     if (a.HasDLines) {
       for (const TDnDEntry& e : Cat.DLines(a)) {
@@ -228,6 +235,10 @@ bool TDnCmpContext::SameLangtext(const TDnArticle& o, const TDnArticle& n) {
   if (!ho && !hn) return true;
   if (ho && hn && FSide[0]->LangtextHash(o) == FSide[1]->LangtextHash(n)) return true;
   // Made of different pieces (or of nothing on one side), which may still give the same text.
+  if (DeferLangtext) {
+    Deferred = true;
+    return false;
+  }
   return Old.Langtext(o) == New.Langtext(n);
 }
 
@@ -267,61 +278,110 @@ void TDnComparison::Compare(TDnCatalog& oldCat, TDnCatalog& newCat) {
   FListCompared = 0;
   FListPercentSum = 0;
 
-  TDnCmpContext ctx(oldCat, newCat);
+  const qsizetype newCount = newCat.Articles.size();
+  const qsizetype oldCount = oldCat.Articles.size();
   const TArticlePositions oldPos(oldCat.Articles);
-  std::vector<bool> matched(size_t(oldCat.Articles.size()), false);
-  FRows.reserve(size_t(newCat.Articles.size()));
-  std::vector<char16_t> buf;
-  for (const TDnArticle& n : newCat.Articles) {
-    TDnCmpRow row;
-    row.New = &n;
-    const TDnArticle* o = newCat.Pool().Visit(n.ArtNr, [&](auto v) -> const TDnArticle* {
-      if constexpr (std::is_same_v<decltype(v), QStringView>) {
-        return oldCat.FindArticle(v);
+  // Step 1, on two threads: the old partner of every new article (its position + 1, 0 for
+  // none). A new delivery mostly keeps the order of the old one, so the article after the last
+  // partner is tried before the index, which keeps the memory accesses in order.
+  std::vector<uint32_t> partner(size_t(newCount), 0);
+  std::vector<qsizetype> matchedParts(2, 0);
+  const int parts = DnPartsFor(newCount, 50000);
+  DnSplitRange(newCount, parts, [&](qsizetype from, qsizetype to, int part) {
+    std::vector<char16_t> buf;
+    qsizetype next = -1;  // the old position to try first
+    qsizetype matched = 0;
+    for (qsizetype i = from; i < to; ++i) {
+      const TDnArticle& n = newCat.Articles[i];
+      qsizetype pos = -1;
+      if (next >= 0 && next < oldCount &&
+          newCat.Pool().Visit(n.ArtNr, [&](auto v) {
+            return oldCat.Pool().Visit(oldCat.Articles[next].ArtNr,
+                                       [&](auto w) { return QAnyStringView::equal(v, w); });
+          })) {
+        pos = next;
       } else {
-        buf.resize(size_t(v.size()));
-        for (qsizetype i = 0; i < v.size(); ++i) buf[size_t(i)] = char16_t(uchar(v[i].toLatin1()));
-        return oldCat.FindArticle(QStringView(buf.data(), v.size()));
+        const TDnArticle* o = newCat.Pool().Visit(n.ArtNr, [&](auto v) -> const TDnArticle* {
+          if constexpr (std::is_same_v<decltype(v), QStringView>) {
+            return oldCat.FindArticle(v);
+          } else {
+            buf.resize(size_t(v.size()));
+            for (qsizetype k = 0; k < v.size(); ++k)
+              buf[size_t(k)] = char16_t(uchar(v[k].toLatin1()));
+            return oldCat.FindArticle(QStringView(buf.data(), v.size()));
+          }
+        });
+        if (o) pos = oldPos.Of(o);
       }
-    });
-    if (!o) {
-      row.Status = TDnCmpStatus::csNew;
-    } else {
-      row.Old = o;
-      matched[size_t(oldPos.Of(o))] = true;
-      for (size_t f = 0; f < kDnCmpFields.size(); ++f) {
-        const TDnCmpField& field = kDnCmpFields[f];
-        bool same;
-        if (field.Same) {
-          same = field.Same(ctx, *o, n);
-        } else if (field.Number) {
-          double vo, vn;
-          const bool ho = field.Number(oldCat, *o, &vo), hn = field.Number(newCat, n, &vn);
-          same = SameNumbers(ho, vo, hn, vn);
-        } else if (const TDnStr TDnArticle::*member = ColumnDef(field.Col).Field) {
-          same = ctx.SameText(o->*member, n.*member);
-        } else {
-          same = CellValue(oldCat, *o, field.Col, kNumFmtInvariant, false, TLangtextMode::lmJoin) ==
-                 CellValue(newCat, n, field.Col, kNumFmtInvariant, false, TLangtextMode::lmJoin);
-        }
-        if (!same) row.Changed |= uint32_t(1) << f;
-      }
-      row.Status = row.Changed ? TDnCmpStatus::csChanged : TDnCmpStatus::csUnchanged;
-      if (o->HasListe && n.HasListe && o->Listenpreis != 0 && n.Listenpreis != 0) {
-        ++FListCompared;
-        FListPercentSum += (n.Listenpreis - o->Listenpreis) / o->Listenpreis * 100.0;
+      if (pos >= 0) {
+        partner[size_t(i)] = uint32_t(pos + 1);
+        ++matched;
+        next = pos + 1;
       }
     }
-    FRows.push_back(row);
+    matchedParts[size_t(part)] = matched;
+  });
+  const qsizetype removed = oldCount - matchedParts[0] - matchedParts[1];
+
+  // Step 2, on two threads: the rows of the new articles and their changed fields. Each thread
+  // has caches of its own; long texts whose pieces differ are checked afterwards on this thread,
+  // because building a long text fills the catalog's cache.
+  FRows.reserve(size_t(newCount + removed));
+  FRows.resize(size_t(newCount));
+  std::vector<std::vector<qsizetype>> recheck(2);
+  constexpr uint32_t kLangBit = uint32_t(1) << kDnCmpLangtext;
+  DnSplitRange(newCount, parts, [&](qsizetype from, qsizetype to, int part) {
+    TDnCmpContext ctx(oldCat, newCat);
+    ctx.DeferLangtext = true;
+    for (qsizetype i = from; i < to; ++i) {
+      TDnCmpRow& row = FRows[size_t(i)];
+      const TDnArticle& n = newCat.Articles[i];
+      row.New = &n;
+      const uint32_t p = partner[size_t(i)];
+      if (p == 0) {
+        row.Status = TDnCmpStatus::csNew;
+        continue;
+      }
+      const TDnArticle& o = oldCat.Articles[qsizetype(p) - 1];
+      row.Old = &o;
+      for (size_t f = 0; f < kDnCmpFields.size(); ++f)
+        if (!SameField(ctx, int(f), o, n)) row.Changed |= uint32_t(1) << f;
+      if (ctx.Deferred) {
+        ctx.Deferred = false;
+        recheck[size_t(part)].push_back(i);
+      }
+    }
+  });
+  for (const auto& list : recheck)
+    for (qsizetype i : list) {
+      TDnCmpRow& row = FRows[size_t(i)];
+      if (oldCat.Langtext(*row.Old) == newCat.Langtext(*row.New)) row.Changed &= ~kLangBit;
+    }
+
+  // The removed articles: those of the old catalog that no new one took as its partner.
+  {
+    std::vector<bool> taken(size_t(oldCount), false);
+    for (uint32_t p : partner)
+      if (p) taken[p - 1] = true;
+    partner = std::vector<uint32_t>();
+    for (qsizetype i = 0; i < oldCount; ++i) {
+      if (taken[size_t(i)]) continue;
+      TDnCmpRow row;
+      row.Old = &oldCat.Articles[i];
+      row.Status = TDnCmpStatus::csRemoved;
+      FRows.push_back(row);
+    }
   }
-  for (qsizetype i = 0; i < oldCat.Articles.size(); ++i) {
-    if (matched[size_t(i)]) continue;
-    TDnCmpRow row;
-    row.Old = &oldCat.Articles[i];
-    row.Status = TDnCmpStatus::csRemoved;
-    FRows.push_back(row);
-  }
-  for (const TDnCmpRow& row : FRows) {
+
+  for (TDnCmpRow& row : FRows) {
+    if (row.Old && row.New) {
+      row.Status = row.Changed ? TDnCmpStatus::csChanged : TDnCmpStatus::csUnchanged;
+      const TDnArticle &o = *row.Old, &n = *row.New;
+      if (o.HasListe && n.HasListe && o.Listenpreis != 0 && n.Listenpreis != 0) {
+        ++FListCompared;
+        FListPercentSum += (n.Listenpreis - o.Listenpreis) / o.Listenpreis * 100.0;
+      }
+    }
     ++FCount[size_t(row.Status)];
     if (!row.Changed) continue;
     uint32_t kinds = 0;
@@ -333,6 +393,20 @@ void TDnComparison::Compare(TDnCatalog& oldCat, TDnCatalog& newCat) {
     for (int k = 0; k < kDnCmpKindCount; ++k)
       if (kinds & (uint32_t(1) << k)) ++FKindCount[size_t(k)];
   }
+}
+
+bool SameField(TDnCmpContext& ctx, int field, const TDnArticle& o, const TDnArticle& n) {
+  const TDnCmpField& f = kDnCmpFields[size_t(field)];
+  if (f.Same) return f.Same(ctx, o, n);
+  if (f.Number) {
+    double vo, vn;
+    const bool ho = f.Number(ctx.Old, o, &vo), hn = f.Number(ctx.New, n, &vn);
+    return SameNumbers(ho, vo, hn, vn);
+  }
+  if (const TDnStr TDnArticle::*member = ColumnDef(f.Col).Field)
+    return ctx.SameText(o.*member, n.*member);
+  return CellValue(ctx.Old, o, f.Col, kNumFmtInvariant, false, TLangtextMode::lmJoin) ==
+         CellValue(ctx.New, n, f.Col, kNumFmtInvariant, false, TLangtextMode::lmJoin);
 }
 
 std::vector<TDnPriceChange> TDnComparison::LargestListPriceChanges(bool rises, size_t n) const {

@@ -42,8 +42,9 @@ struct TDnCmpField {
 
 /// Every compared value, in the order of the change table. At most 32 (a bit mask per article).
 extern const std::vector<TDnCmpField> kDnCmpFields;
-/// Index of the list price in kDnCmpFields.
+/// Indexes of the list price and the long text in kDnCmpFields.
 constexpr int kDnCmpListenpreis = 0;
+constexpr int kDnCmpLangtext = 9;
 
 /// The field's German name ("Listenpreis"), the long name of its column.
 QString CmpFieldName(int field);
@@ -51,6 +52,9 @@ QString CmpFieldName(int field);
 QString CmpKindName(TDnCmpKind kind);
 /// The key of a kind for --only: "price", "text", "unit", "group", "rabatt", "ean", "maker".
 QString CmpKindKey(TDnCmpKind kind);
+
+/// Whether field \a field is the same in \a o (of ctx.Old) and \a n (of ctx.New).
+bool SameField(TDnCmpContext& ctx, int field, const TDnArticle& o, const TDnArticle& n);
 
 /// One article of the comparison: the article of each side (null where it is missing), the
 /// fields that differ (bit i for kDnCmpFields[i]) and its status.
@@ -89,8 +93,11 @@ class TDnCmpContext {
   /// Whether both articles get the same discounts (own ones, or their group's).
   bool SameRabatt(const TDnArticle& o, const TDnArticle& n);
   /// Whether both articles have the same long text: compares a hash of what each long text is
-  /// made of, and only where those differ the finished texts.
+  /// made of, and only where those differ the finished texts. With DeferLangtext it does not
+  /// build texts (which fills the catalogs' caches) but sets Deferred and answers false.
   bool SameLangtext(const TDnArticle& o, const TDnArticle& n);
+  bool DeferLangtext = false;
+  bool Deferred = false;
 
  private:
   struct TSide;
@@ -101,7 +108,8 @@ class TDnCmpContext {
 /// must outlive it and stay unchanged but for their long-text caches. One thread at a time.
 class TDnComparison {
  public:
-  /// Matches the articles of \a oldCat and \a newCat by article number and classifies them.
+  /// Matches the articles of \a oldCat and \a newCat by article number and classifies them,
+  /// on two threads for a large catalog.
   /// The rows: the newer catalog's articles in its order, then the removed ones in the older
   /// catalog's order. Fills the older catalog's long-text cache only for articles whose long
   /// texts seem to differ.
