@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "logic/DnCommands.h"
 #include "logic/DnCompare.h"
@@ -169,9 +171,31 @@ int RunCompare(const QStringList& args) {
   if (!haveFormat) opt.FileFormat = ExportFormatOfName(output);
   const QString out = output.isEmpty() ? QString() : ExportTargetName(output, opt.FileFormat);
 
-  auto older = LoadSide(files[0], related, QStringLiteral("\u00C4ltere Lieferung"));
-  if (!older) return kExitLoad;
+  // The older delivery loads on a thread of its own while this one loads the newer: reading
+  // waits for the disk and the memory, and the two loads fill each other's pauses.
+  std::optional<TDnLoadResult> olderLoad;
+  std::thread olderThread;
+  if (!qEnvironmentVariableIsSet("TESSARO_COMPARE_SEQUENTIAL")) {
+    try {
+      olderThread = std::thread(
+          [&] { olderLoad.emplace(LoadFileSet({files[0]}, related, nullptr)); });
+    } catch (const std::system_error&) {
+      // No second thread: the sides load one after the other.
+    }
+  }
   auto newer = LoadSide(files[1], related, QStringLiteral("Neuere Lieferung"));
+  std::optional<TDnLoadResult> older;
+  if (olderThread.joinable()) {
+    olderThread.join();
+    if (!olderLoad->Err.isEmpty()) {
+      Err(LoadFailureText(olderLoad->Err) + QLatin1Char('\n'));
+      return kExitLoad;
+    }
+    older = std::move(olderLoad);
+  } else {
+    older = LoadSide(files[0], related, QStringLiteral("\u00C4ltere Lieferung"));
+    if (!older) return kExitLoad;
+  }
   if (!newer) return kExitLoad;
   TDnComparison cmp;
   cmp.Compare(*older->Cat, *newer->Cat);

@@ -272,6 +272,8 @@ void TDnComparison::Compare(TDnCatalog& oldCat, TDnCatalog& newCat) {
   FOld = &oldCat;
   FNew = &newCat;
   FRows.clear();
+  FRemovedPos.clear();
+  FNewCount = size_t(newCat.Articles.size());
   FCount = {};
   FKindCount = {};
   FFieldCount.assign(kDnCmpFields.size(), 0);
@@ -370,6 +372,7 @@ void TDnComparison::Compare(TDnCatalog& oldCat, TDnCatalog& newCat) {
       row.Old = &oldCat.Articles[i];
       row.Status = TDnCmpStatus::csRemoved;
       FRows.push_back(row);
+      FRemovedPos.push_back(i);
     }
   }
 

@@ -140,6 +140,11 @@ class TDnComparison {
 
   /// Old and new value of field \a field in \a row; texts with \a fmt.
   TDnCmpValue Value(const TDnCmpRow& row, int field, const TDnNumFmt& fmt) const;
+  /// The position of row \a row's article in its catalog: the newer one's for a row with a
+  /// newer article (the row's own index), the older one's for a removed article.
+  qsizetype CatalogIndex(size_t row) const {
+    return row < FNewCount ? qsizetype(row) : FRemovedPos[row - FNewCount];
+  }
   /// The article's number and short text, from the newer side where there is one.
   QString ArtNr(const TDnCmpRow& row) const;
   QString Kurztext(const TDnCmpRow& row) const;
@@ -148,6 +153,8 @@ class TDnComparison {
   TDnCatalog* FOld = nullptr;
   TDnCatalog* FNew = nullptr;
   std::vector<TDnCmpRow> FRows;
+  size_t FNewCount = 0;                 // the rows of the newer catalog's articles come first
+  std::vector<qsizetype> FRemovedPos;  // the older catalog's positions of the removed rows
   std::array<qsizetype, 4> FCount{};
   std::vector<qsizetype> FFieldCount;
   std::array<qsizetype, kDnCmpKindCount> FKindCount{};
