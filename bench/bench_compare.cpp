@@ -28,7 +28,8 @@ qint64 StatusKb(const char* key) {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key)) return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ')[0].toLongLong();
+    if (line.startsWith(key))
+      return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ')[0].toLongLong();
   return -1;
 }
 
@@ -68,8 +69,8 @@ int main(int argc, char** argv) {
   const qint64 articles = std::max(older.Cat->Articles.size(), newer.Cat->Articles.size());
   std::printf("articles: %lld old, %lld new\n", static_cast<long long>(older.Cat->Articles.size()),
               static_cast<long long>(newer.Cat->Articles.size()));
-  std::printf("loading as the window does: old %.2f s, new %.2f s, both %.2f s\n", loadOld,
-              loadNew, loadOld + loadNew);
+  std::printf("loading as the window does: old %.2f s, new %.2f s, both %.2f s\n", loadOld, loadNew,
+              loadOld + loadNew);
 
   std::vector<double> times, cpus, summaries;
   qint64 retained = 0, peak = 0;
@@ -89,13 +90,13 @@ int main(int argc, char** argv) {
     const QString text = CmpSummaryText(cmp, oldFile, newFile);
     summaries.push_back(t.elapsed() / 1000.0);
     if (i == 0)
-      std::printf("new %lld, removed %lld, changed %lld, unchanged %lld\n",
-                  static_cast<long long>(cmp.CountNew()), static_cast<long long>(cmp.CountRemoved()),
-                  static_cast<long long>(cmp.CountChanged()),
-                  static_cast<long long>(cmp.CountUnchanged()));
+      std::printf(
+          "new %lld, removed %lld, changed %lld, unchanged %lld\n",
+          static_cast<long long>(cmp.CountNew()), static_cast<long long>(cmp.CountRemoved()),
+          static_cast<long long>(cmp.CountChanged()), static_cast<long long>(cmp.CountUnchanged()));
   }
-  std::printf("comparison: median %.3f s of %d runs (min %.3f, max %.3f)\n", Median(times),
-              repeats, *std::min_element(times.begin(), times.end()),
+  std::printf("comparison: median %.3f s of %d runs (min %.3f, max %.3f)\n", Median(times), repeats,
+              *std::min_element(times.begin(), times.end()),
               *std::max_element(times.begin(), times.end()));
   std::printf("comparison: median %.3f s of processor time (both threads)\n", Median(cpus));
   std::printf("summary text: median %.3f s\n", Median(summaries));

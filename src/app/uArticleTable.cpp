@@ -27,8 +27,8 @@ QVariant TArticleModel::data(const QModelIndex& index, int role) const {
                : FBrowser->CellText(index.column(), index.row());
   }
   if (role == Qt::TextAlignmentRole) {
-    const bool num = cmp ? FCompare->IsNumericColumn(index.column())
-                         : FBrowser->IsNumericColumn(index.column());
+    const bool num =
+        cmp ? FCompare->IsNumericColumn(index.column()) : FBrowser->IsNumericColumn(index.column());
     return int((num ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   }
   // Removed articles of a comparison are shown, but grey.

@@ -3,6 +3,7 @@
 // the older catalog, the selector, sorting and the export of the change table. What the table
 // shows is decided by TDnCompareView; this file only displays and forwards.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QCheckBox>
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QTableView>

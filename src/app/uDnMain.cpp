@@ -262,8 +262,7 @@ void TFrmMain::ApplyColumnWidths() {
   const int first = FCompare.IsActive() ? 1 : 0;
   if (first) FGrid->setColumnWidth(0, 200);
   for (int j = 0; j < FBrowser.ColumnCount(); ++j)
-    FGrid->setColumnWidth(j + first,
-                          GridColumnWidth(Settings().ColWidths, FBrowser.GridColumn(j)));
+    FGrid->setColumnWidth(j + first, GridColumnWidth(Settings().ColWidths, FBrowser.GridColumn(j)));
   FApplyingWidths = false;
 }
 
@@ -332,8 +331,8 @@ void TFrmMain::BuildMenu() {
   file->addSeparator();
   miCompare = add(file, QStringLiteral("Mit \u00E4lterer Lieferung vergleichen \u2026"),
                   QKeySequence(), [this] { CompareDialog(); });
-  miStopCompare = add(file, QStringLiteral("Vergleich beenden"), QKeySequence(),
-                      [this] { StopCompare(); });
+  miStopCompare =
+      add(file, QStringLiteral("Vergleich beenden"), QKeySequence(), [this] { StopCompare(); });
   file->addSeparator();
   miRelated = add(file, QStringLiteral("Zugeh\u00F6rige Dateien mitladen (DATPREIS, WRG, RAB)"),
                   QKeySequence(), [this] {

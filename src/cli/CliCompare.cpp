@@ -7,8 +7,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "logic/DnCommands.h"
 #include "logic/DnCompare.h"
@@ -96,10 +94,10 @@ bool SetCsvOption(const QString& name, const QString& value, TCsvOptions* opt, Q
 
 bool IsCompareCall(const QStringList& args) {
   static const QStringList withValue = {
-      QStringLiteral("-o"),         QStringLiteral("--output"),   QStringLiteral("--format"),
+      QStringLiteral("-o"),         QStringLiteral("--output"),    QStringLiteral("--format"),
       QStringLiteral("--columns"),  QStringLiteral("--delimiter"), QStringLiteral("--decimal"),
-      QStringLiteral("--encoding"), QStringLiteral("--longtext"), QStringLiteral("--search"),
-      QStringLiteral("--sort"),     QStringLiteral("--article"),  QStringLiteral("--only")};
+      QStringLiteral("--encoding"), QStringLiteral("--longtext"),  QStringLiteral("--search"),
+      QStringLiteral("--sort"),     QStringLiteral("--article"),   QStringLiteral("--only")};
   for (qsizetype i = 0; i < args.size(); ++i) {
     if (withValue.contains(args[i])) {
       ++i;
@@ -113,10 +111,21 @@ bool IsCompareCall(const QStringList& args) {
 
 QString CompareHelpText() {
   return QStringLiteral(
-      "  compare ALT NEU              zwei Lieferungen vergleichen: neue, entfernte und\n"
-      "                               ge\u00E4nderte Artikel (Datei oder ZIP je Seite)\n"
+      "\n"
+      "Zwei Lieferungen vergleichen:\n"
+      "  compare ALT NEU              neue, entfernte und ge\u00E4nderte Artikel z\u00E4hlen,\n"
+      "                               gr\u00F6\u00DFte Preis\u00E4nderungen (ALT und NEU: Datei "
+      "oder "
+      "ZIP)\n"
       "  compare --json ALT NEU       dasselbe als JSON-Objekt\n"
-      "  compare ALT NEU -o ZIEL      die \u00C4nderungen als XLSX- oder CSV-Tabelle\n");
+      "  compare ALT NEU -o ZIEL      dazu die \u00C4nderungen als XLSX- oder CSV-Tabelle\n"
+      "\n"
+      "Optionen f\u00FCr compare (dazu --related, --format, --delimiter, --decimal, --encoding\n"
+      "und --no-header wie bei export):\n"
+      "  -o, --output ZIEL            die \u00C4nderungen in diese Datei schreiben\n"
+      "  --only AUSWAHL,...           nur diese \u00C4nderungen schreiben: new, removed, changed,\n"
+      "                               unchanged, price, text, unit, group, rabatt, ean, maker\n"
+      "                               oder Feldschl\u00FCssel wie Listenpreis\n");
 }
 
 int RunCompare(const QStringList& args) {
@@ -145,8 +154,7 @@ int RunCompare(const QStringList& args) {
       if (!value(&only) || only.isEmpty())
         return Usage(QStringLiteral("--only braucht eine Auswahl wie new,removed,price."));
       haveOnly = true;
-    } else if (a == u"--format" || a == u"--delimiter" || a == u"--decimal" ||
-               a == u"--encoding") {
+    } else if (a == u"--format" || a == u"--delimiter" || a == u"--decimal" || a == u"--encoding") {
       QString v, err;
       if (!value(&v) || v.isEmpty()) return Usage(QStringLiteral("%1 braucht einen Wert.").arg(a));
       if (!SetCsvOption(a, v, &opt, &err)) return Usage(err);
@@ -171,31 +179,9 @@ int RunCompare(const QStringList& args) {
   if (!haveFormat) opt.FileFormat = ExportFormatOfName(output);
   const QString out = output.isEmpty() ? QString() : ExportTargetName(output, opt.FileFormat);
 
-  // The older delivery loads on a thread of its own while this one loads the newer: reading
-  // waits for the disk and the memory, and the two loads fill each other's pauses.
-  std::optional<TDnLoadResult> olderLoad;
-  std::thread olderThread;
-  if (!qEnvironmentVariableIsSet("TESSARO_COMPARE_SEQUENTIAL")) {
-    try {
-      olderThread = std::thread(
-          [&] { olderLoad.emplace(LoadFileSet({files[0]}, related, nullptr)); });
-    } catch (const std::system_error&) {
-      // No second thread: the sides load one after the other.
-    }
-  }
+  auto older = LoadSide(files[0], related, QStringLiteral("\u00C4ltere Lieferung"));
+  if (!older) return kExitLoad;
   auto newer = LoadSide(files[1], related, QStringLiteral("Neuere Lieferung"));
-  std::optional<TDnLoadResult> older;
-  if (olderThread.joinable()) {
-    olderThread.join();
-    if (!olderLoad->Err.isEmpty()) {
-      Err(LoadFailureText(olderLoad->Err) + QLatin1Char('\n'));
-      return kExitLoad;
-    }
-    older = std::move(olderLoad);
-  } else {
-    older = LoadSide(files[0], related, QStringLiteral("\u00C4ltere Lieferung"));
-    if (!older) return kExitLoad;
-  }
   if (!newer) return kExitLoad;
   TDnComparison cmp;
   cmp.Compare(*older->Cat, *newer->Cat);

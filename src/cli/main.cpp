@@ -42,9 +42,7 @@ QString HelpText() {
       "  info DATEI...                Zusammenfassung und Z\u00E4hler ausgeben\n"
       "  info --json DATEI...         dasselbe als JSON-Objekt\n"
       "  show DATEI... --article NR   Detailtexte eines Artikels ausgeben\n"
-      "  export DATEI... -o ZIEL      Artikel als XLSX- oder CSV-Datei exportieren\n") +
-         CompareHelpText() +
-         QStringLiteral(
+      "  export DATEI... -o ZIEL      Artikel als XLSX- oder CSV-Datei exportieren\n"
       "\n"
       "Allgemeine Optionen:\n"
       "  --related                    bei einer einzelnen Datei die zugeh\u00F6rigen Dateien\n"
@@ -70,14 +68,6 @@ QString HelpText() {
       "  --search-longtext            auch im Langtext suchen\n"
       "  --sort SCHL\u00DCSSEL[:desc]       nach dieser Spalte sortieren (wie ein Klick auf den\n"
       "                               Spaltenkopf, :desc absteigend)\n"
-      "\n"
-      "\n"
-      "Optionen f\u00FCr compare (dazu --format, --delimiter, --decimal, --encoding und\n"
-      "--no-header wie bei export):\n"
-      "  -o, --output ZIEL            die \u00C4nderungen in diese Datei schreiben\n"
-      "  --only AUSWAHL,...           nur diese \u00C4nderungen schreiben: new, removed, changed,\n"
-      "                               unchanged, price, text, unit, group, rabatt, ean, maker\n"
-      "                               oder Feldschl\u00FCssel wie Listenpreis\n"
       "\n"
       "Exit-Codes: 0 Erfolg, 1 Datei nicht lesbar, 2 falscher Aufruf, 3 Datei nicht schreibbar.\n");
 }
@@ -341,7 +331,7 @@ int main(int argc, char** argv) {
       return true;
     };
     if (a == u"-h" || a == u"--help") {
-      Out(HelpText());
+      Out(HelpText() + CompareHelpText());
       return 0;
     }
     if (a == u"--version") {

@@ -41,8 +41,7 @@ class TTableSheet {
   void Head(TDnXmlWriter& w) const {
     w.Declaration().Start(u"worksheet", {{u"xmlns", kNsMain}, {u"xmlns:r", kNsDocRel}});
     w.Empty(u"dimension", {{u"ref", FRange}});
-    w.Start(u"sheetViews")
-        .Start(u"sheetView", {{u"tabSelected", u"1"}, {u"workbookViewId", u"0"}});
+    w.Start(u"sheetViews").Start(u"sheetView", {{u"tabSelected", u"1"}, {u"workbookViewId", u"0"}});
     if (FHeader)
       w.Empty(u"pane", {{u"ySplit", u"1"},
                         {u"topLeftCell", u"A2"},
@@ -109,8 +108,7 @@ class TTableSheet {
             w.Start(u"c", {{u"r", ref}, {u"s", u"2"}}).Element(u"v", XlsxNumber(c.Number));
             break;
           case K::tkPercent:
-            w.Start(u"c", {{u"r", ref}, {u"s", u"4"}})
-                .Element(u"v", XlsxNumber(c.Number / 100.0));
+            w.Start(u"c", {{u"r", ref}, {u"s", u"4"}}).Element(u"v", XlsxNumber(c.Number / 100.0));
             break;
         }
         w.End(u"c");
@@ -149,22 +147,21 @@ void WriteTableXlsx(const TDnTable& t, const QString& fileName, const TCsvOption
   const size_t rowPieces = (t.RowCount + kPieceRows - 1) / kPieceRows;
   size_t piece = 0;
   TDnXmlWriter xml;
-  scratch.Begin("xl/worksheets/sheet1.xml", time_t(now.toSecsSinceEpoch()),
-                [&](QByteArray* out) {
-                  if (piece > rowPieces + 1) return false;
-                  xml.Clear();
-                  if (piece == 0) {
-                    sheet.Head(xml);
-                  } else if (piece <= rowPieces) {
-                    const size_t from = (piece - 1) * kPieceRows;
-                    sheet.Rows(xml, from, std::min(t.RowCount, from + kPieceRows));
-                  } else {
-                    sheet.Tail(xml);
-                  }
-                  ++piece;
-                  *out = xml.Utf8();
-                  return true;
-                });
+  scratch.Begin("xl/worksheets/sheet1.xml", time_t(now.toSecsSinceEpoch()), [&](QByteArray* out) {
+    if (piece > rowPieces + 1) return false;
+    xml.Clear();
+    if (piece == 0) {
+      sheet.Head(xml);
+    } else if (piece <= rowPieces) {
+      const size_t from = (piece - 1) * kPieceRows;
+      sheet.Rows(xml, from, std::min(t.RowCount, from + kPieceRows));
+    } else {
+      sheet.Tail(xml);
+    }
+    ++piece;
+    *out = xml.Utf8();
+    return true;
+  });
   scratch.Finish();
   TDnZipWriter package(target);
   package.AddDeflated("[Content_Types].xml", ContentTypesXml());

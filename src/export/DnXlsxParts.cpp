@@ -221,8 +221,8 @@ QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRo
       .Empty(u"sheet", {{u"name", sheetName}, {u"sheetId", u"1"}, {u"r:id", u"rId1"}})
       .End(u"sheets");
   if (header) {
-    const QString range = sheetName + QStringLiteral("!$A$1:$") + lastLetters + u'$' +
-                          QString::number(lastRow);
+    const QString range =
+        sheetName + QStringLiteral("!$A$1:$") + lastLetters + u'$' + QString::number(lastRow);
     w.Start(u"definedNames")
         .Element(u"definedName", range,
                  {{u"name", u"_xlnm._FilterDatabase"}, {u"localSheetId", u"0"}, {u"hidden", u"1"}})

@@ -88,9 +88,7 @@ const std::vector<TDnCmpField> kDnCmpFields = {
      },
      nullptr},
     {"PE", TDnCol::dcPE, TDnCmpKind::ckPrice,
-     [](const TDnCatalog&, const TDnArticle& a, double* v) {
-       return PriceNumber(true, a.PE, v);
-     },
+     [](const TDnCatalog&, const TDnArticle& a, double* v) { return PriceNumber(true, a.PE, v); },
      nullptr},
     {"UVP", TDnCol::dcUVP, TDnCmpKind::ckPrice,
      [](const TDnCatalog&, const TDnArticle& a, double* v) {
@@ -296,8 +294,7 @@ void TDnComparison::Compare(TDnCatalog& oldCat, TDnCatalog& newCat) {
     for (qsizetype i = from; i < to; ++i) {
       const TDnArticle& n = newCat.Articles[i];
       qsizetype pos = -1;
-      if (next >= 0 && next < oldCount &&
-          newCat.Pool().Visit(n.ArtNr, [&](auto v) {
+      if (next >= 0 && next < oldCount && newCat.Pool().Visit(n.ArtNr, [&](auto v) {
             return oldCat.Pool().Visit(oldCat.Articles[next].ArtNr,
                                        [&](auto w) { return QAnyStringView::equal(v, w); });
           })) {
@@ -438,10 +435,8 @@ std::vector<TDnPriceChange> TDnComparison::LargestListPriceChanges(bool rises, s
 TDnCmpValue TDnComparison::Value(const TDnCmpRow& row, int field, const TDnNumFmt& fmt) const {
   const TDnCmpField& f = kDnCmpFields[size_t(field)];
   TDnCmpValue v;
-  if (row.Old)
-    v.OldText = CellValue(*FOld, *row.Old, f.Col, fmt, false, TLangtextMode::lmJoin);
-  if (row.New)
-    v.NewText = CellValue(*FNew, *row.New, f.Col, fmt, false, TLangtextMode::lmJoin);
+  if (row.Old) v.OldText = CellValue(*FOld, *row.Old, f.Col, fmt, false, TLangtextMode::lmJoin);
+  if (row.New) v.NewText = CellValue(*FNew, *row.New, f.Col, fmt, false, TLangtextMode::lmJoin);
   if (f.Number) {
     if (row.Old) v.HasOld = f.Number(*FOld, *row.Old, &v.OldNumber);
     if (row.New) v.HasNew = f.Number(*FNew, *row.New, &v.NewNumber);
@@ -502,7 +497,9 @@ bool ParseCmpOnly(QStringView list, TDnCmpFilter* filter, QString* err) {
   for (QStringView piece : list.split(u',')) {
     const QStringView w = TrimView(piece);
     if (w.isEmpty()) continue;
-    auto is = [&w](QAnyStringView key) { return QAnyStringView::compare(w, key, Qt::CaseInsensitive) == 0; };
+    auto is = [&w](QAnyStringView key) {
+      return QAnyStringView::compare(w, key, Qt::CaseInsensitive) == 0;
+    };
     if (is(u"new")) {
       f.New = true;
     } else if (is(u"removed")) {

@@ -153,7 +153,7 @@ class TDnComparison {
   TDnCatalog* FOld = nullptr;
   TDnCatalog* FNew = nullptr;
   std::vector<TDnCmpRow> FRows;
-  size_t FNewCount = 0;                 // the rows of the newer catalog's articles come first
+  size_t FNewCount = 0;                // the rows of the newer catalog's articles come first
   std::vector<qsizetype> FRemovedPos;  // the older catalog's positions of the removed rows
   std::array<qsizetype, 4> FCount{};
   std::vector<qsizetype> FFieldCount;
@@ -192,7 +192,6 @@ QString CmpPercentText(double percent);
 
 // --- the change table and the summary ----------------------------------------------------------
 
-
 /// The rows \a filter selects, in the comparison's order.
 std::vector<const TDnCmpRow*> SelectCmpRows(const TDnComparison& cmp, const TDnCmpFilter& filter);
 /// The change table of \a rows: status, article number, short text, and for every field that
@@ -213,5 +212,4 @@ constexpr size_t kCmpSummaryTop = 10;
 /// list-price change and the largest rises and falls. \a oldName and \a newName name the sides.
 QString CmpSummaryText(const TDnComparison& cmp, const QString& oldName, const QString& newName);
 /// The same as a JSON document (indented UTF-8).
-QByteArray CmpSummaryJson(const TDnComparison& cmp, const QString& oldName,
-                          const QString& newName);
+QByteArray CmpSummaryJson(const TDnComparison& cmp, const QString& oldName, const QString& newName);

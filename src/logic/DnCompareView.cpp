@@ -6,7 +6,8 @@
 
 QStringList CmpShowTexts() {
   return {QStringLiteral("alle \u00C4nderungen"), QStringLiteral("ge\u00E4ndert"),
-          QStringLiteral("neu"), QStringLiteral("entfernt"), QStringLiteral("Preis\u00E4nderungen")};
+          QStringLiteral("neu"), QStringLiteral("entfernt"),
+          QStringLiteral("Preis\u00E4nderungen")};
 }
 
 TDnCmpFilter CmpShowFilter(TDnCmpShow show) {
@@ -128,8 +129,8 @@ void TDnCompareView::Sort() {
       const TDnCol c = FBrowser->GridColumn(FSortCol - 1);
       TDnCatalog& cat = CatalogOf(*k.Row);
       text = c == TDnCol::dcLangtext ? JoinLangtextLines(cat.Langtext(ArticleOf(*k.Row)))
-                                     : CellValue(cat, ArticleOf(*k.Row), c, kNumFmtInvariant,
-                                                 false, TLangtextMode::lmLineBreaks);
+                                     : CellValue(cat, ArticleOf(*k.Row), c, kNumFmtInvariant, false,
+                                                 TLangtextMode::lmLineBreaks);
     }
     if (num) {
       text.remove(QStringLiteral(" %"));
@@ -190,8 +191,9 @@ bool TDnCompareView::IsRemoved(qsizetype row) const {
 
 QString TDnCompareView::StatusText() const {
   if (!IsActive()) return QString();
-  return QStringLiteral("Vergleich mit %1: %2 neu, %3 entfernt, %4 ge\u00E4ndert  \u00B7  %5 Zeilen "
-                        "angezeigt")
+  return QStringLiteral(
+             "Vergleich mit %1: %2 neu, %3 entfernt, %4 ge\u00E4ndert  \u00B7  %5 Zeilen "
+             "angezeigt")
       .arg(FOlderName, QString::number(FCmp.CountNew()), QString::number(FCmp.CountRemoved()),
            QString::number(FCmp.CountChanged()), QString::number(RowCount()));
 }

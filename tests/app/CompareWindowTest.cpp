@@ -9,8 +9,8 @@
 #include <QColor>
 #include <QComboBox>
 #include <QDir>
-#include <QHeaderView>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -57,8 +57,8 @@ class CompareWindowTest : public testing::Test {
     if (qEnvironmentVariableIsEmpty("TESSARO_CONFIG_DIR"))
       qputenv("TESSARO_CONFIG_DIR",
               QDir::temp()
-                  .filePath(QStringLiteral("tessaro-gui-test-%1")
-                                .arg(QCoreApplication::applicationPid()))
+                  .filePath(
+                      QStringLiteral("tessaro-gui-test-%1").arg(QCoreApplication::applicationPid()))
                   .toLocal8Bit());
     Settings().LoadRelated = true;
     Settings().GridCols.clear();
@@ -81,17 +81,14 @@ class CompareWindowTest : public testing::Test {
   int RowOf(const char* nr) const {
     int artCol = -1;
     for (int j = 0; j < W->Model()->columnCount(); ++j)
-      if (W->Model()->headerData(j, Qt::Horizontal, Qt::DisplayRole).toString() ==
-          u"Artikelnummer")
+      if (W->Model()->headerData(j, Qt::Horizontal, Qt::DisplayRole).toString() == u"Artikelnummer")
         artCol = j;
     for (int i = 0; i < W->Model()->rowCount(); ++i)
       if (Cell(i, artCol) == QString::fromUtf8(nr)) return i;
     return -1;
   }
   QString Status() const { return W->findChild<QLabel*>(QStringLiteral("lblStatus"))->text(); }
-  QString Memo() const {
-    return W->findChild<QPlainTextEdit*>()->toPlainText();
-  }
+  QString Memo() const { return W->findChild<QPlainTextEdit*>()->toPlainText(); }
   std::unique_ptr<TFrmMain> W;
 };
 
@@ -107,12 +104,13 @@ TEST_F(CompareWindowTest, SelectorSearchSortDetailAndBack) {
   // Every change: 3 new, 3 removed, 13 changed.
   EXPECT_EQ(W->Model()->rowCount(), 19);
   EXPECT_TRUE(Status().startsWith(QStringLiteral("Vergleich mit "))) << qPrintable(Status());
-  EXPECT_TRUE(Status().endsWith(QStringLiteral(
-      ": 3 neu, 3 entfernt, 13 ge\u00E4ndert  \u00B7  19 Zeilen angezeigt")))
+  EXPECT_TRUE(Status().endsWith(
+      QStringLiteral(": 3 neu, 3 entfernt, 13 ge\u00E4ndert  \u00B7  19 Zeilen angezeigt")))
       << qPrintable(Status());
   const int rise = RowOf("1030110");
   ASSERT_GE(rise, 0);
-  EXPECT_TRUE(Cell(rise, 0).startsWith(QStringLiteral("Listenpreis +4,3 %"))) << qPrintable(Cell(rise, 0));
+  EXPECT_TRUE(Cell(rise, 0).startsWith(QStringLiteral("Listenpreis +4,3 %")))
+      << qPrintable(Cell(rise, 0));
   const int text = RowOf("1030210");
   ASSERT_GE(text, 0);
   EXPECT_EQ(Cell(text, 0), QStringLiteral("Text ge\u00E4ndert"));
@@ -159,8 +157,10 @@ TEST_F(CompareWindowTest, SelectorSearchSortDetailAndBack) {
   std::sort(sorted.begin(), sorted.end(),
             [](const QString& a, const QString& b) { return a.toUpper() < b.toUpper(); });
   EXPECT_EQ(after, sorted);
-  EXPECT_TRUE(W->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().endsWith(
-      QStringLiteral(" \u25B2")));
+  EXPECT_TRUE(W->Model()
+                  ->headerData(0, Qt::Horizontal, Qt::DisplayRole)
+                  .toString()
+                  .endsWith(QStringLiteral(" \u25B2")));
 
   W->Grid()->setCurrentIndex(W->Model()->index(RowOf("1030110"), 1));
   EXPECT_TRUE(Memo().contains(QStringLiteral("Listenpreis: 8,10 \u2192 8,45 (+4,3 %)")))
@@ -170,9 +170,11 @@ TEST_F(CompareWindowTest, SelectorSearchSortDetailAndBack) {
                   .startsWith(QStringLiteral("1030110")));
   combo->setCurrentIndex(0);
   W->Grid()->setCurrentIndex(W->Model()->index(RowOf("1030210"), 1));
-  EXPECT_TRUE(Memo().contains(QString::fromUtf8(
-      "Kurztext (1+2): \xE2\x80\x9E" "Steckdose Schutzkontakt UP reinwei\xC3\x9F Ber\xC3\xBChrungsschutz, 16 A"
-      "\xE2\x80\x9C \xE2\x86\x92 \xE2\x80\x9E" "Steckdose Schutzkontakt UP reinwei\xC3\x9F erh\xC3\xB6hter")))
+  EXPECT_TRUE(Memo().contains(
+      QString::fromUtf8("Kurztext (1+2): \xE2\x80\x9E"
+                        "Steckdose Schutzkontakt UP reinwei\xC3\x9F Ber\xC3\xBChrungsschutz, 16 A"
+                        "\xE2\x80\x9C \xE2\x86\x92 \xE2\x80\x9E"
+                        "Steckdose Schutzkontakt UP reinwei\xC3\x9F erh\xC3\xB6hter")))
       << qPrintable(Memo());
 
   // Exporting while comparing writes the change table of the rows shown.
@@ -191,7 +193,8 @@ TEST_F(CompareWindowTest, SelectorSearchSortDetailAndBack) {
   }
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  const QStringList lines =
+      QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 4);
   EXPECT_EQ(lines[0], QStringLiteral("Status;Artikelnummer;Kurztext"));
   for (int i = 1; i < 4; ++i) EXPECT_TRUE(lines[i].startsWith(QStringLiteral("neu;")));
@@ -209,8 +212,8 @@ TEST_F(CompareWindowTest, FailedOlderLoadLeavesTheCatalogAlone) {
   TBoxAnswer answer;
   EXPECT_FALSE(Compare("dn4-alt/FEHLT.001"));
   ASSERT_EQ(answer.Texts.size(), 1);
-  EXPECT_TRUE(answer.Texts.first().startsWith(
-      QStringLiteral("Die Datei konnte nicht gelesen werden:\n")));
+  EXPECT_TRUE(
+      answer.Texts.first().startsWith(QStringLiteral("Die Datei konnte nicht gelesen werden:\n")));
   EXPECT_FALSE(W->CompareView().IsActive());
   EXPECT_EQ(W->Model()->rowCount(), 34);
   EXPECT_EQ(Status(), QStringLiteral("34 Artikel"));

@@ -55,7 +55,8 @@ class CompareTest : public testing::Test {
     std::string s = CmpStatusText(r->Status).toStdString();
     std::string keys;
     for (size_t f = 0; f < kDnCmpFields.size(); ++f)
-      if (r->Changed & (uint32_t(1) << f)) keys += (keys.empty() ? "" : ",") + std::string(kDnCmpFields[f].Key);
+      if (r->Changed & (uint32_t(1) << f))
+        keys += (keys.empty() ? "" : ",") + std::string(kDnCmpFields[f].Key);
     return keys.empty() ? s : s + ": " + keys;
   }
 
@@ -73,11 +74,13 @@ TEST_F(CompareTest, ClassifiesArticles) {
     std::vector<std::pair<const char*, const char*>> Expected;  // article, Describe()
   } cases[] = {
       {"same catalog twice",
-       {{"DATANORM.001", {"T;N;K1;;1;;Block", "A;N;1;;Rohr;kurz;1;0;Stk;1000;R1;10;K1",
-                          "D;N;1;1;;;eigen", "A;N;2;;Muffe;;2;0;Stk;500"}},
+       {{"DATANORM.001",
+         {"T;N;K1;;1;;Block", "A;N;1;;Rohr;kurz;1;0;Stk;1000;R1;10;K1", "D;N;1;1;;;eigen",
+          "A;N;2;;Muffe;;2;0;Stk;500"}},
         {"DATANORM.RAB", {"R;N;R1;1;1000;Zehn"}}},
-       {{"DATANORM.001", {"T;N;K1;;1;;Block", "A;N;1;;Rohr;kurz;1;0;Stk;1000;R1;10;K1",
-                          "D;N;1;1;;;eigen", "A;N;2;;Muffe;;2;0;Stk;500"}},
+       {{"DATANORM.001",
+         {"T;N;K1;;1;;Block", "A;N;1;;Rohr;kurz;1;0;Stk;1000;R1;10;K1", "D;N;1;1;;;eigen",
+          "A;N;2;;Muffe;;2;0;Stk;500"}},
         {"DATANORM.RAB", {"R;N;R1;1;1000;Zehn"}}},
        {{"1", "unver\xC3\xA4ndert"}, {"2", "unver\xC3\xA4ndert"}}},
       {"list price rise and fall",
@@ -142,11 +145,11 @@ TEST_F(CompareTest, ClassifiesArticles) {
 
 TEST_F(CompareTest, CountsValuesAndLargestChanges) {
   Compare({{"DATANORM.001",
-            {"A;N;1;;Rohr;;1;0;Stk;1000", "A;N;2;;Muffe;;1;0;Stk;2000",
-             "A;N;3;;Bogen;;1;0;Stk;400", "A;N;4;;Kappe;;1;0;Stk;100", "A;N;5;;alt"}}},
+            {"A;N;1;;Rohr;;1;0;Stk;1000", "A;N;2;;Muffe;;1;0;Stk;2000", "A;N;3;;Bogen;;1;0;Stk;400",
+             "A;N;4;;Kappe;;1;0;Stk;100", "A;N;5;;alt"}}},
           {{"DATANORM.001",
-            {"A;N;1;;Rohr;;1;0;Stk;1050", "A;N;2;;Muffe;;1;0;Stk;1800",
-             "A;N;3;;Bogen;;1;0;Stk;400", "A;N;4;;Kappe;;1;0;Stk;110", "A;N;6;;neu"}}});
+            {"A;N;1;;Rohr;;1;0;Stk;1050", "A;N;2;;Muffe;;1;0;Stk;1800", "A;N;3;;Bogen;;1;0;Stk;400",
+             "A;N;4;;Kappe;;1;0;Stk;110", "A;N;6;;neu"}}});
   EXPECT_EQ(Cmp.CountNew(), 1);
   EXPECT_EQ(Cmp.CountRemoved(), 1);
   EXPECT_EQ(Cmp.CountChanged(), 3);
@@ -190,10 +193,10 @@ TEST_F(CompareTest, CountsValuesAndLargestChanges) {
 }
 
 TEST_F(CompareTest, FilterAndChangeTable) {
-  Compare({{"DATANORM.001",
-            {"A;N;1;;Rohr;;1;0;Stk;1000", "A;N;2;;Muffe;;1;0;Stk;2000", "A;N;5;;alt"}}},
-          {{"DATANORM.001",
-            {"A;N;1;;Rohr;;1;0;Stk;1100", "A;N;2;;Muffe neu;;1;0;Stk;2000", "A;N;6;;neu"}}});
+  Compare(
+      {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000", "A;N;2;;Muffe;;1;0;Stk;2000", "A;N;5;;alt"}}},
+      {{"DATANORM.001",
+        {"A;N;1;;Rohr;;1;0;Stk;1100", "A;N;2;;Muffe neu;;1;0;Stk;2000", "A;N;6;;neu"}}});
   struct {
     const char* Only;
     std::vector<const char*> Rows;
@@ -219,7 +222,8 @@ TEST_F(CompareTest, FilterAndChangeTable) {
   TDnCmpFilter f;
   QString err;
   EXPECT_FALSE(ParseCmpOnly(U("new,preis"), &f, &err));
-  EXPECT_TRUE(err.startsWith(U("Unbekannte Auswahl \u201Epreis\u201C f\u00FCr --only."))) << qPrintable(err);
+  EXPECT_TRUE(err.startsWith(U("Unbekannte Auswahl \u201Epreis\u201C f\u00FCr --only.")))
+      << qPrintable(err);
 
   // The table: the fixed columns, then old, new and change for the differing fields only.
   const std::vector<const TDnCmpRow*> rows = SelectCmpRows(Cmp, TDnCmpFilter());
