@@ -208,6 +208,8 @@ TDnCmpContext::~TDnCmpContext() {
 
 bool TDnCmpContext::SameText(TDnStr o, TDnStr n) const {
   if (o.IsEmpty() || n.IsEmpty()) return o.IsEmpty() == n.IsEmpty();
+  // Short texts live in their handles (low bits 01), so equal handles are equal texts there.
+  if ((o.Bits() & 3) == 1 && (n.Bits() & 3) == 1) return o.Bits() == n.Bits();
   return Old.Pool().Visit(o, [&](auto vo) {
     return New.Pool().Visit(n, [&](auto vn) { return QAnyStringView::equal(vo, vn); });
   });
