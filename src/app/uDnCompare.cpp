@@ -144,7 +144,8 @@ void TFrmMain::RunCompareExport(const QString& name, const TCsvOptions& opt) {
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const std::vector<const TDnCmpRow*> rows = FCompare.ExportRows();
-  const QString err = ExportComparison(FCompare.Comparison(), rows, name, opt);
+  const QString err =
+      ExportComparison(FCompare.Comparison(), rows, name, opt, FCompare.ExportFields());
   QApplication::restoreOverrideCursor();
   if (!err.isEmpty()) {
     QMessageBox::critical(this, QStringLiteral("Tessaro"), WriteFailureText(err));

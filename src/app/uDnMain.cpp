@@ -260,7 +260,7 @@ void TFrmMain::ApplyColumnWidths() {
   FApplyingWidths = true;
   // A comparison shows its "Änderung" column first.
   const int first = FCompare.IsActive() ? 1 : 0;
-  if (first) FGrid->setColumnWidth(0, 200);
+  if (first) FGrid->setColumnWidth(0, 260);
   for (int j = 0; j < FBrowser.ColumnCount(); ++j)
     FGrid->setColumnWidth(j + first, GridColumnWidth(Settings().ColWidths, FBrowser.GridColumn(j)));
   FApplyingWidths = false;

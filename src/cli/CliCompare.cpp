@@ -192,7 +192,8 @@ int RunCompare(const QStringList& args) {
     Out(CmpSummaryText(cmp, files[0], files[1]));
   if (out.isEmpty()) return 0;
   const std::vector<const TDnCmpRow*> rows = SelectCmpRows(cmp, filter);
-  const QString err = ExportComparison(cmp, rows, out, opt);
+  // With --only, the table's columns are the chosen fields' (all of them by default).
+  const QString err = ExportComparison(cmp, rows, out, opt, filter.ChangedFields);
   if (!err.isEmpty()) {
     Err(WriteFailureText(err) + QLatin1Char('\n'));
     return kExitWrite;

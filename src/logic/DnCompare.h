@@ -194,15 +194,18 @@ QString CmpPercentText(double percent);
 
 /// The rows \a filter selects, in the comparison's order.
 std::vector<const TDnCmpRow*> SelectCmpRows(const TDnComparison& cmp, const TDnCmpFilter& filter);
-/// The change table of \a rows: status, article number, short text, and for every field that
-/// differs in one of them its old value, new value and, for numbers, the change in percent;
-/// texts with \a fmt. \a cmp and \a rows must outlive the table.
+/// The change table of \a rows: status, article number, short text, and for every field of
+/// \a fields (bit i for kDnCmpFields[i]) that differs in one of them its old value, new value
+/// and, for numbers, the change in percent; texts with \a fmt. \a cmp and \a rows must outlive
+/// the table.
 TDnTable CmpChangeTable(const TDnComparison& cmp, const std::vector<const TDnCmpRow*>& rows,
-                        const TDnNumFmt& fmt);
-/// Writes CmpChangeTable of \a rows to \a fileName with \a opt (format, header, CSV settings;
-/// the columns are the table's). Never throws: returns the German reason of a failure, or "".
+                        const TDnNumFmt& fmt, uint32_t fields = 0xFFFFFFFFu);
+/// Writes CmpChangeTable of \a rows and \a fields to \a fileName with \a opt (format, header,
+/// CSV settings; the columns are the table's). Never throws: returns the German reason of a
+/// failure, or "".
 QString ExportComparison(const TDnComparison& cmp, const std::vector<const TDnCmpRow*>& rows,
-                         const QString& fileName, const TCsvOptions& opt);
+                         const QString& fileName, const TCsvOptions& opt,
+                         uint32_t fields = 0xFFFFFFFFu);
 /// "%1 Änderungen wurden exportiert:" and \a fileName on the next line.
 QString CmpExportDoneText(qsizetype count, const QString& fileName);
 

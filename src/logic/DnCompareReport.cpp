@@ -19,9 +19,10 @@ std::vector<const TDnCmpRow*> SelectCmpRows(const TDnComparison& cmp, const TDnC
 }
 
 TDnTable CmpChangeTable(const TDnComparison& cmp, const std::vector<const TDnCmpRow*>& rows,
-                        const TDnNumFmt& fmt) {
+                        const TDnNumFmt& fmt, uint32_t wanted) {
   uint32_t fields = 0;
   for (const TDnCmpRow* r : rows) fields |= r->Changed;
+  fields &= wanted;
   TDnTable t;
   t.SheetName = QStringLiteral("Vergleich");
   t.Title = QStringLiteral("Vergleich DATANORM ") + cmp.NewCatalog().Lieferant + u' ' +
@@ -80,12 +81,12 @@ TDnTable CmpChangeTable(const TDnComparison& cmp, const std::vector<const TDnCmp
 }
 
 QString ExportComparison(const TDnComparison& cmp, const std::vector<const TDnCmpRow*>& rows,
-                         const QString& fileName, const TCsvOptions& opt) {
+                         const QString& fileName, const TCsvOptions& opt, uint32_t fields) {
   try {
     const TDnNumFmt fmt = opt.FileFormat == TExportFormat::efCsv
                               ? TDnNumFmt{opt.DecimalComma ? u',' : u'.', QChar()}
                               : kNumFmtDE;
-    WriteTable(CmpChangeTable(cmp, rows, fmt), fileName, opt);
+    WriteTable(CmpChangeTable(cmp, rows, fmt, fields), fileName, opt);
   } catch (...) {
     return DnErrorText(std::current_exception());
   }

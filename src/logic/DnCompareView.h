@@ -61,6 +61,8 @@ class TDnCompareView {
   TDnDetailTexts Detail(qsizetype row);
   /// The rows an export writes: those shown, in display order.
   std::vector<const TDnCmpRow*> ExportRows() const { return FView; }
+  /// The fields an export shows columns for: those the selector looks at.
+  uint32_t ExportFields() const { return CmpShowFilter(FShow).ChangedFields; }
 
  private:
   TDnCatalog& CatalogOf(const TDnCmpRow& r) const;

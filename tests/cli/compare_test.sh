@@ -102,6 +102,8 @@ grep -qF $'geändert\t1030110\tAus-/Wechselschalter UP reinweiß 10 AX 250 V~, S
 grep -qF $'neu\t9010110\t' "$tmp/preise.csv" || fail "CSV: neuer Artikel 9010110 fehlt"
 grep -qF $'entfernt\t1030125\t' "$tmp/preise.csv" || fail "CSV: entfernter Artikel 1030125 fehlt"
 grep -qF "1030210" "$tmp/preise.csv" && fail "CSV: Textänderung trotz --only price"
+# only the chosen fields get columns: the discount group changed with a price, but is no price
+head -1 "$tmp/preise.csv" | grep -qF "Rabattgruppe" && fail "CSV: Rabattgruppe trotz --only price"
 
 # XLSX read back: sheet, frozen header, filter, numbers as numbers, percentages as percent
 if "$python" -c 'import openpyxl' 2>/dev/null; then
