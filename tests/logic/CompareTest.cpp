@@ -256,3 +256,24 @@ TEST(ComparePercentText, Rounds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompareFields, TableIsConsistent) {
+  // A bit mask per article holds the changed fields.
+  ASSERT_LE(kDnCmpFields.size(), 32u);
+  EXPECT_EQ(kDnCmpFields[size_t(kDnCmpListenpreis)].Col, TDnCol::dcListenpreis);
+  EXPECT_EQ(kDnCmpFields[size_t(kDnCmpLangtext)].Col, TDnCol::dcLangtext);
+  QStringList keys;
+  for (const TDnCmpField& f : kDnCmpFields) {
+    const QString key = QLatin1String(f.Key);
+    EXPECT_FALSE(keys.contains(key)) << f.Key;
+    keys << key;
+    // Every key works for --only.
+    TDnCmpFilter filter;
+    QString err;
+    EXPECT_TRUE(ParseCmpOnly(key, &filter, &err)) << f.Key;
+  }
+}
+
+}  // namespace
