@@ -29,16 +29,13 @@ class TPrefaulter {
     return p;
   }
   void Start() {
-    // Start and Stop run one at a time, so that a load starting while the last one's Stop
-    // still joins the thread waits for it instead of replacing a running thread.
-    std::lock_guard<std::mutex> order(FStartStop);
     std::lock_guard<std::mutex> lock(FMutex);
     if (FUsers++ > 0) return;
     FStop = false;
     FThread = std::thread([this] { Run(); });
   }
   void Stop() {
-    std::lock_guard<std::mutex> order(FStartStop);
+    std::vector<void*> left;
     {
       std::lock_guard<std::mutex> lock(FMutex);
       if (--FUsers > 0) return;
@@ -82,7 +79,6 @@ class TPrefaulter {
       FReady.push_back(p);
     }
   }
-  std::mutex FStartStop;
   std::mutex FMutex;
   std::condition_variable FWake;
   std::vector<void*> FReady;
