@@ -5,15 +5,15 @@
 #include <algorithm>
 
 QStringList CmpShowTexts() {
-  return {QStringLiteral("alle \u00C4nderungen"), QStringLiteral("ge\u00E4ndert"),
-          QStringLiteral("neu"), QStringLiteral("entfernt"),
-          QStringLiteral("Preis\u00E4nderungen")};
+  return {QStringLiteral("alle"), QStringLiteral("ge\u00E4ndert"), QStringLiteral("neu"),
+          QStringLiteral("entfernt"), QStringLiteral("Preis\u00E4nderungen")};
 }
 
 TDnCmpFilter CmpShowFilter(TDnCmpShow show) {
   TDnCmpFilter f;
   switch (show) {
     case TDnCmpShow::shAll:
+      f.Unchanged = true;
       break;
     case TDnCmpShow::shChanged:
       f.New = f.Removed = false;

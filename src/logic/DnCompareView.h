@@ -14,7 +14,7 @@ enum class TDnCmpShow : uint8_t { shAll, shChanged, shNew, shRemoved, shPrices }
 /// The selector's entries in the order of TDnCmpShow: "alle", "geändert", "neu", "entfernt",
 /// "Preisänderungen".
 QStringList CmpShowTexts();
-/// The filter of a selector entry; "alle" is every new, removed and changed article.
+/// The filter of a selector entry; "alle" is every article of both deliveries.
 TDnCmpFilter CmpShowFilter(TDnCmpShow show);
 
 /// What the window shows while it compares its catalog with an older delivery: the table of
@@ -24,7 +24,7 @@ TDnCmpFilter CmpShowFilter(TDnCmpShow show);
 class TDnCompareView {
  public:
   /// Compares the catalog of \a browser with \a older (a successful load, taken over) and shows
-  /// every change. \a olderName names the older delivery in the status line.
+  /// every article of both. \a olderName names the older delivery in the status line.
   void Start(TDnBrowser* browser, TDnLoadResult&& older, const QString& olderName);
   /// Ends the comparison and frees the older catalog.
   void Stop();

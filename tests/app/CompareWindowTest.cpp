@@ -101,11 +101,11 @@ TEST_F(CompareWindowTest, SelectorSearchSortDetailAndBack) {
   EXPECT_TRUE(combo->isVisibleTo(W.get()));
   EXPECT_EQ(W->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
             QStringLiteral("\u00C4nderung"));
-  // Every change: 3 new, 3 removed, 13 changed.
-  EXPECT_EQ(W->Model()->rowCount(), 19);
+  // Every article of both: the 34 of the newer delivery and the 3 removed ones.
+  EXPECT_EQ(W->Model()->rowCount(), 37);
   EXPECT_TRUE(Status().startsWith(QStringLiteral("Vergleich mit "))) << qPrintable(Status());
   EXPECT_TRUE(Status().endsWith(
-      QStringLiteral(": 3 neu, 3 entfernt, 13 ge\u00E4ndert  \u00B7  19 Zeilen angezeigt")))
+      QStringLiteral(": 3 neu, 3 entfernt, 13 ge\u00E4ndert  \u00B7  37 Zeilen angezeigt")))
       << qPrintable(Status());
   const int rise = RowOf("1030110");
   ASSERT_GE(rise, 0);
@@ -114,6 +114,10 @@ TEST_F(CompareWindowTest, SelectorSearchSortDetailAndBack) {
   const int text = RowOf("1030210");
   ASSERT_GE(text, 0);
   EXPECT_EQ(Cell(text, 0), QStringLiteral("Text ge\u00E4ndert"));
+  // An unchanged article is there, with an empty change.
+  const int same = RowOf("1030310");
+  ASSERT_GE(same, 0);
+  EXPECT_EQ(Cell(same, 0), QString());
 
   // Removed rows are rows of their own, in grey; the others have the table's colour.
   const int gone = RowOf("1030125");
@@ -127,7 +131,7 @@ TEST_F(CompareWindowTest, SelectorSearchSortDetailAndBack) {
   struct {
     int Entry;
     int Rows;
-  } cases[] = {{1, 13}, {2, 3}, {3, 3}, {4, 12}, {0, 19}};
+  } cases[] = {{1, 13}, {2, 3}, {3, 3}, {4, 12}, {0, 37}};
   for (const auto& c : cases) {
     combo->setCurrentIndex(c.Entry);
     EXPECT_EQ(W->Model()->rowCount(), c.Rows) << combo->currentText().toStdString();
