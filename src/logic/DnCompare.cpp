@@ -53,6 +53,10 @@ constexpr uint64_t kHashStart = 0x9E3779B97F4A7C15ull;
 /// Mixes \a text into the hash *\a h. A catalog keeps a text as Latin-1 exactly when all of
 /// its characters allow it, so equal texts have equal bytes and the bytes can be hashed.
 void FeedHash(uint64_t* h, QLatin1StringView text) {
+  if (text.isEmpty()) {
+    *h = *h * 31u + 0x4C30u;  // an empty view may have no data at all
+    return;
+  }
   *h = qHashBits(text.data(), size_t(text.size()), size_t(*h) ^ 0x4C31u);
 }
 void FeedHash(uint64_t* h, QStringView text) {
