@@ -277,3 +277,43 @@ TEST(CompareFields, TableIsConsistent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Large enough for the comparison's two threads; the split must not lose or double a match,
+// also where the newer delivery's order differs from the older one's.
+TEST(CompareLarge, TwoThreadsGiveTheSameCounts) {
+  constexpr int kCount = 60000;
+  TDnCatalog older, newer;
+  TDnSourceInfo src;
+  for (int i = 0; i < kCount; ++i)
+    older.ParseRecord(TDnFormat::dfDN4,
+                      QStringLiteral("A;N;%1;;Rohr %1;;1;0;Stk;%2").arg(i).arg(1000 + i), src);
+  // The newer delivery in reverse order: every 100th article gone, every 100th + 1 repriced,
+  // every 100th + 2 renamed to a new number.
+  for (int i = kCount - 1; i >= 0; --i) {
+    if (i % 100 == 0) continue;
+    const int nr = i % 100 == 2 ? kCount + i : i;
+    const int price = 1000 + i + (i % 100 == 1 ? 10 : 0);
+    newer.ParseRecord(TDnFormat::dfDN4,
+                      QStringLiteral("A;N;%1;;Rohr %2;;1;0;Stk;%3").arg(nr).arg(i).arg(price), src);
+  }
+  TDnComparison cmp;
+  cmp.Compare(older, newer);
+  EXPECT_EQ(cmp.CountRemoved(), 2 * kCount / 100);
+  EXPECT_EQ(cmp.CountNew(), kCount / 100);
+  EXPECT_EQ(cmp.CountChanged(), kCount / 100);
+  EXPECT_EQ(cmp.CountField(kDnCmpListenpreis), kCount / 100);
+  EXPECT_EQ(cmp.CountUnchanged(), kCount - 3 * kCount / 100);
+  // Every row's articles carry the same number, and the positions point back at them.
+  for (size_t r = 0; r < cmp.Rows().size(); ++r) {
+    const TDnCmpRow& row = cmp.Rows()[r];
+    if (row.Old && row.New) {
+      ASSERT_EQ(older.Str(row.Old->ArtNr), newer.Str(row.New->ArtNr));
+    }
+    const TDnCatalog& cat = row.New ? newer : older;
+    ASSERT_EQ(&cat.Articles[cmp.CatalogIndex(r)], row.New ? row.New : row.Old);
+  }
+}
+
+}  // namespace
