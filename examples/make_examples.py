@@ -9,6 +9,7 @@ creates, next to this script:
     dn4/DATANORM.WRG   DATANORM 4 goods groups      (code page 850, CR LF)
     dn4/DATANORM.RAB   DATANORM 4 discount groups   (code page 850, CR LF)
     dn4/DATPREIS.001   DATANORM 4 price maintenance (code page 850, CR LF)
+    dn4-alt/           an older delivery of the DATANORM 4 set, without price maintenance
     dn5/DATANORM.001   DATANORM 5 article data      (Windows-1252, CR LF)
     dn5/DATPREIS.001   DATANORM 5 price maintenance (Windows-1252, CR LF)
     dn5.zip            the dn5 files plus a picture folder with a readme
@@ -374,11 +375,46 @@ DN4_PRICES = [
 ]
 
 
-def dn4_files():
+# The older delivery of the DATANORM 4 set (dn4-alt/), half a year before: two articles did
+# not exist yet, one was still in the range that the newer delivery drops, the article renamed
+# later still has its old number, a few prices and a short text differ, and there is no price
+# maintenance file yet.
+DN4_ALT_MISSING = {"1030120", "9010110"}   # new in the newer delivery
+DN4_ALT_PRICES = {                         # older list prices in cents
+    "1030110": 810,
+    "1030115": 1850,
+    "1020310": 15900,
+    "1010412": 1060,
+}
+DN4_ALT_KURZTEXT2 = {"1030210": "Berührungsschutz, 16 A"}
+DN4_ALT_EXTRA = [                          # dropped by the newer delivery
+    dict(a=("1030125", "40", "Taster UP reinweiß", "10 A 250 V~, Schraubklemmen",
+            1, 0, "Stk", 1260, "E30", "10", "00001010"),
+         b=("S1 TASTER RW", "", "31", "103", "10")),
+]
+
+
+def dn4_alt_articles():
+    arts = []
+    for art in DN4_ARTICLES:
+        a = list(art["a"])
+        if a[0] in DN4_ALT_MISSING:
+            continue
+        if a[0] in DN4_ALT_PRICES:
+            a[7] = DN4_ALT_PRICES[a[0]]
+        if a[0] in DN4_ALT_KURZTEXT2:
+            a[3] = DN4_ALT_KURZTEXT2[a[0]]
+        arts.append(dict(art, a=tuple(a)))
+    return arts + DN4_ALT_EXTRA
+
+
+def dn4_files(alt=False):
     out = {}
+    folder = "dn4-alt/" if alt else "dn4/"
+    date = "150724" if alt else "150125"
 
     # --- DATANORM.001 ------------------------------------------------------
-    lines = [dn4_header("150125", DN4_SUPPLIER, DN4_STREET, DN4_TOWN)]
+    lines = [dn4_header(date, DN4_SUPPLIER, DN4_STREET, DN4_TOWN)]
 
     def two_per_record(kind, key, text_lines):
         numbered = list(enumerate(text_lines, start=1))
@@ -398,7 +434,7 @@ def dn4_files():
         two_per_record("E", key, text_lines)
 
     seen = set()
-    for art in DN4_ARTICLES:
+    for art in (dn4_alt_articles() if alt else DN4_ARTICLES):
         (nr, tkz, kt1, kt2, pk, pe, me, price, rab, hwg, ltkey) = art["a"]
         assert len(nr) <= 15 and nr not in seen
         seen.add(nr)
@@ -425,26 +461,29 @@ def dn4_files():
                 fields += ["", "", "", ""]
             lines.append(rec("D", "N", nr, *fields))
 
-    # an article taken out of the range, and an article number change
-    lines.append(rec("A", "L", DN4_DELETED))
-    old, new = DN4_RENAMED
-    lines.append(rec("A", "X", old, "", new))
-    out["dn4/DATANORM.001"] = lines
+    if not alt:
+        # an article taken out of the range, and an article number change
+        lines.append(rec("A", "L", DN4_DELETED))
+        old, new = DN4_RENAMED
+        lines.append(rec("A", "X", old, "", new))
+    out[folder + "DATANORM.001"] = lines
 
     # --- DATANORM.WRG ------------------------------------------------------
-    lines = [dn4_header("150125", DN4_SUPPLIER, "Warengruppen", DN4_TOWN)]
+    lines = [dn4_header(date, DN4_SUPPLIER, "Warengruppen", DN4_TOWN)]
     for hwg, hname, groups in DN4_GROUPS:
         lines.append(rec("S", "N", hwg, hname, "", ""))
         for wg, wname in groups:
             # the group lines repeat the main group and its name
             lines.append(rec("S", "N", hwg, hname, wg, wname))
-    out["dn4/DATANORM.WRG"] = lines
+    out[folder + "DATANORM.WRG"] = lines
 
     # --- DATANORM.RAB ------------------------------------------------------
-    lines = [dn4_header("150125", DN4_SUPPLIER, "Rabattgruppen", DN4_TOWN)]
+    lines = [dn4_header(date, DN4_SUPPLIER, "Rabattgruppen", DN4_TOWN)]
     for key, kind, value, name in DN4_DISCOUNTS:
         lines.append(rec("R", "N", key, kind, value, name))
-    out["dn4/DATANORM.RAB"] = lines
+    out[folder + "DATANORM.RAB"] = lines
+    if alt:
+        return out
 
     # --- DATPREIS.001 ------------------------------------------------------
     lines = [dn4_header("010325", DN4_SUPPLIER, "Preispflege DATANORM", "gültig ab 01.03.2025")]
@@ -815,7 +854,7 @@ def write_zip(path, members):
 
 def main():
     written = {}
-    for rel, lines in dn4_files().items():
+    for rel, lines in list(dn4_files().items()) + list(dn4_files(alt=True).items()):
         written[rel] = write_file(os.path.join(HERE, rel), lines, "cp850")
     for rel, lines in dn5_files().items():
         written[rel] = write_file(os.path.join(HERE, rel), lines, "cp1252")

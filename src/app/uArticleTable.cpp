@@ -9,28 +9,37 @@ TArticleModel::TArticleModel(TDnBrowser* browser, QObject* parent)
     : QAbstractTableModel(parent), FBrowser(browser) {}
 
 int TArticleModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(FBrowser->RowCount());
+  if (parent.isValid()) return 0;
+  return int(Comparing() ? FCompare->RowCount() : FBrowser->RowCount());
 }
 
 int TArticleModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : FBrowser->ColumnCount();
+  if (parent.isValid()) return 0;
+  return Comparing() ? FCompare->ColumnCount() : FBrowser->ColumnCount();
 }
 
 QVariant TArticleModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return QVariant();
+  const bool cmp = Comparing();
   if (role == Qt::DisplayRole) {
     ++CellRequests;
-    return FBrowser->CellText(index.column(), index.row());
+    return cmp ? FCompare->CellText(index.column(), index.row())
+               : FBrowser->CellText(index.column(), index.row());
   }
-  if (role == Qt::TextAlignmentRole)
-    return int((FBrowser->IsNumericColumn(index.column()) ? Qt::AlignRight : Qt::AlignLeft) |
-               Qt::AlignVCenter);
+  if (role == Qt::TextAlignmentRole) {
+    const bool num =
+        cmp ? FCompare->IsNumericColumn(index.column()) : FBrowser->IsNumericColumn(index.column());
+    return int((num ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+  }
+  // Removed articles of a comparison are shown, but grey.
+  if (role == Qt::ForegroundRole && cmp && FCompare->IsRemoved(index.row()))
+    return QColor(0x8C, 0x8C, 0x8C);
   return QVariant();
 }
 
 QVariant TArticleModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
-  return FBrowser->HeaderText(section);
+  return Comparing() ? FCompare->HeaderText(section) : FBrowser->HeaderText(section);
 }
 
 void TArticleModel::Reset(const std::function<void()>& change) {
@@ -60,11 +69,10 @@ void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   font.setBold(false);
   painter->save();
   painter->setFont(font);
-  painter->setPen(Qt::black);
+  const QVariant colour = index.data(Qt::ForegroundRole);
+  painter->setPen(colour.isValid() ? colour.value<QColor>() : QColor(Qt::black));
   const QRect r = option.rect.adjusted(6, 0, -6, 0);
-  const Qt::Alignment align =
-      (FBrowser->IsNumericColumn(index.column()) ? Qt::AlignRight : Qt::AlignLeft) |
-      Qt::AlignVCenter;
+  const Qt::Alignment align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
   // One line; what does not fit is cut at the cell's edge.
   painter->setClipRect(option.rect);
   painter->drawText(r, int(align | Qt::TextSingleLine), text);

@@ -273,17 +273,27 @@ void TFrmMain::KeepLayout() {
 void TFrmMain::UpdateCommands() {
   const bool on = FBrowser.HasCatalog() && !FLoading;
   for (QPushButton* b : {btnExport, btnCols, btnLog}) b->setEnabled(on);
-  for (QAction* a : {miExport, miCols, miLog}) a->setEnabled(on);
-  // A load would replace the catalog that a running export reads.
+  for (QAction* a : {miExport, miCols, miLog, miCompare}) a->setEnabled(on);
+  miStopCompare->setEnabled(FCompare.IsActive() && !FLoading);
+  pnlCompare->setVisible(FCompare.IsActive());
+  // A load would replace the catalog that a running export reads, and a comparison would
+  // change the rows it writes.
   miOpen->setEnabled(!IsExporting());
   btnOpen->setEnabled(!IsExporting());
   popRecent->setEnabled(!IsExporting());
+  if (IsExporting()) {
+    miCompare->setEnabled(false);
+    miStopCompare->setEnabled(false);
+  }
 }
 
 void TFrmMain::ApplyColumnWidths() {
   FApplyingWidths = true;
+  // A comparison shows its "Änderung" column first.
+  const int first = FCompare.IsActive() ? 1 : 0;
+  if (first) FGrid->setColumnWidth(0, 260);
   for (int j = 0; j < FBrowser.ColumnCount(); ++j)
-    FGrid->setColumnWidth(j, GridColumnWidth(Settings().ColWidths, FBrowser.GridColumn(j)));
+    FGrid->setColumnWidth(j + first, GridColumnWidth(Settings().ColWidths, FBrowser.GridColumn(j)));
   FApplyingWidths = false;
 }
 
@@ -350,6 +360,11 @@ void TFrmMain::BuildMenu() {
   RebuildRecentMenu();
   miExport = add(file, QStringLiteral("Exportieren (Excel / CSV) \u2026"),
                  QKeySequence(QStringLiteral("Ctrl+E")), [this] { ExportCommand(); });
+  file->addSeparator();
+  miCompare = add(file, QStringLiteral("Mit \u00E4lterer Lieferung vergleichen \u2026"),
+                  QKeySequence(), [this] { CompareDialog(); });
+  miStopCompare =
+      add(file, QStringLiteral("Vergleich beenden"), QKeySequence(), [this] { StopCompare(); });
   file->addSeparator();
   miRelated = add(file, QStringLiteral("Zugeh\u00F6rige Dateien mitladen (DATPREIS, WRG, RAB)"),
                   QKeySequence(), [this] {
@@ -472,6 +487,7 @@ void TFrmMain::BuildLayout() {
   chkLang->setFixedWidth(170);
   chkLang->setChecked(Settings().SearchLangtext);
   row->addWidget(chkLang);
+  row->addWidget(BuildCompareSelector(search));
   connect(chkLang, &QCheckBox::toggled, this, [this](bool on) {
     Safe([this, on] {
       Settings().SearchLangtext = on;
@@ -506,6 +522,7 @@ void TFrmMain::BuildLayout() {
   FGrid = new QTableView(tableBox);
   FGrid->setObjectName(QStringLiteral("Grid"));
   FModel = new TArticleModel(&FBrowser, this);
+  FModel->SetCompare(&FCompare);
   FGrid->setModel(FModel);
   FGrid->setItemDelegate(new TCellDelegate(&FBrowser, FGrid));
   FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -523,6 +540,7 @@ void TFrmMain::BuildLayout() {
   tableLay->addWidget(FGrid);
   connect(FGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int j) {
     Safe([this, j] {
+      if (FCompare.IsActive()) return CompareHeaderClick(j);
       if (!FBrowser.HasCatalog() || j < 0 || j >= FBrowser.ColumnCount()) return;
       FBrowser.HeaderClick(j, edtSearch->text(), chkLang->isChecked(),
                            [] { QApplication::setOverrideCursor(Qt::WaitCursor); });
@@ -533,13 +551,14 @@ void TFrmMain::BuildLayout() {
   connect(
       FGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int j, int, int width) {
         // Only what the user drags is kept; the widths set on a load are not.
+        if (FCompare.IsActive()) --j;  // after the comparison's own column
         if (FApplyingWidths || j < 0 || j >= FBrowser.ColumnCount()) return;
         Settings().ColWidths = WithColumnWidth(Settings().ColWidths, FBrowser.GridColumn(j), width);
       });
   connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& cur) {
             Safe([this, cur] {
-              ShowDetail(FBrowser.ArticleAt(cur.isValid() ? cur.row() : -1));
+              ShowRowDetail(cur.isValid() ? cur.row() : -1);
               FGrid->viewport()->update();
             });
           });
@@ -738,6 +757,11 @@ void TFrmMain::QueueProgress(int pct, const QString& msg) {
 }
 
 void TFrmMain::FinishLoad(std::shared_ptr<TDnLoadResult> result) {
+  if (FCompareLoad) {
+    // The file line keeps naming the catalog on screen, which stays.
+    SetElided(lblFile, FShownFiles);
+    return FinishCompareLoad(std::move(result));
+  }
   FLoading = false;
   pnlProgress->hide();
   if (!result->Err.isEmpty()) {
@@ -756,7 +780,11 @@ void TFrmMain::FinishLoad(std::shared_ptr<TDnLoadResult> result) {
     emit LoadFinished(false);
     return;
   }
-  FModel->Reset([&] { FBrowser.TakeLoad(std::move(*result)); });
+  // A comparison refers to the catalog that is replaced now.
+  FModel->Reset([&] {
+    FCompare.Stop();
+    FBrowser.TakeLoad(std::move(*result));
+  });
   setWindowTitle(FBrowser.CaptionText());
   SetElided(lblInfo, LabelText(FBrowser.InfoText()));
   FApplyingWidths = true;  // the new columns' first widths are not the user's
@@ -776,33 +804,42 @@ void TFrmMain::FinishLoad(std::shared_ptr<TDnLoadResult> result) {
 void TFrmMain::ApplyFilter() {
   if (!FBrowser.HasCatalog()) return;
   bool cursor = false;
-  FBrowser.ApplyFilter(edtSearch->text(), chkLang->isChecked(), [&cursor] {
+  auto wait = [&cursor] {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cursor = true;
-  });
+  };
+  if (FCompare.IsActive())
+    FCompare.ApplyFilter(edtSearch->text(), chkLang->isChecked(), wait);
+  else
+    FBrowser.ApplyFilter(edtSearch->text(), chkLang->isChecked(), wait);
   if (cursor) QApplication::restoreOverrideCursor();
   RefreshGrid();
 }
 
 void TFrmMain::RefreshGrid() {
   FModel->Reset([] {});
-  if (FBrowser.RowCount() == 0) {
-    ShowDetail(nullptr);
+  if (FModel->rowCount() == 0) {
+    ShowRowDetail(-1);
   } else {
     const QModelIndex first = FModel->index(0, 0);
     FGrid->setCurrentIndex(first);
     FGrid->scrollTo(first);
-    ShowDetail(FBrowser.ArticleAt(0));
+    ShowRowDetail(0);
   }
   UpdateStatus();
   FGrid->viewport()->update();
 }
 
-void TFrmMain::UpdateStatus() { lblStatus->setText(FBrowser.StatusText()); }
+void TFrmMain::UpdateStatus() {
+  lblStatus->setText(FCompare.IsActive() ? FCompare.StatusText() : FBrowser.StatusText());
+}
 
 void TFrmMain::ShowDetail(const TDnArticle* a) {
   if (!FBrowser.HasCatalog()) a = nullptr;
-  const TDnDetailTexts d = a ? DetailTexts(FBrowser.Catalog(), a) : TDnDetailTexts();
+  ShowDetailTexts(a ? DetailTexts(FBrowser.Catalog(), a) : TDnDetailTexts());
+}
+
+void TFrmMain::ShowDetailTexts(const TDnDetailTexts& d) {
   SetElided(lblDetailHead, LabelText(d.Head));
   SetElided(lblDetailInfo, LabelText(d.Info));
   lblDetailSteps->setText(LabelText(d.Staffeln));
@@ -910,6 +947,7 @@ void TFrmMain::ExportCommand() {
     QMessageBox::information(this, QStringLiteral("Tessaro"), ExportRunningText());
     return;
   }
+  if (FCompare.IsActive()) return ExportComparisonCommand();
   TCsvOptions opt;
   bool onlyFiltered = false;
   if (!TfrmExport::Execute(this, FBrowser.WithData(), ExportFilterInfo(FBrowser), &opt,

@@ -13,9 +13,11 @@
 #include "export/DnExport.h"
 #include "logic/DnBrowse.h"
 #include "logic/DnCommands.h"
+#include "logic/DnCompareView.h"
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -36,10 +38,13 @@ struct TMakerInfo {
   static const QString Web;  ///< shown in the help menu and opened from there
 };
 
-/// The table's rows and columns, asked from the browsing logic; holds no data of its own.
+/// The table's rows and columns, asked from the browsing logic, or from the comparison while
+/// one is active; holds no data of its own.
 class TArticleModel : public QAbstractTableModel {
  public:
   explicit TArticleModel(TDnBrowser* browser, QObject* parent = nullptr);
+  /// The comparison to ask while it is active.
+  void SetCompare(TDnCompareView* compare) { FCompare = compare; }
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -50,10 +55,12 @@ class TArticleModel : public QAbstractTableModel {
   mutable qint64 CellRequests = 0;
 
  private:
+  bool Comparing() const { return FCompare && FCompare->IsActive(); }
   TDnBrowser* FBrowser;
+  TDnCompareView* FCompare = nullptr;
 };
 
-/// Draws the table's cells: row colours, insets, right-aligned numbers.
+/// Draws the table's cells: row colours, insets, the model's alignment and text colour.
 class TCellDelegate : public QStyledItemDelegate {
  public:
   TCellDelegate(TDnBrowser* browser, QTableView* table);
@@ -103,6 +110,19 @@ class TFrmMain : public QMainWindow {
   void CancelExport();
   bool IsExporting() const { return FExport != nullptr; }
 
+  // Comparing with an older delivery (uDnCompare.cpp).
+  /// Asks for the older delivery's files and compares with them.
+  void CompareDialog();
+  /// Loads \a files (with related files as the setting says) in the background, like a normal
+  /// load, and compares the catalog on screen with them; the catalog on screen stays.
+  void CompareWith(const QStringList& files);
+  /// Returns to the plain view of the catalog.
+  void StopCompare();
+  /// Writes the change table of the rows the comparison shows to \a fileName with \a opt
+  /// (format and CSV settings), then offers to show the file. Errors are shown in a box.
+  void RunCompareExport(const QString& fileName, const TCsvOptions& opt);
+  const TDnCompareView& CompareView() const { return FCompare; }
+
   /// Builds the read-log text shown by ShowLog.
   QString LogText() const;
 
@@ -121,6 +141,8 @@ class TFrmMain : public QMainWindow {
   /// Emitted when an export has ended and its message has been answered: \a written when the
   /// file was written, false when it failed or was cancelled.
   void ExportEnded(bool written);
+  /// Emitted when the older delivery of a comparison has been loaded (or failed to).
+  void CompareFinished(bool ok);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -157,11 +179,22 @@ class TFrmMain : public QMainWindow {
   void RefreshGrid();
   void UpdateStatus();
   void ShowDetail(const TDnArticle* a);
+  void ShowDetailTexts(const TDnDetailTexts& d);
+  /// The detail pane for table row \a row, in the plain view or the comparison.
+  void ShowRowDetail(int row);
+  /// The comparison's selector beside the search box (uDnCompare.cpp).
+  QWidget* BuildCompareSelector(QWidget* parent);
+  void FinishCompareLoad(std::shared_ptr<TDnLoadResult> result);
+  void CompareHeaderClick(int col);
+  void ExportComparisonCommand();
   void PlaceOverlays();
   void RebuildColumnMenu();
   void RebuildRecentMenu();
 
   TDnBrowser FBrowser;
+  TDnCompareView FCompare;
+  bool FCompareLoad = false;  ///< the load running is the older delivery of a comparison
+  QString FCompareName;       ///< the older delivery's first file, as chosen
   TArticleModel* FModel = nullptr;
   bool FLoading = false;
   QStringList FStartFiles;
@@ -182,6 +215,10 @@ class TFrmMain : public QMainWindow {
   QLineEdit* edtSearch = nullptr;
   QCheckBox* chkLang = nullptr;
   QPushButton* btnOpen = nullptr;
+  QComboBox* cmbCompare = nullptr;
+  QWidget* pnlCompare = nullptr;
+  QAction* miCompare = nullptr;
+  QAction* miStopCompare = nullptr;
   QPushButton* btnExport = nullptr;
   QPushButton* btnCols = nullptr;
   QPushButton* btnLog = nullptr;

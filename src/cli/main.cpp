@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "CliCompare.h"
 #include "export/DnExport.h"
 #include "infra/DnInterrupt.h"
 #include "logic/DnBrowse.h"
@@ -350,6 +351,9 @@ int CmdExport(const TArgs& args) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList argList = app.arguments().mid(1);
+  if (IsCompareCall(argList) && !argList.contains(QStringLiteral("--help")) &&
+      !argList.contains(QStringLiteral("-h")) && !argList.contains(QStringLiteral("--version")))
+    return RunCompare(argList);
   TArgs args;
   for (qsizetype i = 0; i < argList.size(); ++i) {
     const QString& a = argList[i];
@@ -359,7 +363,7 @@ int main(int argc, char** argv) {
       return true;
     };
     if (a == u"-h" || a == u"--help") {
-      Out(HelpText());
+      Out(HelpText() + CompareHelpText());
       return 0;
     }
     if (a == u"--version") {

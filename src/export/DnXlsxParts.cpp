@@ -134,7 +134,7 @@ QByteArray WorkbookRelsXml(int sheets) {
   return w.Utf8();
 }
 
-QByteArray StylesXml() {
+QByteArray StylesXml(bool percent) {
   TDnXmlWriter w;
   w.Declaration().Start(u"styleSheet", {{u"xmlns", kNsMain}});
   w.Start(u"numFmts", {{u"count", u"1"}})
@@ -167,7 +167,7 @@ QByteArray StylesXml() {
       .Empty(u"xf",
              {{u"numFmtId", u"0"}, {u"fontId", u"0"}, {u"fillId", u"0"}, {u"borderId", u"0"}})
       .End(u"cellStyleXfs");
-  w.Start(u"cellXfs", {{u"count", u"4"}});
+  w.Start(u"cellXfs", {{u"count", percent ? u"5" : u"4"}});
   w.Empty(u"xf", {{u"numFmtId", u"0"},
                   {u"fontId", u"0"},
                   {u"fillId", u"0"},
@@ -194,6 +194,13 @@ QByteArray StylesXml() {
                   {u"applyAlignment", u"1"}})
       .Empty(u"alignment", {{u"vertical", u"top"}, {u"wrapText", u"1"}})
       .End(u"xf");
+  if (percent)
+    w.Empty(u"xf", {{u"numFmtId", u"10"},
+                    {u"fontId", u"0"},
+                    {u"fillId", u"0"},
+                    {u"borderId", u"0"},
+                    {u"xfId", u"0"},
+                    {u"applyNumberFormat", u"1"}});
   w.End(u"cellXfs");
   w.Start(u"cellStyles", {{u"count", u"1"}})
       .Empty(u"cellStyle", {{u"name", u"Standard"}, {u"xfId", u"0"}, {u"builtinId", u"0"}})
@@ -219,21 +226,18 @@ QByteArray CoreXml(const QString& title, const QDateTime& nowUtc) {
   return w.Utf8();
 }
 
-QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRow) {
-  return WorkbookXml(header, lastLetters, std::vector<qsizetype>{lastRow});
-}
+namespace {
 
-QByteArray WorkbookXml(bool header, const QString& lastLetters,
-                       const std::vector<qsizetype>& lastRows) {
+QByteArray WorkbookXmlOf(bool header, const QString& lastLetters, const QStringList& names,
+                         const std::vector<qsizetype>& lastRows) {
   TDnXmlWriter w;
   w.Declaration().Start(u"workbook", {{u"xmlns", kNsMain}, {u"xmlns:r", kNsDocRel}});
   w.Start(u"bookViews").Empty(u"workbookView").End(u"bookViews");
   w.Start(u"sheets");
   for (size_t i = 0; i < lastRows.size(); ++i) {
     const QString n = QString::number(i + 1);
-    w.Empty(
-        u"sheet",
-        {{u"name", XlsxSheetName(int(i))}, {u"sheetId", n}, {u"r:id", QStringLiteral("rId") + n}});
+    w.Empty(u"sheet",
+            {{u"name", names[qsizetype(i)]}, {u"sheetId", n}, {u"r:id", QStringLiteral("rId") + n}});
   }
   w.End(u"sheets");
   if (header) {
@@ -241,7 +245,7 @@ QByteArray WorkbookXml(bool header, const QString& lastLetters,
     // is quoted in a reference.
     w.Start(u"definedNames");
     for (size_t i = 0; i < lastRows.size(); ++i) {
-      const QString name = XlsxSheetName(int(i));
+      const QString& name = names[qsizetype(i)];
       const QString sheetRef = name.contains(u' ') ? u'\'' + name + u'\'' : name;
       const QString range =
           sheetRef + QStringLiteral("!$A$1:$") + lastLetters + u'$' + QString::number(lastRows[i]);
@@ -254,6 +258,20 @@ QByteArray WorkbookXml(bool header, const QString& lastLetters,
   }
   w.End(u"workbook");
   return w.Utf8();
+}
+
+}  // namespace
+
+QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRow,
+                       const QString& sheetName) {
+  return WorkbookXmlOf(header, lastLetters, {sheetName}, std::vector<qsizetype>{lastRow});
+}
+
+QByteArray WorkbookXml(bool header, const QString& lastLetters,
+                       const std::vector<qsizetype>& lastRows) {
+  QStringList names;
+  for (size_t i = 0; i < lastRows.size(); ++i) names << XlsxSheetName(int(i));
+  return WorkbookXmlOf(header, lastLetters, names, lastRows);
 }
 
 // --- worksheet -----------------------------------------------------------------------------

@@ -23,13 +23,15 @@ QByteArray PackageRelsXml();
 /// xl/_rels/workbook.xml.rels: the \a sheets worksheets (rId1 …) and then the styles.
 QByteArray WorkbookRelsXml(int sheets = 1);
 /// xl/styles.xml. Cell formats: 0 default, 1 header (bold on light grey), 2 prices
-/// (#,##0.00##), 3 long texts with line breaks (top-aligned, wrapped).
-QByteArray StylesXml();
+/// (#,##0.00##), 3 long texts with line breaks (top-aligned, wrapped), and with \a percent a
+/// fifth, 4, for shares shown as percentages (0.00%).
+QByteArray StylesXml(bool percent = false);
 /// docProps/core.xml with the title \a title, the creator Tessaro and the time \a nowUtc.
 QByteArray CoreXml(const QString& title, const QDateTime& nowUtc);
-/// xl/workbook.xml with the one sheet "Artikel". With \a header the filter range of the header
-/// row runs from A1 to the column \a lastLetters and the row \a lastRow.
-QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRow);
+/// xl/workbook.xml with the one sheet \a sheetName. With \a header the filter range of the
+/// header row runs from A1 to the column \a lastLetters and the row \a lastRow.
+QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRow,
+                       const QString& sheetName = QStringLiteral("Artikel"));
 /// xl/workbook.xml with one sheet per entry of \a lastRows, named by XlsxSheetName. With
 /// \a header every sheet has a filter range of its own, from A1 to the column \a lastLetters
 /// and its last row.

@@ -117,6 +117,8 @@ class TDnBrowser {
   /// The articles the table shows, in display order; valid until the next filter, sort or
   /// load.
   std::span<const TDnArticle* const> View() const { return FView; }
+  /// The search texts of the articles, in catalog order.
+  const TDnSearchTexts& SearchTexts() const { return FSearch; }
   /// The search texts with the long texts, built on the first long-text search of a load;
   /// empty before.
   const TDnSearchTexts& LongTextSearchTexts() const { return FSearchLang; }

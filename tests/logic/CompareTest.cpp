@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: MIT
+// Comparing two deliveries: classification, the changed fields, the values of a change, the
+// row filter, the change table and the summary.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TestCatalog.h"
+#include "logic/DnCommands.h"
+#include "logic/DnCompare.h"
+
+namespace {
+
+/// Writes each (file name, lines) of \a files into the folder \a dir, lines ended by CR LF.
+void WriteFiles(const QString& dir, const std::map<std::string, std::vector<const char*>>& files) {
+  QDir().mkpath(dir);
+  for (const auto& [name, lines] : files) {
+    QFile f(dir + u'/' + QString::fromStdString(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (const char* l : lines) f.write(QByteArray(l) + "\r\n");
+  }
+}
+
+class CompareTest : public testing::Test {
+ protected:
+  /// Loads both sides as the window does (the first file with its related files) and compares.
+  void Compare(const std::map<std::string, std::vector<const char*>>& older,
+               const std::map<std::string, std::vector<const char*>>& newer) {
+    WriteFiles(Dir.path() + QStringLiteral("/alt"), older);
+    WriteFiles(Dir.path() + QStringLiteral("/neu"), newer);
+    Old = LoadFileSet({Dir.path() + QStringLiteral("/alt/DATANORM.001")}, true, nullptr);
+    New = LoadFileSet({Dir.path() + QStringLiteral("/neu/DATANORM.001")}, true, nullptr);
+    ASSERT_EQ(Old.Err, QString());
+    ASSERT_EQ(New.Err, QString());
+    Cmp.Compare(*Old.Cat, *New.Cat);
+  }
+  /// The row of article \a nr, null when there is none.
+  const TDnCmpRow* Row(const char* nr) const {
+    for (const TDnCmpRow& r : Cmp.Rows())
+      if (Cmp.ArtNr(r) == U(nr)) return &r;
+    return nullptr;
+  }
+  /// "status: Key,Key" for article \a nr, "-" when the comparison has no row for it.
+  std::string Describe(const char* nr) const {
+    const TDnCmpRow* r = Row(nr);
+    if (!r) return "-";
+    std::string s = CmpStatusText(r->Status).toStdString();
+    std::string keys;
+    for (size_t f = 0; f < kDnCmpFields.size(); ++f)
+      if (r->Changed & (uint32_t(1) << f))
+        keys += (keys.empty() ? "" : ",") + std::string(kDnCmpFields[f].Key);
+    return keys.empty() ? s : s + ": " + keys;
+  }
+
+  QTemporaryDir Dir;
+  TDnLoadResult Old, New;
+  TDnComparison Cmp;
+};
+
+using TFiles = std::map<std::string, std::vector<const char*>>;
+
+TEST_F(CompareTest, ClassifiesArticles) {
+  struct {
+    const char* Name;
+    TFiles Older, Newer;
+    std::vector<std::pair<const char*, const char*>> Expected;  // article, Describe()
+  } cases[] = {
+      {"same catalog twice",
+       {{"DATANORM.001",
+         {"T;N;K1;;1;;Block", "A;N;1;;Rohr;kurz;1;0;Stk;1000;R1;10;K1", "D;N;1;1;;;eigen",
+          "A;N;2;;Muffe;;2;0;Stk;500"}},
+        {"DATANORM.RAB", {"R;N;R1;1;1000;Zehn"}}},
+       {{"DATANORM.001",
+         {"T;N;K1;;1;;Block", "A;N;1;;Rohr;kurz;1;0;Stk;1000;R1;10;K1", "D;N;1;1;;;eigen",
+          "A;N;2;;Muffe;;2;0;Stk;500"}},
+        {"DATANORM.RAB", {"R;N;R1;1;1000;Zehn"}}},
+       {{"1", "unver\xC3\xA4ndert"}, {"2", "unver\xC3\xA4ndert"}}},
+      {"list price rise and fall",
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000", "A;N;2;;Muffe;;1;0;Stk;2000"}}},
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1042", "A;N;2;;Muffe;;1;0;Stk;1900"}}},
+       {{"1", "ge\xC3\xA4ndert: Listenpreis"}, {"2", "ge\xC3\xA4ndert: Listenpreis"}}},
+      {"net price, price unit and unit",
+       {{"DATANORM.001", {"A;N;1;;Rohr;;2;0;Stk;1000", "A;N;2;;Kabel;;1;0;m;1000"}}},
+       {{"DATANORM.001", {"A;N;1;;Rohr;;2;0;Stk;1100", "A;N;2;;Kabel;;1;2;Stk;1000"}}},
+       {{"1", "ge\xC3\xA4ndert: Nettopreis,EK"}, {"2", "ge\xC3\xA4ndert: PE,ME"}}},
+      {"renamed in the newer delivery: old number gone, new number new",
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000"}}},
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000", "A;X;1;;9"}}},
+       {{"1", "entfernt"}, {"9", "neu"}}},
+      {"deleted in the newer delivery",
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000", "A;N;2;;Muffe;;1;0;Stk;500"}}},
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000", "A;N;2;;Muffe;;1;0;Stk;500", "A;L;2"}}},
+       {{"1", "unver\xC3\xA4ndert"}, {"2", "entfernt"}}},
+      {"price maintenance file only on the newer side",
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000;R1", "A;N;2;;Muffe;;1;0;Stk;500"}}},
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000;R1", "A;N;2;;Muffe;;1;0;Stk;500"}},
+        {"DATPREIS.001", {"P;A;1;1;1200;1;500"}}},
+       {{"1", "ge\xC3\xA4ndert: Listenpreis,EK,Rabatt"}, {"2", "unver\xC3\xA4ndert"}}},
+      {"discount group value and group",
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000;R1", "A;N;2;;Muffe;;1;0;Stk;500;R1"}},
+        {"DATANORM.RAB", {"R;N;R1;1;1000;Zehn", "R;N;R2;1;1000;auch zehn"}}},
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000;R1", "A;N;2;;Muffe;;1;0;Stk;500;R2"}},
+        {"DATANORM.RAB", {"R;N;R1;1;1500;F\xC3\xBCnfzehn", "R;N;R2;1;1000;auch zehn"}}},
+       {{"1", "ge\xC3\xA4ndert: EK,Rabatt"}, {"2", "ge\xC3\xA4ndert: RabGr"}}},
+      {"texts: short text, long text block, same text from other pieces, split differently",
+       {{"DATANORM.001",
+         {"T;N;K1;;1;;alt", "T;N;K2;;1;;gleich", "A;N;1;;Rohr;;1;0;Stk;100",
+          "A;N;2;;Rohr;;1;0;Stk;100;;;K1", "A;N;3;;Rohr;;1;0;Stk;100;;;K2",
+          "A;N;4;;Rohr kurz;lang;1;0;Stk;100"}}},
+       {{"DATANORM.001",
+         {"T;N;K1;;1;;neu", "A;N;1;;Rohr DN 15;;1;0;Stk;100", "A;N;2;;Rohr;;1;0;Stk;100;;;K1",
+          "A;N;3;;Rohr;;1;0;Stk;100", "D;N;3;1;;;gleich", "A;N;4;;Rohr;kurz lang;1;0;Stk;100"}}},
+       {{"1", "ge\xC3\xA4ndert: Kurztext"},
+        {"2", "ge\xC3\xA4ndert: Langtext"},
+        {"3", "unver\xC3\xA4ndert"},
+        {"4", "unver\xC3\xA4ndert"}}},
+      {"goods groups, EAN and maker data",
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;100;;10", "B;N;1;;;;;;;4000000000001;;101"}}},
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;100;;20", "B;N;1;;;;;;;4000000000002;;201"}}},
+       {{"1", "ge\xC3\xA4ndert: HWG,WG,EAN"}}},
+      {"one side empty",
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;100"}}},
+       {{"DATANORM.001", {"A;L;7"}}},
+       {{"1", "entfernt"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Dir.remove();
+    ASSERT_TRUE(QDir().mkpath(Dir.path()));
+    Compare(c.Older, c.Newer);
+    for (const auto& [nr, expected] : c.Expected) EXPECT_EQ(Describe(nr), expected) << nr;
+    qsizetype total = 0;
+    for (const auto& e : c.Expected) total += Row(e.first) ? 1 : 0;
+    EXPECT_EQ(qsizetype(Cmp.Rows().size()), total);
+  }
+}
+
+TEST_F(CompareTest, CountsValuesAndLargestChanges) {
+  Compare({{"DATANORM.001",
+            {"A;N;1;;Rohr;;1;0;Stk;1000", "A;N;2;;Muffe;;1;0;Stk;2000", "A;N;3;;Bogen;;1;0;Stk;400",
+             "A;N;4;;Kappe;;1;0;Stk;100", "A;N;5;;alt"}}},
+          {{"DATANORM.001",
+            {"A;N;1;;Rohr;;1;0;Stk;1050", "A;N;2;;Muffe;;1;0;Stk;1800", "A;N;3;;Bogen;;1;0;Stk;400",
+             "A;N;4;;Kappe;;1;0;Stk;110", "A;N;6;;neu"}}});
+  EXPECT_EQ(Cmp.CountNew(), 1);
+  EXPECT_EQ(Cmp.CountRemoved(), 1);
+  EXPECT_EQ(Cmp.CountChanged(), 3);
+  EXPECT_EQ(Cmp.CountUnchanged(), 1);  // 3; 5 and 6 have no prices
+  EXPECT_EQ(Cmp.CountField(kDnCmpListenpreis), 3);
+  EXPECT_EQ(Cmp.CountKind(TDnCmpKind::ckPrice), 3);
+  EXPECT_EQ(Cmp.ListPriceCompared(), 4);
+  EXPECT_NEAR(Cmp.AverageListPriceChange(), (5.0 - 10.0 + 0.0 + 10.0) / 4, 1e-9);
+
+  const TDnCmpValue v = Cmp.Value(*Row("1"), kDnCmpListenpreis, kNumFmtDE);
+  EXPECT_EQ(v.OldText, U("10,00"));
+  EXPECT_EQ(v.NewText, U("10,50"));
+  EXPECT_TRUE(v.HasPercent);
+  EXPECT_DOUBLE_EQ(v.Percent, 5.0);
+
+  const auto rises = Cmp.LargestListPriceChanges(true, 10);
+  ASSERT_EQ(rises.size(), 2u);
+  EXPECT_EQ(Cmp.ArtNr(*rises[0].Row), U("4"));
+  EXPECT_EQ(Cmp.ArtNr(*rises[1].Row), U("1"));
+  EXPECT_EQ(Cmp.LargestListPriceChanges(true, 1).size(), 1u);
+  const auto falls = Cmp.LargestListPriceChanges(false, 10);
+  ASSERT_EQ(falls.size(), 1u);
+  EXPECT_DOUBLE_EQ(falls[0].Percent, -10.0);
+
+  EXPECT_EQ(CmpChangeText(Cmp, *Row("1")), U("Listenpreis +5,0 %"));
+  EXPECT_EQ(CmpChangeText(Cmp, *Row("2")), U("Listenpreis \u221210,0 %"));
+  EXPECT_EQ(CmpChangeText(Cmp, *Row("3")), QString());
+  EXPECT_EQ(CmpChangeText(Cmp, *Row("6")), U("neu"));
+  EXPECT_EQ(CmpChangeText(Cmp, *Row("5")), U("entfernt"));
+
+  const QJsonObject j = QJsonDocument::fromJson(CmpSummaryJson(Cmp, U("a"), U("b"))).object();
+  EXPECT_EQ(j[U("New")].toInt(), 1);
+  EXPECT_EQ(j[U("Changed")].toInt(), 3);
+  EXPECT_EQ(j[U("ChangedByField")].toObject()[U("Listenpreis")].toInt(), 3);
+  EXPECT_DOUBLE_EQ(j[U("AverageListPriceChange")].toDouble(), 1.25);
+  EXPECT_EQ(j[U("LargestRises")].toArray().size(), 2);
+  const QString text = CmpSummaryText(Cmp, U("a"), U("b"));
+  EXPECT_TRUE(text.contains(U("Neue Artikel:                      1\n"))) << qPrintable(text);
+  EXPECT_TRUE(text.contains(U("Durchschnittliche \u00C4nderung des Listenpreises: +1,3 %")))
+      << qPrintable(text);
+}
+
+TEST_F(CompareTest, FilterAndChangeTable) {
+  Compare(
+      {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000", "A;N;2;;Muffe;;1;0;Stk;2000", "A;N;5;;alt"}}},
+      {{"DATANORM.001",
+        {"A;N;1;;Rohr;;1;0;Stk;1100", "A;N;2;;Muffe neu;;1;0;Stk;2000", "A;N;6;;neu"}}});
+  struct {
+    const char* Only;
+    std::vector<const char*> Rows;
+  } cases[] = {
+      {"new", {"6"}},
+      {"removed,new", {"6", "5"}},
+      {"price", {"1"}},
+      {"TEXT", {"2"}},
+      {"changed", {"1", "2"}},
+      {"Listenpreis, unchanged", {"1"}},
+      {"new,removed,changed", {"1", "2", "6", "5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Only);
+    TDnCmpFilter f;
+    QString err;
+    ASSERT_TRUE(ParseCmpOnly(U(c.Only), &f, &err));
+    QStringList got, want;
+    for (const TDnCmpRow* r : SelectCmpRows(Cmp, f)) got << Cmp.ArtNr(*r);
+    for (const char* nr : c.Rows) want << U(nr);
+    EXPECT_EQ(got, want);
+  }
+  TDnCmpFilter f;
+  QString err;
+  EXPECT_FALSE(ParseCmpOnly(U("new,preis"), &f, &err));
+  EXPECT_TRUE(err.startsWith(U("Unbekannte Auswahl \u201Epreis\u201C f\u00FCr --only.")))
+      << qPrintable(err);
+
+  // The table: the fixed columns, then old, new and change for the differing fields only.
+  const std::vector<const TDnCmpRow*> rows = SelectCmpRows(Cmp, TDnCmpFilter());
+  const TDnTable t = CmpChangeTable(Cmp, rows, kNumFmtDE);
+  QStringList headers(t.Headers.begin(), t.Headers.end());
+  EXPECT_EQ(headers.join(u'|'),
+            U("Status|Artikelnummer|Kurztext|Listenpreis alt|Listenpreis neu|Listenpreis "
+              "\u00C4nderung %|Kurztext (1+2) alt|Kurztext (1+2) neu"));
+  ASSERT_EQ(t.RowCount, 4u);
+  std::vector<TDnTableCell> cells(t.Headers.size());
+  t.Row(0, &cells);
+  EXPECT_EQ(cells[0].Text, U("ge\u00E4ndert"));
+  EXPECT_EQ(cells[3].Kind, TDnTableCell::TKind::tkPrice);
+  EXPECT_DOUBLE_EQ(cells[4].Number, 11.0);
+  EXPECT_EQ(cells[5].Kind, TDnTableCell::TKind::tkPercent);
+  EXPECT_NEAR(cells[5].Number, 10.0, 1e-9);
+  EXPECT_EQ(cells[6].Kind, TDnTableCell::TKind::tkEmpty);
+  cells.assign(t.Headers.size(), TDnTableCell());
+  t.Row(3, &cells);
+  EXPECT_EQ(cells[0].Text, U("entfernt"));
+  EXPECT_EQ(cells[2].Text, U("alt"));
+  EXPECT_EQ(cells[3].Kind, TDnTableCell::TKind::tkEmpty);
+}
+
+TEST(ComparePercentText, Rounds) {
+  EXPECT_EQ(CmpPercentText(4.15), U("+4,2 %"));
+  EXPECT_EQ(CmpPercentText(-3.0), U("\u22123,0 %"));
+  EXPECT_EQ(CmpPercentText(0.01), U("0,0 %"));
+  EXPECT_EQ(CmpPercentText(-0.04), U("0,0 %"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CompareFields, TableIsConsistent) {
+  // A bit mask per article holds the changed fields.
+  ASSERT_LE(kDnCmpFields.size(), 32u);
+  EXPECT_EQ(kDnCmpFields[size_t(kDnCmpListenpreis)].Col, TDnCol::dcListenpreis);
+  EXPECT_EQ(kDnCmpFields[size_t(kDnCmpLangtext)].Col, TDnCol::dcLangtext);
+  QStringList keys;
+  for (const TDnCmpField& f : kDnCmpFields) {
+    const QString key = QLatin1String(f.Key);
+    EXPECT_FALSE(keys.contains(key)) << f.Key;
+    keys << key;
+    // Every key works for --only.
+    TDnCmpFilter filter;
+    QString err;
+    EXPECT_TRUE(ParseCmpOnly(key, &filter, &err)) << f.Key;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Large enough for the comparison's two threads; the split must not lose or double a match,
+// also where the newer delivery's order differs from the older one's.
+TEST(CompareLarge, TwoThreadsGiveTheSameCounts) {
+  constexpr int kCount = 60000;
+  TDnCatalog older, newer;
+  TDnSourceInfo src;
+  for (int i = 0; i < kCount; ++i)
+    older.ParseRecord(TDnFormat::dfDN4,
+                      QStringLiteral("A;N;%1;;Rohr %1;;1;0;Stk;%2").arg(i).arg(1000 + i), src);
+  // The newer delivery in reverse order: every 100th article gone, every 100th + 1 repriced,
+  // every 100th + 2 renamed to a new number.
+  for (int i = kCount - 1; i >= 0; --i) {
+    if (i % 100 == 0) continue;
+    const int nr = i % 100 == 2 ? kCount + i : i;
+    const int price = 1000 + i + (i % 100 == 1 ? 10 : 0);
+    newer.ParseRecord(TDnFormat::dfDN4,
+                      QStringLiteral("A;N;%1;;Rohr %2;;1;0;Stk;%3").arg(nr).arg(i).arg(price), src);
+  }
+  TDnComparison cmp;
+  cmp.Compare(older, newer);
+  EXPECT_EQ(cmp.CountRemoved(), 2 * kCount / 100);
+  EXPECT_EQ(cmp.CountNew(), kCount / 100);
+  EXPECT_EQ(cmp.CountChanged(), kCount / 100);
+  EXPECT_EQ(cmp.CountField(kDnCmpListenpreis), kCount / 100);
+  EXPECT_EQ(cmp.CountUnchanged(), kCount - 3 * kCount / 100);
+  // Every row's articles carry the same number, and the positions point back at them.
+  for (size_t r = 0; r < cmp.Rows().size(); ++r) {
+    const TDnCmpRow& row = cmp.Rows()[r];
+    if (row.Old && row.New) {
+      ASSERT_EQ(older.Str(row.Old->ArtNr), newer.Str(row.New->ArtNr));
+    }
+    const TDnCatalog& cat = row.New ? newer : older;
+    ASSERT_EQ(&cat.Articles[cmp.CatalogIndex(r)], row.New ? row.New : row.Old);
+  }
+}
+
+}  // namespace
