@@ -236,8 +236,9 @@ QByteArray WorkbookXmlOf(bool header, const QString& lastLetters, const QStringL
   w.Start(u"sheets");
   for (size_t i = 0; i < lastRows.size(); ++i) {
     const QString n = QString::number(i + 1);
-    w.Empty(u"sheet",
-            {{u"name", names[qsizetype(i)]}, {u"sheetId", n}, {u"r:id", QStringLiteral("rId") + n}});
+    w.Empty(
+        u"sheet",
+        {{u"name", names[qsizetype(i)]}, {u"sheetId", n}, {u"r:id", QStringLiteral("rId") + n}});
   }
   w.End(u"sheets");
   if (header) {

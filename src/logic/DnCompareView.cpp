@@ -61,18 +61,17 @@ void TDnCompareView::ApplyFilter(const QString& search, bool inLangtext,
   if (!IsActive()) return;
   const QString query = AsciiLower(TrimView(search).toString());
   QStringList words;
-  std::vector<QByteArray> latin;
-  for (QStringView w : QStringView(query).split(u' ', Qt::SkipEmptyParts)) {
-    words << w.toString();
-    bool ok = true;
-    for (QChar c : w) ok = ok && c.unicode() <= 0xFF;
-    latin.push_back(ok ? w.toLatin1() : QByteArray());
-  }
+  for (QStringView w : QStringView(query).split(u' ', Qt::SkipEmptyParts)) words << w.toString();
   // The browser builds the newer catalog's long-text search texts on its first such search.
   if (inLangtext && !words.isEmpty() && FBrowser->LongTextSearchTexts().size() == 0)
     FBrowser->ApplyFilter(search, true, beforeLongTexts);
   const TDnSearchTexts& newTexts =
       inLangtext ? FBrowser->LongTextSearchTexts() : FBrowser->SearchTexts();
+  std::vector<TDnSearchWord> newWords, oldWords;
+  for (const QString& w : words) {
+    newWords.push_back(newTexts.Word(w));
+    oldWords.push_back(FOlder.Texts.Word(w));
+  }
   const TDnCmpFilter filter = CmpShowFilter(FShow);
   const std::vector<TDnCmpRow>& rows = FCmp.Rows();
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -83,13 +82,13 @@ void TDnCompareView::ApplyFilter(const QString& search, bool inLangtext,
       const qsizetype at = FCmp.CatalogIndex(i);
       if (r.New) {
         for (qsizetype w = 0; w < words.size() && all; ++w)
-          all = newTexts.Contains(at, words[w], latin[size_t(w)]);
+          all = newTexts.Contains(at, newWords[size_t(w)]);
       } else {
         // Removed articles are few: their long texts are looked at directly.
         QString lang;
         if (inLangtext) lang = AsciiLower(FCmp.OldCatalog().Langtext(*r.Old));
         for (qsizetype w = 0; w < words.size() && all; ++w)
-          all = FOlder.Texts.Contains(at, words[w], latin[size_t(w)]) ||
+          all = FOlder.Texts.Contains(at, oldWords[size_t(w)]) ||
                 (inLangtext && lang.contains(words[w]));
       }
     }
