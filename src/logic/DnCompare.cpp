@@ -78,6 +78,16 @@ void FeedNumber(uint64_t* h, int64_t n) { *h = qHash(qint64(n), size_t(*h)) * 31
 
 }  // namespace
 
+// Steps and price conditions, as their cells show them: the same text is the same steps. Most
+// articles have none on either side.
+namespace {
+bool SameStepText(TDnCmpContext& ctx, const TDnArticle& o, const TDnArticle& n, TDnCol col) {
+  if (o.StCount == 0 && n.StCount == 0) return true;
+  return CellValue(ctx.Old, o, col, kNumFmtInvariant, false, TLangtextMode::lmJoin) ==
+         CellValue(ctx.New, n, col, kNumFmtInvariant, false, TLangtextMode::lmJoin);
+}
+}  // namespace
+
 // --- the fields ------------------------------------------------------------------------------
 
 const std::vector<TDnCmpField> kDnCmpFields = {
@@ -119,6 +129,14 @@ const std::vector<TDnCmpField> kDnCmpFields = {
     {"Hersteller", TDnCol::dcHersteller, TDnCmpKind::ckMaker, nullptr, nullptr},
     {"HerstArtNr", TDnCol::dcHerstArtNr, TDnCmpKind::ckMaker, nullptr, nullptr},
     {"HerstTyp", TDnCol::dcHerstTyp, TDnCmpKind::ckMaker, nullptr, nullptr},
+    {"Staffelpreise", TDnCol::dcStaffelpreise, TDnCmpKind::ckPrice, nullptr,
+     [](TDnCmpContext& ctx, const TDnArticle& o, const TDnArticle& n) {
+       return SameStepText(ctx, o, n, TDnCol::dcStaffelpreise);
+     }},
+    {"ZuAbschlag", TDnCol::dcZuAbschlag, TDnCmpKind::ckPrice, nullptr,
+     [](TDnCmpContext& ctx, const TDnArticle& o, const TDnArticle& n) {
+       return SameStepText(ctx, o, n, TDnCol::dcZuAbschlag);
+     }},
 };
 
 QString CmpFieldName(int field) { return LongName(kDnCmpFields[size_t(field)].Col); }
