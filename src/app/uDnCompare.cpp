@@ -142,20 +142,7 @@ void TFrmMain::RunCompareExport(const QString& name, const TCsvOptions& opt) {
   } catch (const TDnError& e) {
     QMessageBox::warning(this, QStringLiteral("Tessaro"), e.Message());
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const std::vector<const TDnCmpRow*> rows = FCompare.ExportRows();
-  const QString err =
-      ExportComparison(FCompare.Comparison(), rows, name, opt, FCompare.ExportFields());
-  QApplication::restoreOverrideCursor();
-  if (!err.isEmpty()) {
-    QMessageBox::critical(this, QStringLiteral("Tessaro"), WriteFailureText(err));
-    return;
-  }
-  emit ExportFinished(name);
-  const auto answer = QMessageBox::question(
-      this, QStringLiteral("Tessaro"),
-      CmpExportDoneText(qsizetype(rows.size()), QDir::toNativeSeparators(name)) +
-          QStringLiteral("\n\nOrdner anzeigen?"),
-      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-  if (answer == QMessageBox::Yes) ShowInExplorer(name);
+  // Like every export of the window: on a worker, with progress and "Abbrechen".
+  StartExport(ComparisonExportJob(FCompare.Comparison(), FCompare.ExportRows(), name, opt,
+                                  FCompare.ExportFields()));
 }

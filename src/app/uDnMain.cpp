@@ -998,8 +998,8 @@ bool TFrmMain::StartExport(TDnExportJob job) {
   FExportDone.reset();  // the previous worker has long returned
   FExport = std::make_unique<TExportRun>();
   FExport->Job = std::move(job);
-  // From here on the window and the worker only read the catalog.
-  FBrowser.Catalog().SetShared(true);
+  // From here on the window and the worker only read the catalogs.
+  for (TDnCatalog* c : FExport->Job.Catalogs) c->SetShared(true);
   ShowProgressPanel(true);
   SetElided(lblProgress, ExportProgressText(0, FExport->Job.Count));
   UpdateCommands();
@@ -1036,8 +1036,8 @@ bool TFrmMain::StartExport(TDnExportJob job) {
   try {
     FExport->Worker = std::thread(worker);
   } catch (const std::system_error&) {
+    for (TDnCatalog* c : FExport->Job.Catalogs) c->SetShared(false);
     FExport.reset();
-    FBrowser.Catalog().SetShared(false);
     pnlProgress->hide();
     UpdateCommands();
     QMessageBox::critical(
@@ -1066,7 +1066,7 @@ void TFrmMain::FinishExport(const TDnExportResult& result) {
   // so that the window never waits for a thread that is not scheduled yet on a busy machine.
   const TDnExportJob job = FExport->Job;
   FExportDone = std::move(FExport);
-  FBrowser.Catalog().SetShared(false);
+  for (TDnCatalog* c : job.Catalogs) c->SetShared(false);
   pnlProgress->hide();
   btnCancel->hide();
   UpdateCommands();
@@ -1080,7 +1080,8 @@ void TFrmMain::FinishExport(const TDnExportResult& result) {
     return;
   }
   emit ExportFinished(job.FileName);
-  QString text = ExportDoneText(result.Count, QDir::toNativeSeparators(job.FileName));
+  QString text = (job.DoneText ? job.DoneText : ExportDoneText)(
+      result.Count, QDir::toNativeSeparators(job.FileName));
   const QString note = ExportSizeNote(job.Format, result.Count, job.Header);
   if (!note.isEmpty()) text += QStringLiteral("\n\n") + note;
   const auto answer = QMessageBox::question(this, QStringLiteral("Tessaro"),

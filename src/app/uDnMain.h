@@ -119,7 +119,7 @@ class TFrmMain : public QMainWindow {
   /// Returns to the plain view of the catalog.
   void StopCompare();
   /// Writes the change table of the rows the comparison shows to \a fileName with \a opt
-  /// (format and CSV settings), then offers to show the file. Errors are shown in a box.
+  /// (format and CSV settings) through StartExport: on a worker, then the finish message.
   void RunCompareExport(const QString& fileName, const TCsvOptions& opt);
   const TDnCompareView& CompareView() const { return FCompare; }
 

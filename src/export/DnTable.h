@@ -31,5 +31,8 @@ struct TDnTable {
 /// Writes \a table to \a fileName in the format \a opt.FileFormat, with its header row, CSV
 /// delimiter, decimal sign and character set; the XLSX sheet has the article export's header
 /// style, frozen header row and filter, numbers as number cells and percentages with a
-/// percent format. The target is replaced only once the new file is complete. Throws TDnError.
-void WriteTable(const TDnTable& table, const QString& fileName, const TCsvOptions& opt);
+/// percent format, and rows beyond what a sheet holds go on further sheets (SheetName,
+/// SheetName 2 …). Reports progress and stops as \a run asks (TDnCancelled). The target is
+/// replaced only once the new file is complete. Throws TDnError.
+void WriteTable(const TDnTable& table, const QString& fileName, const TCsvOptions& opt,
+                const TDnExportRun& run = {});

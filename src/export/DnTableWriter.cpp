@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <ctime>
+#include <memory>
 
 #include "export/DnTable.h"
 #include "export/DnXlsxParts.h"
@@ -26,13 +27,15 @@ constexpr QStringView kNsDocRel =
 /// Number text for a number cell: the shortest text that reads back as \a v.
 QString XlsxNumber(double v) { return QString::number(v, 'g', 17); }
 
-/// The worksheet, made in pieces: the head, the rows [from, to), the tail.
+/// A worksheet for the table rows [first, last), made in pieces: the head, the rows [from, to),
+/// the tail. The sheet of the first rows is the one selected when the workbook opens.
 class TTableSheet {
  public:
-  TTableSheet(const TDnTable& t, bool header) : FT(t), FHeader(header) {
+  TTableSheet(const TDnTable& t, bool header, size_t first, size_t last)
+      : FT(t), FHeader(header), FFirst(first) {
     for (size_t i = 0; i < t.Headers.size(); ++i) FLetters.push_back(ColumnLetter(int(i)));
     if (FLetters.empty()) FLetters.push_back(QStringLiteral("A"));
-    FLastRow = std::max<qsizetype>(1, qsizetype(t.RowCount) + (header ? 1 : 0));
+    FLastRow = std::max<qsizetype>(1, qsizetype(last - first) + (header ? 1 : 0));
     FRange = QStringLiteral("A1:") + FLetters.back() + QString::number(FLastRow);
   }
   const QString& LastLetters() const { return FLetters.back(); }
@@ -41,7 +44,12 @@ class TTableSheet {
   void Head(TDnXmlWriter& w) const {
     w.Declaration().Start(u"worksheet", {{u"xmlns", kNsMain}, {u"xmlns:r", kNsDocRel}});
     w.Empty(u"dimension", {{u"ref", FRange}});
-    w.Start(u"sheetViews").Start(u"sheetView", {{u"tabSelected", u"1"}, {u"workbookViewId", u"0"}});
+    w.Start(u"sheetViews");
+    // Several selected sheets would open grouped in Excel: only the first one is.
+    if (FFirst == 0)
+      w.Start(u"sheetView", {{u"tabSelected", u"1"}, {u"workbookViewId", u"0"}});
+    else
+      w.Start(u"sheetView", {{u"workbookViewId", u"0"}});
     if (FHeader)
       w.Empty(u"pane", {{u"ySplit", u"1"},
                         {u"topLeftCell", u"A2"},
@@ -83,7 +91,7 @@ class TTableSheet {
     for (size_t k = from; k < to; ++k) {
       cells.assign(FT.Headers.size(), TDnTableCell());
       FT.Row(k, &cells);
-      const QString rowText = QString::number(firstRow + qsizetype(k));
+      const QString rowText = QString::number(firstRow + qsizetype(k - FFirst));
       w.Start(u"row", {{u"r", rowText}});
       for (size_t i = 0; i < cells.size() && i < FLetters.size(); ++i) {
         const TDnTableCell& c = cells[i];
@@ -132,52 +140,87 @@ class TTableSheet {
  private:
   const TDnTable& FT;
   bool FHeader;
+  size_t FFirst;
   std::vector<QString> FLetters;
   qsizetype FLastRow = 1;
   QString FRange;
 };
 
-void WriteTableXlsx(const TDnTable& t, const QString& fileName, const TCsvOptions& opt) {
-  const TTableSheet sheet(t, opt.Header);
+void CheckCancel(const TDnExportRun& run) {
+  if (run.Cancel && run.Cancel->load(std::memory_order_relaxed)) throw TDnCancelled();
+}
+
+void WriteTableXlsx(const TDnTable& t, const QString& fileName, const TCsvOptions& opt,
+                    const TDnExportRun& run) {
+  CheckCancel(run);
+  // As in the article export, rows beyond what one sheet holds go on further sheets.
+  const int sheetCount = int(XlsxSheetCount(qint64(t.RowCount), opt.Header, run.SheetRows));
+  const size_t perSheet = size_t(std::max<qint64>(1, run.SheetRows - (opt.Header ? 1 : 0)));
   const QDateTime now = QDateTime::currentDateTimeUtc();
   TDnTargetFile target(fileName);
-  // As in the article export: the worksheet is deflated into a scratch archive first, so that
+  target.SetCancel(run.Cancel);
+  // As in the article export: each worksheet is deflated into a scratch archive first, so that
   // the package gets classic headers with known sizes.
-  TDnZipScratch scratch(fileName);
-  const size_t rowPieces = (t.RowCount + kPieceRows - 1) / kPieceRows;
-  size_t piece = 0;
-  TDnXmlWriter xml;
-  scratch.Begin("xl/worksheets/sheet1.xml", time_t(now.toSecsSinceEpoch()), [&](QByteArray* out) {
-    if (piece > rowPieces + 1) return false;
-    xml.Clear();
-    if (piece == 0) {
-      sheet.Head(xml);
-    } else if (piece <= rowPieces) {
-      const size_t from = (piece - 1) * kPieceRows;
-      sheet.Rows(xml, from, std::min(t.RowCount, from + kPieceRows));
-    } else {
-      sheet.Tail(xml);
-    }
-    ++piece;
-    *out = xml.Utf8();
-    return true;
-  });
-  scratch.Finish();
+  std::vector<std::unique_ptr<TDnZipScratch>> scratches;
+  std::vector<qsizetype> lastRows;
+  QString lastLetters;
+  size_t done = 0;
+  for (int s = 0; s < sheetCount; ++s) {
+    const size_t first = size_t(s) * perSheet;
+    const size_t last = std::min(t.RowCount, first + perSheet);
+    const TTableSheet sheet(t, opt.Header, first, last);
+    lastRows.push_back(sheet.LastRow());
+    lastLetters = sheet.LastLetters();
+    const size_t rowPieces = (last - first + kPieceRows - 1) / kPieceRows;
+    size_t piece = 0;
+    TDnXmlWriter xml;
+    scratches.push_back(std::make_unique<TDnZipScratch>(fileName));
+    TDnZipScratch& scratch = *scratches.back();
+    const QByteArray member = "xl/worksheets/sheet" + QByteArray::number(s + 1) + ".xml";
+    scratch.Begin(member.constData(), time_t(now.toSecsSinceEpoch()), [&](QByteArray* out) {
+      if (piece > rowPieces + 1) return false;
+      CheckCancel(run);
+      xml.Clear();
+      if (piece == 0) {
+        sheet.Head(xml);
+      } else if (piece <= rowPieces) {
+        const size_t from = first + (piece - 1) * kPieceRows;
+        const size_t to = std::min(last, from + kPieceRows);
+        sheet.Rows(xml, from, to);
+        done += to - from;
+        if (run.Progress && done < t.RowCount) run.Progress(qint64(done), qint64(t.RowCount));
+      } else {
+        sheet.Tail(xml);
+      }
+      ++piece;
+      *out = xml.Utf8();
+      return true;
+    });
+    scratch.Finish();
+  }
+  if (run.Progress) run.Progress(qint64(t.RowCount), qint64(t.RowCount));
   TDnZipWriter package(target);
-  package.AddDeflated("[Content_Types].xml", ContentTypesXml());
+  package.AddDeflated("[Content_Types].xml", ContentTypesXml(sheetCount));
   package.AddDeflated("_rels/.rels", PackageRelsXml());
   package.AddDeflated("docProps/core.xml", CoreXml(t.Title, now));
   package.AddDeflated("xl/workbook.xml",
-                      WorkbookXml(opt.Header, sheet.LastLetters(), sheet.LastRow(), t.SheetName));
-  package.AddDeflated("xl/_rels/workbook.xml.rels", WorkbookRelsXml());
+                      WorkbookXml(opt.Header, lastLetters, lastRows, t.SheetName));
+  package.AddDeflated("xl/_rels/workbook.xml.rels", WorkbookRelsXml(sheetCount));
   package.AddDeflated("xl/styles.xml", StylesXml(true));
-  package.AddCopy("xl/worksheets/sheet1.xml", scratch);
+  for (int s = 0; s < sheetCount; ++s) {
+    CheckCancel(run);
+    const QByteArray member = "xl/worksheets/sheet" + QByteArray::number(s + 1) + ".xml";
+    package.AddCopy(member.constData(), *scratches[size_t(s)]);
+  }
   package.Close();
 }
 
-void WriteTableCsv(const TDnTable& t, const QString& fileName, const TCsvOptions& opt) {
+void WriteTableCsv(const TDnTable& t, const QString& fileName, const TCsvOptions& opt,
+                   const TDnExportRun& run) {
+  CheckCancel(run);
   const TDnNumFmt fmt{opt.DecimalComma ? u',' : u'.', QChar()};
   TDnTargetFile file(fileName);
+  file.SetCancel(run.Cancel);
   if (opt.Encoding == TCsvEncoding::ceUtf8Bom) file.Write("\xEF\xBB\xBF", 3);
   auto write = [&](const QString& text) {
     const QByteArray b =
@@ -222,16 +265,22 @@ void WriteTableCsv(const TDnTable& t, const QString& fileName, const TCsvOptions
       write(text);
       text.resize(0);
     }
+    if ((r + 1) % 2048 == 0) {
+      CheckCancel(run);
+      if (run.Progress && r + 1 < t.RowCount) run.Progress(qint64(r + 1), qint64(t.RowCount));
+    }
   }
   write(text);
+  if (run.Progress) run.Progress(qint64(t.RowCount), qint64(t.RowCount));
   file.Commit();
 }
 
 }  // namespace
 
-void WriteTable(const TDnTable& table, const QString& fileName, const TCsvOptions& opt) {
+void WriteTable(const TDnTable& table, const QString& fileName, const TCsvOptions& opt,
+                const TDnExportRun& run) {
   if (opt.FileFormat == TExportFormat::efCsv)
-    WriteTableCsv(table, fileName, opt);
+    WriteTableCsv(table, fileName, opt, run);
   else
-    WriteTableXlsx(table, fileName, opt);
+    WriteTableXlsx(table, fileName, opt, run);
 }

@@ -269,9 +269,10 @@ QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRo
 }
 
 QByteArray WorkbookXml(bool header, const QString& lastLetters,
-                       const std::vector<qsizetype>& lastRows) {
+                       const std::vector<qsizetype>& lastRows, const QString& baseName) {
   QStringList names;
-  for (size_t i = 0; i < lastRows.size(); ++i) names << XlsxSheetName(int(i));
+  for (size_t i = 0; i < lastRows.size(); ++i)
+    names << (i == 0 ? baseName : baseName + u' ' + QString::number(i + 1));
   return WorkbookXmlOf(header, lastLetters, names, lastRows);
 }
 

@@ -32,11 +32,12 @@ QByteArray CoreXml(const QString& title, const QDateTime& nowUtc);
 /// header row runs from A1 to the column \a lastLetters and the row \a lastRow.
 QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRow,
                        const QString& sheetName = QStringLiteral("Artikel"));
-/// xl/workbook.xml with one sheet per entry of \a lastRows, named by XlsxSheetName. With
-/// \a header every sheet has a filter range of its own, from A1 to the column \a lastLetters
-/// and its last row.
+/// xl/workbook.xml with one sheet per entry of \a lastRows, named \a baseName, then \a baseName
+/// with " 2", " 3" … (XlsxSheetName for "Artikel"). With \a header every sheet has a filter
+/// range of its own, from A1 to the column \a lastLetters and its last row.
 QByteArray WorkbookXml(bool header, const QString& lastLetters,
-                       const std::vector<qsizetype>& lastRows);
+                       const std::vector<qsizetype>& lastRows,
+                       const QString& baseName = QStringLiteral("Artikel"));
 
 /// A worksheet for the articles [\a first, \a last) of \a articles (all of them by default) with
 /// \a opt, written in pieces: Head, then Rows for consecutive ranges of those articles, then

@@ -188,6 +188,7 @@ TDnExportJob ArticleExportJob(TDnBrowser& b, const QString& fileName, const TCsv
   job.Format = opt.FileFormat;
   job.Header = opt.Header;
   TDnCatalog* cat = &b.Catalog();
+  job.Catalogs = {cat};
   // The view is copied now, since it may change while the job runs; the list of all articles
   // is only built when the job runs, on its thread: the catalog stays as it is meanwhile, and
   // going through a million articles would hold up the window.

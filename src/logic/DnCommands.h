@@ -122,6 +122,10 @@ struct TDnExportJob {
   qsizetype Count = 0;  ///< the articles (rows below the header) it writes
   /// Writes the file; throws TDnError on failure and TDnCancelled when the run asks to stop.
   std::function<void(const TDnExportRun& run)> Write;
+  /// The catalogs it reads: they must not change while it runs (see TDnCatalog::SetShared).
+  std::vector<TDnCatalog*> Catalogs;
+  /// The finish message for \a count rows written to \a fileName; null for ExportDoneText.
+  QString (*DoneText)(qsizetype count, const QString& fileName) = nullptr;
 };
 /// The job that writes ExportArticleList(\a b, \a onlyShown) to \a fileName with \a opt. The
 /// shown articles are taken now, so the view may change afterwards; the catalog must stay as

@@ -9,6 +9,7 @@
 
 #include "export/DnColumns.h"
 #include "export/DnTable.h"
+#include "logic/DnCommands.h"
 #include "model/DatanormModel.h"
 
 // Comparing two deliveries of a catalog: the articles of an older and a newer catalog matched
@@ -206,6 +207,12 @@ TDnTable CmpChangeTable(const TDnComparison& cmp, const std::vector<const TDnCmp
 QString ExportComparison(const TDnComparison& cmp, const std::vector<const TDnCmpRow*>& rows,
                          const QString& fileName, const TCsvOptions& opt,
                          uint32_t fields = 0xFFFFFFFFu);
+/// The export job that writes CmpChangeTable of \a rows and \a fields to \a fileName with
+/// \a opt, with progress and cancel. \a cmp and its catalogs must stay as they are while it
+/// runs; \a rows are copied.
+TDnExportJob ComparisonExportJob(const TDnComparison& cmp, std::vector<const TDnCmpRow*> rows,
+                                 const QString& fileName, const TCsvOptions& opt,
+                                 uint32_t fields = 0xFFFFFFFFu);
 /// "%1 Änderungen wurden exportiert:" and \a fileName on the next line.
 QString CmpExportDoneText(qsizetype count, const QString& fileName);
 

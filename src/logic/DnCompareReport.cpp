@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 #include "infra/DnError.h"
 #include "logic/DnBrowse.h"
@@ -80,17 +81,41 @@ TDnTable CmpChangeTable(const TDnComparison& cmp, const std::vector<const TDnCmp
   return t;
 }
 
+namespace {
+
+/// The number format of the change table's texts: the CSV decimal sign in a CSV file.
+TDnNumFmt CmpTableFormat(const TCsvOptions& opt) {
+  return opt.FileFormat == TExportFormat::efCsv ? TDnNumFmt{opt.DecimalComma ? u',' : u'.', QChar()}
+                                                : kNumFmtDE;
+}
+
+}  // namespace
+
 QString ExportComparison(const TDnComparison& cmp, const std::vector<const TDnCmpRow*>& rows,
                          const QString& fileName, const TCsvOptions& opt, uint32_t fields) {
   try {
-    const TDnNumFmt fmt = opt.FileFormat == TExportFormat::efCsv
-                              ? TDnNumFmt{opt.DecimalComma ? u',' : u'.', QChar()}
-                              : kNumFmtDE;
-    WriteTable(CmpChangeTable(cmp, rows, fmt, fields), fileName, opt);
+    WriteTable(CmpChangeTable(cmp, rows, CmpTableFormat(opt), fields), fileName, opt);
   } catch (...) {
     return DnErrorText(std::current_exception());
   }
   return QString();
+}
+
+TDnExportJob ComparisonExportJob(const TDnComparison& cmp, std::vector<const TDnCmpRow*> rows,
+                                 const QString& fileName, const TCsvOptions& opt, uint32_t fields) {
+  TDnExportJob job;
+  job.FileName = fileName;
+  job.Format = opt.FileFormat;
+  job.Header = opt.Header;
+  job.Count = qsizetype(rows.size());
+  job.Catalogs = {&cmp.OldCatalog(), &cmp.NewCatalog()};
+  job.DoneText = CmpExportDoneText;
+  auto shared = std::make_shared<const std::vector<const TDnCmpRow*>>(std::move(rows));
+  const TDnComparison* c = &cmp;
+  job.Write = [c, shared, fileName, opt, fields](const TDnExportRun& run) {
+    WriteTable(CmpChangeTable(*c, *shared, CmpTableFormat(opt), fields), fileName, opt, run);
+  };
+  return job;
 }
 
 QString CmpExportDoneText(qsizetype count, const QString& fileName) {

@@ -190,7 +190,12 @@ TEST_F(CompareWindowTest, SelectorSearchSortDetailAndBack) {
   opt.Encoding = TCsvEncoding::ceUtf8;
   {
     TBoxAnswer answer;
+    // The change table is written on a worker, like every export of the window.
+    QSignalSpy ended(W.get(), &TFrmMain::ExportEnded);
     W->RunCompareExport(file, opt);
+    EXPECT_TRUE(W->IsExporting() || ended.count() == 1);
+    ASSERT_TRUE(ended.count() == 1 || ended.wait(10000));
+    EXPECT_EQ(ended.first().first().toBool(), true);
     ASSERT_EQ(answer.Texts.size(), 1);
     EXPECT_TRUE(answer.Texts.first().startsWith(
         QStringLiteral("3 ge\u00E4nderte, neue oder entfernte Artikel wurden exportiert:")));
