@@ -29,14 +29,19 @@ class TPrefaulter {
     static TPrefaulter p;
     return p;
   }
+  // Start and Stop run one at a time (FLife): a load that starts while the last one is still
+  // stopping the thread waits for that, instead of replacing a thread not yet joined.
   void Start() {
-    std::lock_guard<std::mutex> lock(FMutex);
-    if (FUsers++ > 0) return;
-    FStop = false;
+    std::lock_guard<std::mutex> life(FLife);
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      if (FUsers++ > 0) return;
+      FStop = false;
+    }
     FThread = std::thread([this] { Run(); });
   }
   void Stop() {
-    std::vector<void*> left;
+    std::lock_guard<std::mutex> life(FLife);
     {
       std::lock_guard<std::mutex> lock(FMutex);
       if (--FUsers > 0) return;
@@ -80,6 +85,7 @@ class TPrefaulter {
       FReady.push_back(p);
     }
   }
+  std::mutex FLife;
   std::mutex FMutex;
   std::condition_variable FWake;
   std::vector<void*> FReady;

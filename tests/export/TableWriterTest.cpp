@@ -64,14 +64,15 @@ TEST(TableWriterTest, RowsBeyondTheSheetLimitGoOnFurtherSheets) {
     const QString workbook = QString::fromUtf8(Member(path, "xl/workbook.xml"));
     int first = 1;
     for (size_t s = 0; s < c.SheetRows.size(); ++s) {
-      const QString name = s == 0 ? QStringLiteral("Vergleich")
-                                  : QStringLiteral("Vergleich %1").arg(s + 1);
-      EXPECT_TRUE(workbook.contains(QStringLiteral("<sheet name=\"%1\"").arg(name))) << name.toStdString();
+      const QString name =
+          s == 0 ? QStringLiteral("Vergleich") : QStringLiteral("Vergleich %1").arg(s + 1);
+      EXPECT_TRUE(workbook.contains(QStringLiteral("<sheet name=\"%1\"").arg(name)))
+          << name.toStdString();
       const QString quoted = name.contains(u' ') ? u'\'' + name + u'\'' : name;
       EXPECT_TRUE(workbook.contains(QStringLiteral("localSheetId=\"%1\"").arg(s)));
       EXPECT_TRUE(workbook.contains(quoted + QStringLiteral("!$A$1:$C$%1").arg(c.SheetRows[s])));
-      const QString sheet = QString::fromUtf8(
-          Member(path, QStringLiteral("xl/worksheets/sheet%1.xml").arg(s + 1).toUtf8().constData()));
+      const QString sheet = QString::fromUtf8(Member(
+          path, QStringLiteral("xl/worksheets/sheet%1.xml").arg(s + 1).toUtf8().constData()));
       EXPECT_EQ(sheet.count(QStringLiteral("<row ")), c.SheetRows[s]);
       EXPECT_EQ(sheet.contains(QStringLiteral("tabSelected")), s == 0);
       // Each sheet starts over with its header and goes on where the one before ended.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
 
 #include "infra/DnMemory.h"
 
@@ -53,6 +54,22 @@ TEST(MemoryTest, BlockArrayTruncateKeepsTheFrontAndGrowsAgain) {
     for (size_t i = c.Keep; i < c.Keep + kPerBlock + 7; ++i) items.push_back(ItemFor(i));
     ExpectItems(items, c.Keep + kPerBlock + 7);
   }
+}
+
+TEST(MemoryTest, LoadsStartingAndEndingAtOnceShareThePrefaultThread) {
+  // Two loads at a time (the window and a comparison, say): one may start while the other is
+  // still stopping the helper thread.
+  auto loads = [] {
+    for (int i = 0; i < 300; ++i) {
+      const TDnPrefaultScope scope;
+      void* p = DnAllocLarge(size_t(2) << 20);
+      static_cast<char*>(p)[0] = 1;
+      DnFreeLarge(p);
+    }
+  };
+  std::thread other(loads);
+  loads();
+  other.join();
 }
 
 }  // namespace
