@@ -46,8 +46,10 @@ class TDnBlockArray {
   const T& operator[](size_t i) const { return FBlocks[i >> kShift].get()[i & kMask]; }
   T& back() { return (*this)[FCount - 1]; }
   void push_back(const T& v) {
+    // \a v may be an element of this array, which growing the first block moves: copied first.
+    const T copy = v;
     if (FCount == FCapacity) Grow();
-    new (&(*this)[FCount]) T(v);
+    new (&(*this)[FCount]) T(copy);
     ++FCount;
   }
   /// Keeps the first \a n elements and frees the blocks behind them.

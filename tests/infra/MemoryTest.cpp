@@ -38,6 +38,23 @@ TEST(MemoryTest, BlockArrayKeepsItsItemsWhileTheFirstBlockGrows) {
   }
 }
 
+TEST(MemoryTest, BlockArrayAppendsCopiesOfItsOwnItems) {
+  // Appending an item of the array itself while the first block grows (and moves).
+  TDnBlockArray<TItem> items;
+  items.push_back(ItemFor(0));
+  for (size_t i = 1; i < 5000; ++i) {
+    items.push_back(items[i - 1]);
+    items.back().A = ItemFor(i).A;
+    items.back().B = ItemFor(i).B;
+    ASSERT_EQ(items[i - 1].A, ItemFor(i - 1).A);
+  }
+  ExpectItems(items, 5000);
+  TDnBlockArray<TItem> copies;
+  copies.push_back(ItemFor(7));
+  for (int i = 0; i < 3000; ++i) copies.push_back(copies[0]);
+  for (size_t i = 0; i < copies.size(); ++i) ASSERT_EQ(copies[i].A, ItemFor(7).A) << i;
+}
+
 TEST(MemoryTest, BlockArrayTruncateKeepsTheFrontAndGrowsAgain) {
   constexpr size_t kPerBlock = (size_t(2) << 20) / sizeof(TItem);
   struct TCase {
