@@ -20,9 +20,6 @@
 namespace {
 
 constexpr size_t kPieceRows = 1024;
-constexpr QStringView kNsMain = u"http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr QStringView kNsDocRel =
-    u"http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 /// Number text for a number cell: the shortest text that reads back as \a v.
 QString XlsxNumber(double v) { return QString::number(v, 'g', 17); }
@@ -42,47 +39,12 @@ class TTableSheet {
   qsizetype LastRow() const { return FLastRow; }
 
   void Head(TDnXmlWriter& w) const {
-    w.Declaration().Start(u"worksheet", {{u"xmlns", kNsMain}, {u"xmlns:r", kNsDocRel}});
-    w.Empty(u"dimension", {{u"ref", FRange}});
-    w.Start(u"sheetViews");
-    // Several selected sheets would open grouped in Excel: only the first one is.
-    if (FFirst == 0)
-      w.Start(u"sheetView", {{u"tabSelected", u"1"}, {u"workbookViewId", u"0"}});
-    else
-      w.Start(u"sheetView", {{u"workbookViewId", u"0"}});
-    if (FHeader)
-      w.Empty(u"pane", {{u"ySplit", u"1"},
-                        {u"topLeftCell", u"A2"},
-                        {u"activePane", u"bottomLeft"},
-                        {u"state", u"frozen"}})
-          .Empty(u"selection",
-                 {{u"pane", u"bottomLeft"}, {u"activeCell", u"A2"}, {u"sqref", u"A2"}});
-    w.End(u"sheetView").End(u"sheetViews");
-    w.Empty(u"sheetFormatPr", {{u"defaultRowHeight", u"15"}});
-    if (!FT.Headers.empty()) {
-      w.Start(u"cols");
-      for (size_t i = 0; i < FT.Headers.size(); ++i) {
-        const QString pos = QString::number(i + 1);
-        const double width = i < FT.Widths.size() ? std::clamp(FT.Widths[i], 6.0, 80.0) : 12.0;
-        w.Empty(u"col", {{u"min", pos},
-                         {u"max", pos},
-                         {u"width", QString::number(width, 'f', 1)},
-                         {u"customWidth", u"1"}});
-      }
-      w.End(u"cols");
+    std::vector<QString> widths;
+    for (size_t i = 0; i < FT.Headers.size(); ++i) {
+      const double width = i < FT.Widths.size() ? std::clamp(FT.Widths[i], 6.0, 80.0) : 12.0;
+      widths.push_back(QString::number(width, 'f', 1));
     }
-    w.Start(u"sheetData");
-    if (!FHeader) return;
-    w.Start(u"row", {{u"r", u"1"}});
-    for (size_t i = 0; i < FT.Headers.size(); ++i)
-      w.Start(u"c", {{u"r", FLetters[i] + u'1'}, {u"s", u"1"}, {u"t", u"inlineStr"}})
-          .Start(u"is")
-          .Start(u"t")
-          .Text(FT.Headers[i], kXlsxMaxCellChars)
-          .End(u"t")
-          .End(u"is")
-          .End(u"c");
-    w.End(u"row");
+    XlsxSheetHead(w, FRange, FFirst == 0, FHeader, widths, FT.Headers, FLetters);
   }
 
   void Rows(TDnXmlWriter& w, size_t from, size_t to) const {
@@ -125,17 +87,7 @@ class TTableSheet {
     }
   }
 
-  void Tail(TDnXmlWriter& w) const {
-    w.End(u"sheetData");
-    if (FHeader && !FT.Headers.empty()) w.Empty(u"autoFilter", {{u"ref", FRange}});
-    w.Empty(u"pageMargins", {{u"left", u"0.7"},
-                             {u"right", u"0.7"},
-                             {u"top", u"0.78"},
-                             {u"bottom", u"0.78"},
-                             {u"header", u"0.3"},
-                             {u"footer", u"0.3"}});
-    w.End(u"worksheet");
-  }
+  void Tail(TDnXmlWriter& w) const { XlsxSheetTail(w, FRange, FHeader && !FT.Headers.empty()); }
 
  private:
   const TDnTable& FT;

@@ -295,16 +295,18 @@ TDnSheetXml::TDnSheetXml(TDnCatalog& cat, const std::vector<const TDnArticle*>& 
   FRange = QStringLiteral("A1:") + LastLetters() + QString::number(FLastRow);
 }
 
-void TDnSheetXml::Head(TDnXmlWriter& w) const {
+void XlsxSheetHead(TDnXmlWriter& w, const QString& range, bool selected, bool header,
+                   const std::vector<QString>& widths, const std::vector<QString>& headers,
+                   const std::vector<QString>& letters) {
   w.Declaration().Start(u"worksheet", {{u"xmlns", kNsMain}, {u"xmlns:r", kNsDocRel}});
-  w.Empty(u"dimension", {{u"ref", FRange}});
+  w.Empty(u"dimension", {{u"ref", range}});
   // Only one sheet may be selected: several selected sheets would open as a group, in which
   // every edit changes all of them.
-  if (FFirst == 0)
+  if (selected)
     w.Start(u"sheetViews").Start(u"sheetView", {{u"tabSelected", u"1"}, {u"workbookViewId", u"0"}});
   else
     w.Start(u"sheetViews").Start(u"sheetView", {{u"workbookViewId", u"0"}});
-  if (FOpt.Header)
+  if (header)
     w.Empty(u"pane", {{u"ySplit", u"1"},
                       {u"topLeftCell", u"A2"},
                       {u"activePane", u"bottomLeft"},
@@ -312,30 +314,50 @@ void TDnSheetXml::Head(TDnXmlWriter& w) const {
         .Empty(u"selection", {{u"pane", u"bottomLeft"}, {u"activeCell", u"A2"}, {u"sqref", u"A2"}});
   w.End(u"sheetView").End(u"sheetViews");
   w.Empty(u"sheetFormatPr", {{u"defaultRowHeight", u"15"}});
-  w.Start(u"cols");
-  for (size_t i = 0; i < FPlan.size(); ++i) {
-    const QString pos = QString::number(i + 1);
-    w.Empty(u"col", {{u"min", pos},
-                     {u"max", pos},
-                     {u"width", ColumnWidthText(FPlan[i].Col)},
-                     {u"customWidth", u"1"}});
+  if (!widths.empty()) {
+    w.Start(u"cols");
+    for (size_t i = 0; i < widths.size(); ++i) {
+      const QString pos = QString::number(i + 1);
+      w.Empty(u"col",
+              {{u"min", pos}, {u"max", pos}, {u"width", widths[i]}, {u"customWidth", u"1"}});
+    }
+    w.End(u"cols");
   }
-  w.End(u"cols").Start(u"sheetData");
-  if (!FOpt.Header) return;
+  w.Start(u"sheetData");
+  if (!header) return;
   w.Start(u"row", {{u"r", u"1"}});
-  for (size_t i = 0; i < FPlan.size(); ++i) {
-    const TDnCol c = FPlan[i].Col;
-    QString name = LongName(c);
-    if (FOpt.PricePerUnit && PriceCols.Has(c)) name += QStringLiteral(" je ME");
-    w.Start(u"c", {{u"r", TCellRef(FLetters[i], u"1")}, {u"s", u"1"}, {u"t", u"inlineStr"}})
+  for (size_t i = 0; i < headers.size(); ++i)
+    w.Start(u"c", {{u"r", TCellRef(letters[i], u"1")}, {u"s", u"1"}, {u"t", u"inlineStr"}})
         .Start(u"is")
         .Start(u"t")
-        .Text(name, kXlsxMaxCellChars)
+        .Text(headers[i], kXlsxMaxCellChars)
         .End(u"t")
         .End(u"is")
         .End(u"c");
-  }
   w.End(u"row");
+}
+
+void XlsxSheetTail(TDnXmlWriter& w, const QString& range, bool filter) {
+  w.End(u"sheetData");
+  if (filter) w.Empty(u"autoFilter", {{u"ref", range}});
+  w.Empty(u"pageMargins", {{u"left", u"0.7"},
+                           {u"right", u"0.7"},
+                           {u"top", u"0.78"},
+                           {u"bottom", u"0.78"},
+                           {u"header", u"0.3"},
+                           {u"footer", u"0.3"}});
+  w.End(u"worksheet");
+}
+
+void TDnSheetXml::Head(TDnXmlWriter& w) const {
+  std::vector<QString> widths, headers;
+  for (const TColPlan& p : FPlan) {
+    widths.push_back(ColumnWidthText(p.Col));
+    QString name = LongName(p.Col);
+    if (FOpt.PricePerUnit && PriceCols.Has(p.Col)) name += QStringLiteral(" je ME");
+    headers.push_back(name);
+  }
+  XlsxSheetHead(w, FRange, FFirst == 0, FOpt.Header, widths, headers, FLetters);
 }
 
 void TDnSheetXml::Rows(TDnXmlWriter& w, size_t from, size_t to) const {
@@ -373,14 +395,4 @@ void TDnSheetXml::Rows(TDnXmlWriter& w, size_t from, size_t to) const {
   }
 }
 
-void TDnSheetXml::Tail(TDnXmlWriter& w) const {
-  w.End(u"sheetData");
-  if (FOpt.Header) w.Empty(u"autoFilter", {{u"ref", FRange}});
-  w.Empty(u"pageMargins", {{u"left", u"0.7"},
-                           {u"right", u"0.7"},
-                           {u"top", u"0.78"},
-                           {u"bottom", u"0.78"},
-                           {u"header", u"0.3"},
-                           {u"footer", u"0.3"}});
-  w.End(u"worksheet");
-}
+void TDnSheetXml::Tail(TDnXmlWriter& w) const { XlsxSheetTail(w, FRange, FOpt.Header); }

@@ -39,6 +39,17 @@ QByteArray WorkbookXml(bool header, const QString& lastLetters,
                        const std::vector<qsizetype>& lastRows,
                        const QString& baseName = QStringLiteral("Artikel"));
 
+/// The start of a worksheet up to its header row, as every sheet of the program has it: the
+/// dimension \a range, the view (the selected sheet when \a selected; with \a header the
+/// first row frozen), one column per entry of \a widths (Excel's width as text), and with
+/// \a header the row of \a headers in the header style, in the columns \a letters.
+void XlsxSheetHead(TDnXmlWriter& w, const QString& range, bool selected, bool header,
+                   const std::vector<QString>& widths, const std::vector<QString>& headers,
+                   const std::vector<QString>& letters);
+/// The end of a worksheet: the rows closed, with \a filter the filter over \a range, the page
+/// margins.
+void XlsxSheetTail(TDnXmlWriter& w, const QString& range, bool filter);
+
 /// A worksheet for the articles [\a first, \a last) of \a articles (all of them by default) with
 /// \a opt, written in pieces: Head, then Rows for consecutive ranges of those articles, then
 /// Tail. The sheet of the first article is the one selected when the workbook opens. Numbers of the
