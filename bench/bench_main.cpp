@@ -71,6 +71,8 @@ void BM_LoadFiles(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // Processor time of all threads: less disturbed than the wall time by other processes.
     state.counters["cpu_s"] = double(std::clock() - c0) / CLOCKS_PER_SEC;
+    // The time is the load's alone, without the counting below.
+    state.SetIterationTime(secs);
     const qint64 after = ProcStatus("VmRSS:") - before;
     const qint64 peak = ProcStatus("VmHWM:") - before;
     const double n = double(cat->Articles.size());
@@ -89,7 +91,7 @@ void BM_LoadFiles(benchmark::State& state) {
     benchmark::DoNotOptimize(cat);
   }
 }
-BENCHMARK(BM_LoadFiles)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LoadFiles)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 /// The whole load as the window runs it: reading, search texts, columns with data.
 void BM_LoadAsWindow(benchmark::State& state) {

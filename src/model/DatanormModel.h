@@ -344,6 +344,31 @@ class TDnCatalog {
   /// Sorts a run by number, keeping the entry read last of each number, and drops removed
   /// entries.
   void NormalizeStaffeln(TDnArticle& a);
+  /// Reads a Z record of the usual form straight from its bytes, without decoding the whole
+  /// line. False, with nothing changed, for one that the general path must read (a delete, a
+  /// field outside ASCII where a number or code belongs, anything it would report).
+  bool ReadStaffelBytes(const char* line, qsizetype len, TDnCodepage cp, TDnSourceInfo& src,
+                        int lineNo);
+  /// The shared text of a step from the raw bytes of its short and long text.
+  TDnStr StaffelText(QByteArrayView kurz, QByteArrayView lang, TDnCodepage cp);
+  /// A quantity field as ParseQuantity reads it.
+  struct TQuantity {
+    bool Ok = false;
+    bool Fits = true;
+    uint8_t Dec = 0;
+    uint32_t Digits = 0;
+    double Value = 0;
+  };
+  static TQuantity Quantity(QStringView text);
+  /// Fills the quantities of \a e from the from and to quantity. False when one of them is not
+  /// a quantity of a step (\a badBis tells which).
+  static bool StaffelRange(const TQuantity& ab, const TQuantity& bis, TStaffelEntry* e,
+                           bool* badBis);
+  /// Fills the kind, sign, basis, price unit and value of \a e from fields already checked.
+  static void StaffelValues(uint32_t nr, int32_t kind, bool minus, int32_t basis, int unit,
+                            double value, TStaffelEntry* e);
+  /// Adds step \a e to the article \a artNr, or counts a step without article.
+  void ApplyStaffel(QStringView artNr, const TStaffelEntry& e, const QString& source, int lineNo);
   /// Counts a Z record that is not understood; the first few get a line of their own.
   void ReportBadStaffel(const QString& source, int lineNo, QStringView artNr,
                         const QString& reason);
@@ -377,6 +402,14 @@ class TDnCatalog {
   QString FLastArtNr;
   qsizetype FLastArtPos = -1;
   std::vector<QStringView> FFields;  // reused by ParseRecord
+  // The texts of the steps read last, by their raw bytes: a catalog's steps repeat a few
+  // texts. Emptied for each input, whose code page may differ.
+  struct TStaffelTextSlot {
+    size_t Hash = 0;
+    QByteArray Bytes;
+    TDnStr Text;
+  };
+  std::vector<TStaffelTextSlot> FStTexts;
   int32_t FInvalid[kInvalidFieldKinds] = {};
   TDnBlockArray<TStaffelEntry> FStStore;
 };
@@ -406,10 +439,14 @@ bool ParseNumber(QStringView text, double* value);
 bool ParseRabatt(QStringView kind, QStringView value, TDnRabatt* r);
 /// Price unit from its code for the given version.
 int PriceUnit(QStringView code, TDnFormat fmt);
+/// Price unit from a code already read as a number.
+int PriceUnitOf(int32_t code, TDnFormat fmt);
 /// Whether \a code (trimmed) is a price-unit code of the given version: 0 to 3, in DATANORM 5
 /// also 10, 100 and 1000 written out (PriceUnit says what each stands for). PriceUnit reads
 /// any other code as 1.
 bool IsKnownPriceUnit(QStringView code, TDnFormat fmt);
+/// Whether a code already read as a number is a price unit of the version.
+bool IsKnownPriceUnitCode(int32_t code, TDnFormat fmt);
 /// Whether \a code (trimmed) is a known price flag: 1 list price, 2 net price, 3 works price,
 /// 4 recommended price, 9 price on request. Any other flag is read as a list price.
 bool IsKnownPriceKind(QStringView code);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 
@@ -416,6 +417,7 @@ void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnP
   const qsizetype length = data.size();
   const QString message = QStringLiteral("Lese ") + name + QStringLiteral(" \u2026");
   int lastProgress = -1;
+  qint64 progressAt = 0;
   TLineReader reader(data.data(), length);
   QString buf;     // decoded current record when no repair was needed
   QString joined;  // the record when continuation lines were joined to it
@@ -429,49 +431,72 @@ void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnP
   bool have = reader.Next(&cur, &curLen);
   int curLine = reader.LineCount();
   QString next;
+  auto unreadable = [&](const std::exception& e, QStringView record) {
+    Log << QStringLiteral("%1: Satz nicht lesbar (%2): %3")
+               .arg(name, ExceptionText(e), record.left(60).toString());
+  };
+  FStTexts.clear();
   while (have) {
-    decode(cur, curLen, buf);
     const bool curIsRecord = BytesRecordStart(cur, curLen);
     const char* nxt = nullptr;
     qsizetype nxtLen = 0;
     bool haveNext = reader.Next(&nxt, &nxtLen);
-    bool repaired = false;
-    while (haveNext && !BytesRecordStart(nxt, nxtLen)) {
-      if (!repaired) {
-        joined = buf;
-        repaired = true;
-      }
-      decode(nxt, nxtLen, next);
-      joined.truncate(TrimRightView(joined).size());
-      joined += QLatin1Char(' ');
-      joined += TrimView(next);
-      ++CntRepaired;
-      if (CntRepaired <= 20)
-        Log << QStringLiteral("%1, Zeile %2: Zeilenumbruch im Satz repariert (%3 \u2026)")
-                   .arg(name, QString::number(reader.LineCount() - 1), joined.left(40));
-      haveNext = reader.Next(&nxt, &nxtLen);
-    }
-    const int nextLine = reader.LineCount();
-    QStringView record = repaired ? QStringView(joined) : QStringView(buf);
-    if (curIsRecord) {
+    int nextLine = reader.LineCount();
+    // Steps can be as many as all other records together: one that needs no repair is read
+    // from its bytes where it can be, without decoding the whole line.
+    bool read = false;
+    if (fmt == TDnFormat::dfDN5 && curIsRecord && cur[0] == 'Z' &&
+        (!haveNext || BytesRecordStart(nxt, nxtLen))) {
       try {
-        ParseRecord(fmt, record, src, curLine);
+        read = ReadStaffelBytes(cur, curLen, cp, src, curLine);
       } catch (const std::exception& e) {
-        Log << QStringLiteral("%1: Satz nicht lesbar (%2): %3")
-                   .arg(name, ExceptionText(e), record.left(60).toString());
+        decode(cur, curLen, buf);
+        unreadable(e, buf);
+        read = true;
       }
-    } else {
-      Log << QStringLiteral("%1: Zeile ohne Satzart \u00FCbersprungen: %2")
-                 .arg(name, record.left(60).toString());
     }
-    if (progress && length > 0) {
-      const qint64 position = qint64(reader.Pos()) + 1;
+    if (!read) {
+      decode(cur, curLen, buf);
+      bool repaired = false;
+      while (haveNext && !BytesRecordStart(nxt, nxtLen)) {
+        if (!repaired) {
+          joined = buf;
+          repaired = true;
+        }
+        decode(nxt, nxtLen, next);
+        joined.truncate(TrimRightView(joined).size());
+        joined += QLatin1Char(' ');
+        joined += TrimView(next);
+        ++CntRepaired;
+        if (CntRepaired <= 20)
+          Log << QStringLiteral("%1, Zeile %2: Zeilenumbruch im Satz repariert (%3 \u2026)")
+                     .arg(name, QString::number(reader.LineCount() - 1), joined.left(40));
+        haveNext = reader.Next(&nxt, &nxtLen);
+      }
+      nextLine = reader.LineCount();
+      QStringView record = repaired ? QStringView(joined) : QStringView(buf);
+      if (curIsRecord) {
+        try {
+          ParseRecord(fmt, record, src, curLine);
+        } catch (const std::exception& e) {
+          unreadable(e, record);
+        }
+      } else {
+        Log << QStringLiteral("%1: Zeile ohne Satzart \u00FCbersprungen: %2")
+                   .arg(name, record.left(60).toString());
+      }
+    }
+    const qint64 position = qint64(reader.Pos()) + 1;
+    if (progress && length > 0 && position >= progressAt) {
       int p = int(lo + qint64(hi - lo) * position / length);
       if (p > hi) p = hi;  // the position runs one past the end
       if (p != lastProgress) {
         lastProgress = p;
         progress(p, message);
       }
+      // The first position at which the percentage is higher: no division for the lines before.
+      progressAt = hi > lo ? (qint64(p + 1 - lo) * length + (hi - lo) - 1) / (hi - lo)
+                           : std::numeric_limits<qint64>::max();
     }
     // Only the lines from the next one on are still to be read.
     if (file) file->ReleaseBefore((haveNext ? nxt : data.data() + length) - file->Data.get());

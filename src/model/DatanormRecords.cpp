@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Record lines of DATANORM 4 and 5: dispatch, article, price, text, group and picture records.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "model/DatanormModel.h"
 
@@ -124,8 +126,9 @@ bool ParseRabatt(QStringView kind, QStringView value, TDnRabatt* r) {
   return true;
 }
 
-int PriceUnit(QStringView code, TDnFormat fmt) {
-  const int32_t c = IntOr(code, 0);
+int PriceUnit(QStringView code, TDnFormat fmt) { return PriceUnitOf(IntOr(code, 0), fmt); }
+
+int PriceUnitOf(int32_t c, TDnFormat fmt) {
   if (fmt == TDnFormat::dfDN5) {
     switch (c) {
       case 1:
@@ -155,7 +158,10 @@ int PriceUnit(QStringView code, TDnFormat fmt) {
 
 bool IsKnownPriceUnit(QStringView code, TDnFormat fmt) {
   int32_t c;
-  if (!ParseInt(code, &c)) return false;
+  return ParseInt(code, &c) && IsKnownPriceUnitCode(c, fmt);
+}
+
+bool IsKnownPriceUnitCode(int32_t c, TDnFormat fmt) {
   if (c >= 0 && c <= 3) return true;
   return fmt == TDnFormat::dfDN5 && (c == 10 || c == 100 || c == 1000);
 }
@@ -491,60 +497,32 @@ class TDnRecordParser {
         badValue(u"Wert", Raw(F, 12));
         return;
       }
-      double ab = 0, bis = 0;
-      uint32_t abDigits = 0, bisDigits = 0;
-      uint8_t abDec = 0, bisDec = 0;
-      bool abFits = true, bisFits = true;
-      if (!ParseQuantity(Raw(F, 15), &ab, &abDigits, &abDec, &abFits) || !abFits) {
-        badValue(u"Ab-Menge", Raw(F, 15));
+      bool badBis = false;
+      if (!TDnCatalog::StaffelRange(TDnCatalog::Quantity(Raw(F, 15)),
+                                    TDnCatalog::Quantity(Raw(F, 16)), &e, &badBis)) {
+        badBis ? badValue(u"Bis-Menge", Raw(F, 16)) : badValue(u"Ab-Menge", Raw(F, 15));
         return;
       }
-      if (!ParseQuantity(Raw(F, 16), &bis, &bisDigits, &bisDec, &bisFits) ||
-          (!bisFits && bis < kStaffelOpenEnd)) {
-        badValue(u"Bis-Menge", Raw(F, 16));
-        return;
-      }
-      const bool open = bis == 0 || bis >= kStaffelOpenEnd;
-      if (!open && bis < ab) {
-        badValue(u"Bis-Menge", Raw(F, 16));
-        return;
-      }
-      const int unit = PriceUnit(pe, TDnFormat::dfDN5);
-      e.Wert = value;
-      e.Ab = abDigits;
-      e.Bis = open ? 0 : bisDigits;
-      e.Nr = uint32_t(nr);
-      e.Art = uint8_t(kind);
-      e.Minus = sign == u"-";
-      e.Basis = uint8_t(b);
-      e.BisOffen = open;
-      e.AbDec = abDec;
-      e.BisDec = open ? 0 : bisDec;
-      e.PECode = unit == 1000 ? 3 : unit == 100 ? 2 : unit == 10 ? 1 : 0;
+      TDnCatalog::StaffelValues(uint32_t(nr), kind, sign == u"-", b,
+                                PriceUnit(pe, TDnFormat::dfDN5), value, &e);
       const QStringView kurz = FieldAt(F, 6), lang = FieldAt(F, 7);
       e.Text = lang.isEmpty() || lang == kurz
                    ? C.FPool.AddShared(kurz)
                    : C.FPool.AddShared(kurz.toString() + QLatin1Char('\n') + lang.toString());
+      C.ApplyStaffel(artNr, e, Src.Name, LineNo);
+      return;
     }
-    // Steps follow their article's records, so the article found last is nearly always theirs.
-    const TDnArticle* found = C.FLastArtPos >= 0 && artNr == C.FLastArtNr
-                                  ? &C.Articles[C.FLastArtPos]
-                                  : C.FindArticle(artNr);
+    const TDnArticle* found = C.FindArticle(artNr);
     if (!found) {
       ++C.CntStaffelnOhneArtikel;
       return;
     }
     TDnArticle& a = const_cast<TDnArticle&>(*found);
-    if (Flag == u'L') {
-      if (nrText.isEmpty()) {
-        a.StCount = 0;
-        a.StSorted = true;
-      } else {
-        C.RemoveStaffel(a, uint32_t(nr));
-      }
-    } else if (!C.AddStaffel(a, e)) {
-      bad(QStringLiteral("mehr als %1 Staffeln").arg(TDnCatalog::kMaxStaffeln));
-      return;
+    if (nrText.isEmpty()) {
+      a.StCount = 0;
+      a.StSorted = true;
+    } else {
+      C.RemoveStaffel(a, uint32_t(nr));
     }
     ++C.CntStaffeln;
   }
@@ -836,6 +814,228 @@ void TDnCatalog::ReportBadStaffel(const QString& source, int lineNo, QStringView
       artNr.isEmpty() ? QString() : QStringLiteral(" bei Artikel ") + artNr.toString();
   Log << QStringLiteral("%1, Zeile %2: Staffelsatz%3 nicht ausgewertet (%4)")
              .arg(source, QString::number(lineNo), where, reason);
+}
+
+TDnCatalog::TQuantity TDnCatalog::Quantity(QStringView text) {
+  TQuantity q;
+  q.Ok = ParseQuantity(text, &q.Value, &q.Digits, &q.Dec, &q.Fits);
+  return q;
+}
+
+bool TDnCatalog::StaffelRange(const TQuantity& ab, const TQuantity& bis, TStaffelEntry* e,
+                              bool* badBis) {
+  *badBis = false;
+  if (!ab.Ok || !ab.Fits) return false;
+  *badBis = true;
+  if (!bis.Ok || (!bis.Fits && bis.Value < kStaffelOpenEnd)) return false;
+  const bool open = bis.Value == 0 || bis.Value >= kStaffelOpenEnd;
+  if (!open && bis.Value < ab.Value) return false;
+  e->Ab = ab.Digits;
+  e->AbDec = ab.Dec;
+  e->Bis = open ? 0 : bis.Digits;
+  e->BisDec = open ? 0 : bis.Dec;
+  e->BisOffen = open;
+  return true;
+}
+
+void TDnCatalog::StaffelValues(uint32_t nr, int32_t kind, bool minus, int32_t basis, int unit,
+                               double value, TStaffelEntry* e) {
+  e->Wert = value;
+  e->Nr = nr;
+  e->Art = uint8_t(kind);
+  e->Minus = minus;
+  e->Basis = uint8_t(basis);
+  e->PECode = unit == 1000 ? 3 : unit == 100 ? 2 : unit == 10 ? 1 : 0;
+}
+
+void TDnCatalog::ApplyStaffel(QStringView artNr, const TStaffelEntry& e, const QString& source,
+                              int lineNo) {
+  // Steps follow their article's records, so the article found last is nearly always theirs.
+  const TDnArticle* found =
+      FLastArtPos >= 0 && artNr == FLastArtNr ? &Articles[FLastArtPos] : FindArticle(artNr);
+  if (!found) {
+    ++CntStaffelnOhneArtikel;
+    return;
+  }
+  if (!AddStaffel(const_cast<TDnArticle&>(*found), e)) {
+    ReportBadStaffel(source, lineNo, artNr,
+                     QStringLiteral("mehr als %1 Staffeln").arg(TDnCatalog::kMaxStaffeln));
+    return;
+  }
+  ++CntStaffeln;
+}
+
+namespace {
+
+/// A hash of the length and the first and last eight bytes: enough to pick a slot, since the
+/// slot is compared in full.
+size_t QuickHash(QByteArrayView s) {
+  uint64_t head = 0, tail = 0;
+  const qsizetype n = s.size();
+  if (n >= 8) {
+    std::memcpy(&head, s.data(), 8);
+    std::memcpy(&tail, s.data() + n - 8, 8);
+  } else if (n > 0) {
+    std::memcpy(&head, s.data(), size_t(n));
+  }
+  uint64_t h = (head * 0x9E3779B97F4A7C15ULL) ^ ((tail + uint64_t(n)) * 0xC2B2AE3D27D4EB4FULL);
+  h ^= h >> 32;
+  h *= 0x9E3779B97F4A7C15ULL;
+  return size_t(h >> 32);
+}
+
+}  // namespace
+
+TDnStr TDnCatalog::StaffelText(QByteArrayView kurz, QByteArrayView lang, TDnCodepage cp) {
+  // Open addressing over a few slots; when all of them hold other texts, the first is replaced.
+  constexpr size_t kSlots = 256, kProbes = 4;
+  if (FStTexts.size() != kSlots) FStTexts.assign(kSlots, TStaffelTextSlot());
+  const bool same = lang.isEmpty() || lang == kurz;
+  const size_t hash = same ? QuickHash(kurz) : QuickHash(kurz) ^ (QuickHash(lang) * 31 + 1);
+  // A slot holds the short text, or the short and the long text separated by LF.
+  auto holds = [&](const TStaffelTextSlot& slot) {
+    const QByteArrayView key = slot.Bytes;
+    return slot.Hash == hash && !slot.Text.IsEmpty() &&
+           (same ? key == kurz
+                 : key.size() == kurz.size() + 1 + lang.size() && key.startsWith(kurz) &&
+                       key[kurz.size()] == '\n' && key.endsWith(lang));
+  };
+  TStaffelTextSlot* free = nullptr;
+  for (size_t i = 0; i < kProbes; ++i) {
+    TStaffelTextSlot& slot = FStTexts[(hash + i) % kSlots];
+    if (holds(slot)) return slot.Text;
+    if (!free && slot.Text.IsEmpty()) free = &slot;
+  }
+  TStaffelTextSlot& slot = free ? *free : FStTexts[hash % kSlots];
+  auto decode = [cp](QByteArrayView bytes) {
+    QString out(bytes.size(), Qt::Uninitialized);
+    out.truncate(
+        DecodeInto(bytes.data(), bytes.size(), cp, reinterpret_cast<char16_t*>(out.data())));
+    return out;
+  };
+  const QString k = decode(kurz);
+  QString l = same ? QString() : decode(lang);
+  // Different bytes may still decode alike (broken UTF-8 becomes U+FFFD either way).
+  const TDnStr text =
+      l.isEmpty() || l == k ? FPool.AddShared(k) : FPool.AddShared(k + QLatin1Char('\n') + l);
+  slot.Hash = hash;
+  slot.Bytes = same ? kurz.toByteArray() : kurz.toByteArray() + '\n' + lang.toByteArray();
+  slot.Text = text;
+  return text;
+}
+
+namespace {
+
+/// The bytes of a field without the blanks and control characters around it.
+QByteArrayView TrimBytes(QByteArrayView s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && uint8_t(s[b]) <= 0x20) ++b;
+  while (e > b && uint8_t(s[e - 1]) <= 0x20) --e;
+  return s.sliced(b, e - b);
+}
+
+/// \a s as UTF-16 in \a buf (room for \a cap characters), or false when it does not fit or is
+/// not ASCII.
+template <qsizetype cap>
+bool Widen(QByteArrayView s, char16_t (&buf)[cap], QStringView* out) {
+  if (s.size() > cap) return false;
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const uint8_t c = uint8_t(s[i]);
+    if (c >= 0x80) return false;
+    buf[i] = c;
+  }
+  *out = QStringView(buf, s.size());
+  return true;
+}
+
+/// A field of 1 to \a maxDigits digits and nothing else.
+bool Digits(QByteArrayView s, int maxDigits, int64_t* out) {
+  if (s.isEmpty() || s.size() > maxDigits) return false;
+  int64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+bool TDnCatalog::ReadStaffelBytes(const char* line, qsizetype len, TDnCodepage cp,
+                                  TDnSourceInfo& src, int lineNo) {
+  // Fields 1 to 16 (1-based), the separators found eight bytes at a time; what follows the
+  // 16th field is not read.
+  QByteArrayView f[17];
+  {
+    int k = 1;
+    qsizetype start = 0, i = 0;
+    for (; i + 8 <= len && k <= 16; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, line + i, 8);
+      // The top bit of each ';' byte, exactly (no borrow from one byte into the next).
+      constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+      const uint64_t x = w ^ 0x3B3B3B3B3B3B3B3BULL;
+      uint64_t hit = ~(((x & kLow7) + kLow7) | x | kLow7);
+      while (hit && k <= 16) {
+        const qsizetype at = i + (std::countr_zero(hit) >> 3);
+        f[k++] = QByteArrayView(line + start, at - start);
+        start = at + 1;
+        hit &= hit - 1;
+      }
+    }
+    for (; i < len && k <= 16; ++i)
+      if (line[i] == ';') {
+        f[k++] = QByteArrayView(line + start, i - start);
+        start = i + 1;
+      }
+    if (k <= 16) f[k] = QByteArrayView(line + start, len - start);
+  }
+  constexpr TDnFormat kDn5 = TDnFormat::dfDN5;
+  // A delete and everything unusual go the general way, which also reports what is wrong.
+  auto is = [](QByteArrayView s, char c) { return s.size() == 1 && s[0] == c; };
+  if (is(f[2], 'L') || is(f[2], 'l')) return false;
+  char16_t artBuf[64];
+  QStringView artNr;
+  if (!Widen(TrimBytes(f[3]), artBuf, &artNr) || artNr.isEmpty()) return false;
+  int64_t nr = 0, value = 0;
+  if (!Digits(TrimBytes(f[4]), 9, &nr)) return false;
+  const QByteArrayView kind = TrimBytes(f[8]), sign = TrimBytes(f[9]), basis = TrimBytes(f[10]);
+  if (kind.size() != 1 || kind[0] < '1' || kind[0] > '3') return false;
+  if (!sign.isEmpty() && !is(sign, '+') && !is(sign, '-')) return false;
+  if (!basis.isEmpty() && !is(basis, '1') && !is(basis, '2')) return false;
+  const QByteArrayView pe = TrimBytes(f[11]);
+  int64_t peCode = 0;
+  if (!pe.isEmpty() && (!Digits(pe, 4, &peCode) || !IsKnownPriceUnitCode(int32_t(peCode), kDn5)))
+    return false;
+  // Far above any real price: a value this large is a broken field, not a price.
+  if (!Digits(TrimBytes(f[12]), 18, &value) || double(value) / 100.0 >= 1e9) return false;
+  // Whole quantities, the usual kind, directly; others as the general way reads them.
+  auto quantity = [](QByteArrayView s, TQuantity* q) {
+    int64_t v = 0;
+    if (s.isEmpty() || Digits(s, 9, &v)) {
+      q->Ok = true;
+      q->Digits = uint32_t(v);
+      q->Value = double(v);
+      return true;
+    }
+    char16_t buf[16];
+    QStringView text;
+    if (!Widen(s, buf, &text)) return false;
+    *q = Quantity(text);
+    return true;
+  };
+  TQuantity ab, bis;
+  if (!quantity(TrimBytes(f[15]), &ab) || !quantity(TrimBytes(f[16]), &bis)) return false;
+  TStaffelEntry e{};
+  bool badBis = false;
+  if (!StaffelRange(ab, bis, &e, &badBis)) return false;
+  StaffelValues(uint32_t(nr), kind[0] - '0', is(sign, '-'), is(basis, '2') ? 2 : 1,
+                PriceUnitOf(int32_t(peCode), kDn5), double(value) / 100.0, &e);
+  e.Text = StaffelText(TrimBytes(f[6]), TrimBytes(f[7]), cp);
+  ++src.Records;
+  ApplyStaffel(artNr, e, src.Name, lineNo);
+  return true;
 }
 
 TDnArticle* TDnCatalog::TextArticle(QStringView artNr, QChar flag) {

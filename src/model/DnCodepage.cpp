@@ -31,11 +31,25 @@ bool HasBom(QByteArrayView data) {
          static_cast<uint8_t>(data[1]) == 0xBB && static_cast<uint8_t>(data[2]) == 0xBF;
 }
 
+/// Widens eight bytes at \a p to \a out when all of them are ASCII.
+inline bool AsciiWord(const uint8_t* p, char16_t* out) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if (w & 0x8080808080808080ULL) return false;
+  for (int k = 0; k < 8; ++k) out[k] = p[k];
+  return true;
+}
+
 // UTF-8 to UTF-16. Each ill-formed sequence (maximal subpart) becomes one U+FFFD.
 qsizetype DecodeUtf8(const uint8_t* p, qsizetype n, char16_t* out) {
   char16_t* o = out;
   qsizetype i = 0;
   while (i < n) {
+    if (i + 8 <= n && AsciiWord(p + i, o)) {
+      i += 8;
+      o += 8;
+      continue;
+    }
     uint8_t b = p[i];
     if (b < 0x80) {
       *o++ = b;
@@ -158,10 +172,18 @@ TDnCodepage DetectCodepage(QByteArrayView data) {
       }
     }
   }
-  // Then only the umlaut counts remain.
+  // Then only the umlaut counts remain, again skipping ASCII eight bytes at a time.
   qint64 d = 0, w = 0;
-  for (; i < n; ++i) {
-    const uint8_t c = kClass[p[i]];
+  while (i < n) {
+    if (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const uint8_t c = kClass[p[i++]];
     d += c & 1;
     w += c >> 1;
   }
@@ -178,11 +200,24 @@ qsizetype DecodeInto(const char* data, qsizetype len, TDnCodepage cp, char16_t* 
     case TDnCodepage::cpUtf8:
       return DecodeUtf8(p, len, out);
     case TDnCodepage::cpDos850:
-      for (qsizetype i = 0; i < len; ++i) out[i] = p[i] < 0x80 ? p[i] : kCp850[p[i] - 0x80];
+      for (qsizetype i = 0; i < len;) {
+        if (i + 8 <= len && AsciiWord(p + i, out + i)) {
+          i += 8;
+          continue;
+        }
+        out[i] = p[i] < 0x80 ? p[i] : kCp850[p[i] - 0x80];
+        ++i;
+      }
       return len;
     case TDnCodepage::cpWin1252:
-      for (qsizetype i = 0; i < len; ++i)
+      for (qsizetype i = 0; i < len;) {
+        if (i + 8 <= len && AsciiWord(p + i, out + i)) {
+          i += 8;
+          continue;
+        }
         out[i] = (p[i] < 0x80 || p[i] >= 0xA0) ? p[i] : kWin1252[p[i] - 0x80];
+        ++i;
+      }
       return len;
   }
   return 0;

@@ -34,6 +34,11 @@ TEST(CodepageTest, DetectsEncoding) {
       // The ASCII fast path must not skip the bytes after an invalid lead byte.
       {"long ASCII then Windows umlaut", QByteArray(64, 'x') + Bytes({0xFC}) + QByteArray(64, 'y'),
        TDnCodepage::cpWin1252},
+      // Once it is not UTF-8, the umlauts between long ASCII runs must all still be counted.
+      {"not UTF-8, then umlauts between ASCII runs",
+       Bytes({0xE4, 0xF6}) + QByteArray(13, 'x') + Bytes({0x84}) + QByteArray(7, 'y') +
+           Bytes({0x94}) + QByteArray(8, 'z') + Bytes({0x81}),
+       TDnCodepage::cpDos850},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -58,6 +63,29 @@ TEST(CodepageTest, DecodesTables) {
       DecodeBytes(Bytes({'a', 0xE4, 'b', 0xF0, 0x9F, 0x98, 0x80}), TDnCodepage::cpUtf8);
   EXPECT_EQ(bad, QString::fromUtf8("a\xEF\xBF\xBD"
                                    "b\xF0\x9F\x98\x80"));
+}
+
+TEST(CodepageTest, DecodesAsciiRunsAroundOtherBytes) {
+  // Runs of ASCII are decoded eight bytes at a time: a byte outside ASCII at any place in or
+  // after such a run must still be decoded as itself.
+  const struct {
+    TDnCodepage Cp;
+    QByteArray Special;
+    const char* Expected;  // UTF-8
+  } cases[] = {
+      {TDnCodepage::cpDos850, Bytes({0x81}), "\xC3\xBC"},
+      {TDnCodepage::cpWin1252, Bytes({0x80}), "\xE2\x82\xAC"},
+      {TDnCodepage::cpUtf8, Bytes({0xC3, 0xA4}), "\xC3\xA4"},
+      {TDnCodepage::cpUtf8, Bytes({0xFF}), "\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases)
+    for (int before = 0; before <= 17; ++before)
+      for (int after : {0, 1, 7, 8, 9}) {
+        SCOPED_TRACE(std::to_string(before) + " before, " + std::to_string(after) + " after");
+        const QByteArray data = QByteArray(before, 'a') + c.Special + QByteArray(after, 'b');
+        EXPECT_EQ(DecodeBytes(data, c.Cp),
+                  QString(before, u'a') + QString::fromUtf8(c.Expected) + QString(after, u'b'));
+      }
 }
 
 TEST(CodepageTest, EncodesWindows1252) {

@@ -770,19 +770,121 @@ TEST(StaffelTest, ZLinesToSteps) {
        0,
        19},
   };
+  // Record by record, and as a file, where most Z lines are read straight from their bytes.
+  for (const auto& c : cases)
+    for (const bool file : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (file ? ", read as a file" : ""));
+      TDnCatalog cat;
+      TDnSourceInfo src;
+      QByteArray data("V;050;A;20240131;EUR;;;;Muster\r\n");
+      int bad = c.Bad;
+      for (const char* line : c.Lines) {
+        if (!file) {
+          cat.ParseRecord(TDnFormat::dfDN5, QString::fromUtf8(line), src);
+        } else if (!IsRecordStart(QString::fromUtf8(line))) {
+          --bad;  // in a file it would continue the line before
+        } else {
+          data += QByteArray(line) + "\r\n";
+        }
+      }
+      if (file) cat.ReadSource(QStringLiteral("DATANORM.001"), data, nullptr, 0, 100);
+      const TDnArticle* a = cat.FindArticle(u"4711");
+      ASSERT_NE(a, nullptr);
+      EXPECT_EQ(StepsText(cat, *a), c.Steps);
+      EXPECT_EQ(cat.HasStaffeln(*a, false), std::string(c.Steps).find(" 1+") != std::string::npos);
+      EXPECT_EQ(cat.CntStaffeln, c.Read);
+      EXPECT_EQ(cat.CntStaffelnOhneArtikel, c.WithoutArticle);
+      EXPECT_EQ(cat.CntStaffelnUngueltig, bad);
+    }
+}
+
+/// The read log's lines about steps.
+QStringList StaffelLog(const TDnCatalog& cat) {
+  QStringList out;
+  for (const QString& line : cat.Log)
+    if (line.contains(QStringLiteral("Staffel")) || line.contains(QStringLiteral("\"Z\"")))
+      out << line;
+  return out;
+}
+
+TEST(StaffelTest, ZLinesFromBytesReadAsRecordByRecord) {
+  // Each file is read once as a file (Z lines from their bytes where possible) and once record
+  // by record after decoding it as a whole: steps, counts and log lines must be the same.
+  const QByteArray kA = "A;N;4711;Dachbahn;;MTK;2;1;894\r\n";
+  QByteArray manyTexts = kA;  // more different texts than the reader keeps at hand
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 1; i <= 600; ++i)
+      manyTexts += "Z;N;4711;" + QByteArray::number(i) + ";1;Staffel " + QByteArray::number(i) +
+                   ";" + (i % 3 ? QByteArray() : "Lang " + QByteArray::number(i % 7)) +
+                   ";1;+;2;1;" + QByteArray::number(i + pass) + ";;1;" + QByteArray::number(i) +
+                   ";;\r\n";
+  const struct {
+    const char* Name;
+    QByteArray Data;  // after the V record
+  } cases[] = {
+      {"':' after ';' in a word of eight bytes",
+       kA +
+           "Z;N;4711;01;1;:a;:b;1;+;2;1;:100;;1;10;;\r\nZ;N;4711;02;1;x:;:;1;+;2;1;200;;1;:20;;\r\n"
+           "Z;N;4711;03;1;;;1;+;2;1;300;;1;30;:;x;y;z;w\r\n"},
+      {"blanks around the fields",
+       kA + "Z;N; 4711 ; 01 ;1; Staffel a ; Staffel a ; 1 ; + ; 2 ; 1 ; 100 ;; 1 ; 10 ; 20 ;\r\n"},
+      {"flags", kA + "Z;l;4711;;\r\nZ;X;4711;01;1;;;1;+;2;1;100;;1;10;;\r\nZ;NN;4711;02;1;;;1;+;"
+                     "2;1;200;;1;20;;\r\nZ;;4711;03;1;;;1;+;2;1;300;;1;30;;\r\nZ;a;4711;01;1;;;"
+                     "1;-;1;1;400;;1;40;;\r\n"},
+      {"short and long text", kA + "Z;N;4711;1;1;kurz;lang;1;+;2;1;100;;1;10;;\r\nZ;N;4711;2;1;;"
+                                   "lang;1;+;2;1;200;;1;20;;\r\nZ;N;4711;3;1;kurz;;1;+;2;1;300;;"
+                                   "1;30;;\r\nZ;N;4711;4;1;kurz;kurz;1;+;2;1;400;;1;40;;\r\n"},
+      {"umlauts in code page 850", kA + "Z;N;4711;1;1;f\x81r Gr\x94\xe1"
+                                        "e;\x8e;1;+;2;1;100;;1;10;;\r\n"},
+      {"umlauts in Windows-1252", kA + "Z;N;4711;1;1;f\xfcr Gr\xf6\xdf"
+                                       "e;\xc4;1;+;2;1;100;;1;10;;\r\n"},
+      {"UTF-8", kA + "Z;N;4711;1;1;f\xc3\xbcr Gr\xc3\xb6\xc3\x9f"
+                     "e;f\xc3\xbcr Gr\xc3\xb6\xc3\x9f"
+                     "e;1;"
+                     "+;2;1;100;;1;10;;\r\n"},
+      {"article number and codes outside ASCII",
+       kA + "A;N;47\x84"
+            "11;Rohr;;Stk;1;1;894\r\nZ;N;47\x84"
+            "11;1;1;;;1;+;2;1;100;;1;10;;\r\n"
+            "Z;N;4711;2;1;;;1;+;2;\x81"
+            "1;200;;1;20;;\r\nZ;N;4711;3;1;;;1;+;2;1;300;;1;3\x81"
+            "0;;\r\n"},
+      {"numbers of other forms",
+       kA + "Z;N;4711;01;1;;;1;+;2;01;100;;1;2,5;10,000;\r\nZ;N;4711;02;1;;;1;+;2;+1;200;;1;"
+            "1234567890;;\r\nZ;N;4711;03;1;;;01;+;02;10;999999999999999999;;1;30;;\r\n"
+            "Z;N;4711;04;1;;;1;+;2;1000;99999999999;;1;40;99999998;\r\nZ;N;4711;+5;1;;;1;+;2;"
+            "4;500;;1;50;;\r\nZ;N;4711;0000000006;1;;;1;+;2;1;600;;1;1234567890123456;;\r\n"
+            "Z;N;4711;07;1;;;1;+;2;1;700;;1;0,0001;;\r\n"},
+      {"few and many fields", kA + "Z;N;1\r\nZ;N;4711\r\nZ;N;4711;01;1;;;1\r\nZ;N;4711;02;1;;;"
+                                   "1;+;2;1;200;;1;20;30\r\nZ;N;4711;03;1;;;1;+;2;1;300;;1;30;"
+                                   "40;;x;y;z;;\r\nZ;\r\n"},
+      {"more texts than kept at hand", manyTexts},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    TDnCatalog cat;
+    const QByteArray data = "V;050;A;20240131;EUR;;;;Muster\r\n" + c.Data;
+    TDnCatalog file;
+    file.ReadSource(QStringLiteral("DATANORM.001"), data, nullptr, 0, 100);
+    TDnCatalog records;
     TDnSourceInfo src;
-    for (const char* line : c.Lines)
-      cat.ParseRecord(TDnFormat::dfDN5, QString::fromUtf8(line), src);
-    const TDnArticle* a = cat.FindArticle(u"4711");
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(StepsText(cat, *a), c.Steps);
-    EXPECT_EQ(cat.HasStaffeln(*a, false), std::string(c.Steps).find(" 1+") != std::string::npos);
-    EXPECT_EQ(cat.CntStaffeln, c.Read);
-    EXPECT_EQ(cat.CntStaffelnOhneArtikel, c.WithoutArticle);
-    EXPECT_EQ(cat.CntStaffelnUngueltig, c.Bad);
+    src.Name = QStringLiteral("DATANORM.001");
+    const TDnCodepage cp = DetectCodepage(data);
+    const QList<QByteArray> lines = data.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i)
+      if (!lines[i].trimmed().isEmpty())
+        records.ParseRecord(TDnFormat::dfDN5, DecodeBytes(lines[i].trimmed(), cp), src, int(i + 1));
+    for (const QString& nr : {QStringLiteral("4711"), QString::fromUtf16(u"47\u00E411")}) {
+      const TDnArticle* a = file.FindArticle(nr);
+      const TDnArticle* b = records.FindArticle(nr);
+      ASSERT_EQ(a != nullptr, b != nullptr);
+      if (a) {
+        EXPECT_EQ(StepsText(file, *a), StepsText(records, *b)) << nr.toStdString();
+      }
+    }
+    EXPECT_EQ(file.CntStaffeln, records.CntStaffeln);
+    EXPECT_EQ(file.CntStaffelnOhneArtikel, records.CntStaffelnOhneArtikel);
+    EXPECT_EQ(file.CntStaffelnUngueltig, records.CntStaffelnUngueltig);
+    EXPECT_EQ(StaffelLog(file), StaffelLog(records));
   }
 }
 
