@@ -927,7 +927,8 @@ TDnStr TDnCatalog::StaffelText(QByteArrayView kurz, QByteArrayView lang, TDnCode
 namespace {
 
 /// The bytes of a field without the blanks and control characters around it.
-QByteArrayView TrimBytes(QByteArrayView s) {
+inline QByteArrayView TrimBytes(QByteArrayView s) {
+  if (s.isEmpty() || (uint8_t(s.front()) > 0x20 && uint8_t(s.back()) > 0x20)) return s;
   qsizetype b = 0, e = s.size();
   while (b < e && uint8_t(s[b]) <= 0x20) ++b;
   while (e > b && uint8_t(s[e - 1]) <= 0x20) --e;
