@@ -64,7 +64,7 @@ print(f"  RSS peak during load:  {load['rss_peak_x_input']:.2f} x input (target 
 extra = ms(st) + ms(cwd)
 print(f"search texts + columns:  {ms(st):.2f} s + {ms(cwd):.3f} s = {100*extra/ms(load):.0f} % of LoadFiles (target <= 25 %)")
 print(f"load as the window does: {ms(win):6.2f} s, RSS after {win['rss_after_x_input']:.2f} x input, "
-      f"peak {win['rss_peak_x_input']:.2f} x input")
+      f"peak {win['rss_peak_x_input']:.2f} x input (target <= 2.5)")
 print(f"Langtext, first call:    {lt['items_per_second']/1e6:.2f} M articles/s (target >= 1)")
 print(f"CellValue, 14 columns:   {cv['items_per_second']/1e6:.2f} M cells/s (target >= 2)")
 print(f"CSV export, 14 columns:  {ms(csv):6.2f} s = {ms(csv)/iconv:5.2f} x iconv (target <= 2), "

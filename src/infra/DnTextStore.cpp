@@ -2,6 +2,7 @@
 #include "infra/DnTextStore.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -150,7 +151,8 @@ QString TDnPackedTexts::Get(TDnTextPlace place, qsizetype size) const {
 
 // Handle layout (64 bits):
 //   0                      the empty text
-//   ..01  inline Latin-1:  bits 2-4 length (1..7), bits 8-63 the characters
+//   ..01  in the handle:   bits 2-5 the length; up to 7 the Latin-1 characters in bits 8-63,
+//                          8 to 14 the 4-bit codes of a number's characters (kNumberChars)
 //   ..10  pooled Latin-1:  bits 2-25 length, bits 26-63 byte offset into the packed texts
 //   ..11  pooled UTF-16:   as above
 //   ..00  (non-zero)       a text too long for the length field: bits 2-63 index + 1 into FLong
@@ -166,19 +168,39 @@ uint32_t TDnStrPool::Hash(QStringView s) {
   return h;
 }
 
-TDnStr TDnStrPool::Add(QStringView s) {
+uint64_t TDnStrPool::InHandle(QStringView s) {
   const qsizetype n = s.size();
-  if (n == 0) return TDnStr();
+  if (n == 0) return 0;
+  uint64_t bits = 1 | (uint64_t(n) << 2);
   if (n <= 7) {
-    uint64_t bits = 1 | (uint64_t(n) << 2);
     char16_t all = 0;
     for (qsizetype i = 0; i < n; ++i) {
       const char16_t c = s[i].unicode();
       all |= c;
       bits |= uint64_t(c & 0xFF) << (8 + 8 * i);
     }
-    if (all <= 0xFF) return TDnStr(bits);
+    return all <= 0xFF ? bits : 0;
   }
+  if (n > 14) return 0;
+  // The codes of kNumberChars by character from ' ' on, 0xFF for the others.
+  static constexpr auto kCodes = [] {
+    std::array<uint8_t, 64> codes{};
+    codes.fill(0xFF);
+    for (int i = 0; i < 16; ++i) codes[size_t(kNumberChars[i] - ' ')] = uint8_t(i);
+    return codes;
+  }();
+  for (qsizetype i = 0; i < n; ++i) {
+    const unsigned c = unsigned(s[i].unicode()) - ' ';
+    if (c >= kCodes.size() || kCodes[c] == 0xFF) return 0;
+    bits |= uint64_t(kCodes[c]) << (8 + 4 * i);
+  }
+  return bits;
+}
+
+TDnStr TDnStrPool::Add(QStringView s) {
+  const qsizetype n = s.size();
+  if (n == 0) return TDnStr();
+  if (const uint64_t bits = InHandle(s)) return TDnStr(bits);
   const TDnTextPlace place = FTexts.Append(s);
   if (uint64_t(n) > kLenMask) {
     FLong.push_back(TLongText{place, n});
@@ -188,7 +210,8 @@ TDnStr TDnStrPool::Add(QStringView s) {
 }
 
 TDnStr TDnStrPool::AddShared(QStringView s) {
-  if (s.size() <= 7 && AllLatin1(s)) return Add(s);  // lives in the handle anyway
+  if (s.isEmpty()) return TDnStr();
+  if (const uint64_t bits = InHandle(s)) return TDnStr(bits);  // needs no sharing
   if (FSharedCount * 2 >= qsizetype(FShared.size())) {
     std::vector<TSharedSlot> old(std::max<size_t>(64, FShared.size() * 2), TSharedSlot{0, {}});
     old.swap(FShared);
@@ -216,7 +239,7 @@ qsizetype TDnStrPool::Size(TDnStr h) const {
   const uint64_t b = h.FBits;
   switch (b & 3) {
     case 1:
-      return qsizetype((b >> 2) & 7);
+      return qsizetype((b >> 2) & 15);
     case 2:
     case 3:
       return qsizetype((b >> 2) & kLenMask);

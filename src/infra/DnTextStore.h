@@ -73,8 +73,11 @@ decltype(auto) TDnPackedTexts::Visit(TDnTextPlace place, qsizetype size, F&& f) 
 }
 
 /// Handle of a text stored in a TDnStrPool: eight bytes, 0 for the empty text. Texts of up to
-/// seven Latin-1 characters live in the handle itself; longer ones in the pool, as Latin-1 when
-/// every character allows it, else as UTF-16. A handle means nothing without its pool.
+/// seven Latin-1 characters live in the handle itself, and so do numbers of up to 14 characters
+/// (digits and the marks of TDnStrPool::kNumberChars): article numbers and EANs mostly. Longer
+/// ones live in the pool, as Latin-1 when every character allows it, else as UTF-16. Each text
+/// has one form only, so two handles of texts in a handle are equal exactly when their texts
+/// are. A handle means nothing without its pool.
 class TDnStr {
  public:
   constexpr TDnStr() = default;
@@ -109,9 +112,13 @@ class TDnStrPool {
   decltype(auto) Visit(TDnStr h, F&& f) const;
 
   static uint32_t Hash(QStringView s);
+  /// The characters a number in a handle is made of, by their 4-bit codes.
+  static constexpr char kNumberChars[17] = "0123456789 +,-./";
 
  private:
   static constexpr uint64_t kLenMask = (uint64_t(1) << 24) - 1;
+  /// The handle that holds \a s itself, or 0 when \a s is empty or does not fit in one.
+  static uint64_t InHandle(QStringView s);
   TDnPackedTexts FTexts;
   // Texts too long for a handle's length field.
   struct TLongText {
@@ -133,9 +140,13 @@ decltype(auto) TDnStrPool::Visit(TDnStr h, F&& f) const {
   const uint64_t b = h.FBits;
   switch (b & 3) {
     case 1: {
-      char buf[8];
-      const int n = int((b >> 2) & 7);
-      for (int i = 0; i < n; ++i) buf[i] = static_cast<char>((b >> (8 + 8 * i)) & 0xFF);
+      char buf[14];
+      const int n = int((b >> 2) & 15);
+      if (n <= 7) {
+        for (int i = 0; i < n; ++i) buf[i] = static_cast<char>((b >> (8 + 8 * i)) & 0xFF);
+      } else {
+        for (int i = 0; i < n; ++i) buf[i] = kNumberChars[(b >> (8 + 4 * i)) & 15];
+      }
       return f(QLatin1StringView(buf, n));
     }
     case 0: {

@@ -1,59 +1,50 @@
 // SPDX-License-Identifier: MIT
 #include "logic/DnSearchTexts.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <type_traits>
 
 #include "infra/DnParallel.h"
 
-void TDnSearchTexts::ReserveFor(qsizetype count) {
-  FPlace.reserve(size_t(count));
-  FLen.reserve(size_t(count));
+void TDnSearchTexts::ReserveFor(qsizetype count) { FPlace.reserve(size_t(count)); }
+
+uint64_t TDnSearchTexts::Pack(TDnTextPlace place, qsizetype length) {
+  // 512 GiB of text: far beyond any memory this runs in.
+  if (place >> (64 - kLenBits)) throw std::bad_alloc();
+  return (place << kLenBits) | std::min(uint64_t(length), kLenMask);
+}
+
+qsizetype TDnSearchTexts::LengthOf(qsizetype i) const {
+  const uint64_t len = FPlace[size_t(i)] & kLenMask;
+  if (len != kLenMask) return qsizetype(len);
+  auto it = std::lower_bound(FLongLen.begin(), FLongLen.end(), std::make_pair(i, qsizetype(0)));
+  return it->second;
 }
 
 void TDnSearchTexts::Append(QStringView text) {
-  FPlace.push_back(FTexts.Append(text));
-  FLen.push_back(uint32_t(text.size()));
-  FGroup.push_back(kNoGroup);
-}
-
-void TDnSearchTexts::Append(QStringView own, QStringView group,
-                            std::pair<quint64, quint64> groupKey) {
-  auto it = FGroupIndex.constFind(groupKey);
-  if (it == FGroupIndex.cend()) {
-    it = FGroupIndex.insert(groupKey, uint32_t(FGroups.size()));
-    FGroups.push_back(group.toString());
-  }
-  FPlace.push_back(FTexts.Append(own));
-  FLen.push_back(uint32_t(own.size()));
-  FGroup.push_back(*it);
-}
-
-void TDnSearchTexts::AppendAll(TDnSearchTexts&& other) {
-  FPlace.reserve(FPlace.size() + other.FPlace.size());
-  FLen.reserve(FLen.size() + other.FLen.size());
-  FGroup.reserve(FGroup.size() + other.FGroup.size());
-  const TDnTextPlace shift = FTexts.AppendAll(std::move(other.FTexts));
-  for (const TDnTextPlace p : other.FPlace) FPlace.push_back(p + shift);
-  FLen.insert(FLen.end(), other.FLen.begin(), other.FLen.end());
-  // The other's groups go behind this one's; a group both know is kept twice, which costs
-  // only its few names.
-  const uint32_t groupShift = uint32_t(FGroups.size());
-  for (const uint32_t g : other.FGroup) FGroup.push_back(g == kNoGroup ? g : g + groupShift);
-  for (QString& g : other.FGroups) FGroups.push_back(std::move(g));
-  for (auto it = other.FGroupIndex.cbegin(); it != other.FGroupIndex.cend(); ++it)
-    if (!FGroupIndex.contains(it.key())) FGroupIndex.insert(it.key(), it.value() + groupShift);
-  other = TDnSearchTexts();
+  const TDnTextPlace place = FTexts.Append(text);
+  if (uint64_t(text.size()) >= kLenMask) FLongLen.emplace_back(size(), text.size());
+  FPlace.push_back(Pack(place, text.size()));
+  if (!FGroup.empty()) FGroup.push_back(kNone);
 }
 
 QString TDnSearchTexts::At(qsizetype i) const {
-  QString text = FTexts.Get(FPlace[size_t(i)], FLen[size_t(i)]);
-  const uint32_t g = FGroup[size_t(i)];
-  if (g != kNoGroup) {
-    text += QChar(char16_t(1));
-    text += FGroups[g];
+  QString text = FTexts.Get(PlaceOf(i), LengthOf(i));
+  const uint32_t g = FGroup.empty() ? kNone : FGroup[size_t(i)];
+  if (g == kNone) return text;
+  const TGroup& group = FGroups[g];
+  if (group.Maker != kNone) {
+    // The maker comes before the last three fields of the article's own part, which hold no
+    // U+0001 of their own (else the maker stays in that part).
+    qsizetype cut = text.size();
+    for (int k = 0; k < 3; ++k) cut = text.lastIndexOf(QChar(char16_t(1)), cut - 1);
+    text.insert(cut, FMakers[group.Maker]);
   }
+  text += FNames[group.Names];
   return text;
 }
 
@@ -63,8 +54,14 @@ TDnSearchWord TDnSearchTexts::Word(const QString& word) const {
   bool latin1 = true;
   for (QChar c : word) latin1 = latin1 && c.unicode() <= 0xFF;
   if (latin1) w.Latin1 = word.toLatin1();
+  std::vector<uint8_t> names, makers;
+  names.reserve(FNames.size());
+  for (const QString& t : FNames) names.push_back(t.contains(word) ? 1 : 0);
+  makers.reserve(FMakers.size());
+  for (const QString& t : FMakers) makers.push_back(t.contains(word) ? 1 : 0);
   w.Group.reserve(FGroups.size());
-  for (const QString& g : FGroups) w.Group.push_back(g.contains(word) ? 1 : 0);
+  for (const TGroup& g : FGroups)
+    w.Group.push_back(names[g.Names] || (g.Maker != kNone && makers[g.Maker]) ? 1 : 0);
   return w;
 }
 
@@ -72,10 +69,10 @@ bool TDnSearchTexts::Contains(qsizetype i, const TDnSearchWord& word) const {
   const QString& needle = word.Text;
   // A word with the separator itself may run across fields: only the whole text answers that.
   if (needle.contains(QChar(char16_t(1)))) return At(i).contains(needle);
-  const uint32_t g = FGroup[size_t(i)];
-  if (g != kNoGroup && word.Group[g]) return true;
-  const uint32_t n = FLen[size_t(i)];
-  return FTexts.Visit(FPlace[size_t(i)], n, [&](auto text) {
+  const uint32_t g = FGroup.empty() ? kNone : FGroup[size_t(i)];
+  if (g != kNone && word.Group[g]) return true;
+  const size_t n = size_t(LengthOf(i));
+  return FTexts.Visit(PlaceOf(i), qsizetype(n), [&](auto text) {
     if constexpr (std::is_same_v<decltype(text), QStringView>) {
       return text.contains(needle);
     } else {
@@ -88,10 +85,11 @@ bool TDnSearchTexts::Contains(qsizetype i, const TDnSearchWord& word) const {
 }
 
 qint64 TDnSearchTexts::MemoryBytes() const {
-  qint64 groups = 0;
-  for (const QString& g : FGroups) groups += 2 * g.size();
-  return FTexts.MemoryBytes() + qint64(FPlace.capacity()) * 8 + qint64(FLen.capacity()) * 4 +
-         qint64(FGroup.capacity()) * 4 + groups;
+  qint64 shared = 0;
+  for (const QString& t : FNames) shared += 2 * t.size();
+  for (const QString& t : FMakers) shared += 2 * t.size();
+  return FTexts.MemoryBytes() + qint64(FPlace.capacity()) * 8 + qint64(FGroup.capacity()) * 4 +
+         qint64(FLongLen.capacity()) * 16 + qint64(FGroups.capacity()) * 8 + shared;
 }
 
 namespace {
@@ -101,6 +99,13 @@ namespace {
 class TText {
  public:
   void Clear() { FLen = 0; }
+  size_t Size() const { return FLen; }
+  void Truncate(size_t n) { FLen = std::min(FLen, n); }
+  void Append(QStringView s) {
+    Reserve(size_t(s.size()));
+    std::memcpy(FBuf.data() + FLen, s.utf16(), size_t(s.size()) * 2);
+    FLen += size_t(s.size());
+  }
   void Reserve(size_t more) {
     if (FLen + more > FBuf.size()) FBuf.resize(std::max(FBuf.size() * 2, FLen + more + 256));
   }
@@ -132,14 +137,61 @@ class TText {
   size_t FLen = 0;
 };
 
-/// Builds search texts into one reused buffer. Articles of one goods group share their group
-/// names, so those are looked up once per (main group, group) pair.
-class TSearchTextBuilder {
+}  // namespace
+
+/// Builds the search texts of one range of articles: their own parts into a store of its
+/// own, the shared fields into groups of its own, and each article's entry into the result,
+/// whose entries it alone writes in that range.
+class TDnSearchTextsBuilder {
  public:
-  explicit TSearchTextBuilder(const TDnCatalog& cat) : FCat(cat) {}
-  QStringView Build(const TDnArticle& a) {
-    const char16_t sep = 1;
+  TDnSearchTextsBuilder(const TDnCatalog& cat, TDnSearchTexts& out) : FCat(cat), FOut(out) {}
+  /// Gives \a out room for the entries of \a n articles, for the builders to fill.
+  static void Size(TDnSearchTexts& out, qsizetype n) {
+    out.FPlace.resize(size_t(n));
+    out.FGroup.resize(size_t(n));
+  }
+  void Build(qsizetype from, qsizetype to) {
     const TDnStrPool& pool = FCat.Pool();
+    for (qsizetype i = from; i < to; ++i) {
+      const TDnArticle& a = FCat.Articles[i];
+      const bool makerApart = BuildOwn(pool, a);
+      const QStringView own = FText.View();
+      if (uint64_t(own.size()) >= TDnSearchTexts::kLenMask) FLongLen.emplace_back(i, own.size());
+      FOut.FPlace[size_t(i)] = TDnSearchTexts::Pack(FTexts.Append(own), own.size());
+      FOut.FGroup[size_t(i)] = GroupOf(a, makerApart);
+    }
+  }
+  /// Moves what this builder made for entries [\a from, \a to) into the result, behind what
+  /// the builders of the ranges before have moved there.
+  void MoveInto(qsizetype from, qsizetype to) {
+    TDnSearchTexts& out = FOut;
+    const TDnTextPlace shift = out.FTexts.AppendAll(std::move(FTexts));
+    if (shift != 0)
+      for (qsizetype i = from; i < to; ++i) {
+        const uint64_t e = out.FPlace[size_t(i)];
+        out.FPlace[size_t(i)] = TDnSearchTexts::Pack((e >> TDnSearchTexts::kLenBits) + shift,
+                                                     qsizetype(e & TDnSearchTexts::kLenMask));
+      }
+    out.FLongLen.insert(out.FLongLen.end(), FLongLen.begin(), FLongLen.end());
+    // A group both ranges know is kept twice, which costs only its few names.
+    const uint32_t groupShift = uint32_t(out.FGroups.size());
+    if (groupShift != 0)
+      for (qsizetype i = from; i < to; ++i) out.FGroup[size_t(i)] += groupShift;
+    const uint32_t namesShift = uint32_t(out.FNames.size());
+    const uint32_t makersShift = uint32_t(out.FMakers.size());
+    for (TDnSearchTexts::TGroup g : FGroups) {
+      g.Names += namesShift;
+      if (g.Maker != TDnSearchTexts::kNone) g.Maker += makersShift;
+      out.FGroups.push_back(g);
+    }
+    for (QString& t : FNames) out.FNames.push_back(std::move(t));
+    for (QString& t : FMakers) out.FMakers.push_back(std::move(t));
+  }
+
+ private:
+  /// Builds the own part of \a a into FText; true when its maker is kept apart, in its group.
+  bool BuildOwn(const TDnStrPool& pool, const TDnArticle& a) {
+    const char16_t sep = 1;
     FText.Clear();
     FText.PutLowered(pool, a.ArtNr);
     FText.Put(sep);
@@ -153,67 +205,121 @@ class TSearchTextBuilder {
       FText.PutLowered(pool, a.Kurztext1);
       FText.PutLowered(pool, a.Kurztext2);
     }
-    for (const TDnStr* f :
-         {&a.EAN, &a.Matchcode, &a.Hersteller, &a.HerstArtNr, &a.HerstTyp, &a.AltArtNr, &a.WG}) {
+    for (const TDnStr* f : {&a.EAN, &a.Matchcode}) {
       FText.Put(sep);
       FText.PutLowered(pool, *f);
     }
-    const std::pair<quint64, quint64> key{a.HWG.Bits(), a.WG.Bits()};
-    if (!FHaveGroup || key != FGroupKey) {
-      // Handles of equal short texts are equal, and group keys are stored once per text, so
-      // equal handles mean equal keys; different handles are simply looked up again.
-      FGroupKey = key;
-      FHaveGroup = true;
-      FGroupNames = FCat.WGText(a) + QChar(sep) + FCat.HWGText(a);
-      for (QChar& c : FGroupNames)
-        if (c >= u'A' && c <= u'Z') c = QChar(char16_t(c.unicode() + 32));
+    // The maker goes back in before the three fields after it (TDnSearchTexts::At), which is
+    // only unambiguous where none of them holds a separator itself.
+    const size_t makerAt = FText.Size();
+    bool apart = true;
+    for (const TDnStr* f : {&a.HerstArtNr, &a.HerstTyp, &a.AltArtNr}) {
+      FText.Put(sep);
+      const size_t start = FText.Size();
+      FText.PutLowered(pool, *f);
+      apart = apart && !FText.View().sliced(qsizetype(start)).contains(QChar(sep));
     }
-    return FText.View();
+    if (!apart) {
+      FTail = FText.View().sliced(qsizetype(makerAt)).toString();
+      FText.Truncate(makerAt);
+      FText.Put(sep);
+      FText.PutLowered(pool, a.Hersteller);
+      FText.Append(FTail);
+    }
+    return apart;
   }
-  /// The group names of the article last built, lowered.
-  QStringView GroupNames() const { return FGroupNames; }
-  std::pair<quint64, quint64> GroupKey() const { return FGroupKey; }
+  /// The group of \a a, new if it is the first of its kind.
+  uint32_t GroupOf(const TDnArticle& a, bool makerApart) {
+    const std::pair<quint64, quint64> namesKey{a.HWG.Bits(), a.WG.Bits()};
+    // Handles of equal shared texts are equal (the reader keeps groups and makers once per
+    // text), so equal handles mean equal fields; different handles are simply looked up again.
+    const uint64_t makerKey = makerApart ? a.Hersteller.Bits() : 0;
+    if (FHaveLast && namesKey == FLastNames && makerApart == FLastApart && makerKey == FLastMaker)
+      return FLastGroup;
+    FHaveLast = true;
+    FLastNames = namesKey;
+    FLastApart = makerApart;
+    FLastMaker = makerKey;
+    auto names = FNamesIndex.constFind(namesKey);
+    if (names == FNamesIndex.cend()) {
+      names = FNamesIndex.insert(namesKey, uint32_t(FNames.size()));
+      FNames.push_back(Lowered(QChar(char16_t(1)) + FCat.Str(a.WG) + QChar(char16_t(1)) +
+                               FCat.WGText(a) + QChar(char16_t(1)) + FCat.HWGText(a)));
+    }
+    uint32_t maker = TDnSearchTexts::kNone;
+    if (makerApart) {
+      auto it = FMakersIndex.constFind(makerKey);
+      if (it == FMakersIndex.cend()) {
+        it = FMakersIndex.insert(makerKey, uint32_t(FMakers.size()));
+        FMakers.push_back(Lowered(QChar(char16_t(1)) + FCat.Str(a.Hersteller)));
+      }
+      maker = *it;
+    }
+    const uint64_t groupKey = (uint64_t(*names) << 32) | maker;
+    auto group = FGroupsIndex.constFind(groupKey);
+    if (group == FGroupsIndex.cend()) {
+      group = FGroupsIndex.insert(groupKey, uint32_t(FGroups.size()));
+      FGroups.push_back(TDnSearchTexts::TGroup{*names, maker});
+    }
+    FLastGroup = *group;
+    return FLastGroup;
+  }
+  static QString Lowered(QString s) {
+    for (QChar& c : s)
+      if (c >= u'A' && c <= u'Z') c = QChar(char16_t(c.unicode() + 32));
+    return s;
+  }
 
- private:
   const TDnCatalog& FCat;
+  TDnSearchTexts& FOut;
   TText FText;
-  bool FHaveGroup = false;
-  std::pair<quint64, quint64> FGroupKey;
-  QString FGroupNames;
+  QString FTail;
+  TDnPackedTexts FTexts;
+  std::vector<std::pair<qsizetype, qsizetype>> FLongLen;
+  std::vector<TDnSearchTexts::TGroup> FGroups;
+  std::vector<QString> FNames;
+  std::vector<QString> FMakers;
+  QHash<std::pair<quint64, quint64>, uint32_t> FNamesIndex;
+  QHash<quint64, uint32_t> FMakersIndex;
+  QHash<quint64, uint32_t> FGroupsIndex;
+  bool FHaveLast = false;
+  bool FLastApart = false;
+  std::pair<quint64, quint64> FLastNames;
+  uint64_t FLastMaker = 0;
+  uint32_t FLastGroup = 0;
 };
 
-}  // namespace
-
 QString SearchText(const TDnCatalog& cat, const TDnArticle& a) {
-  TSearchTextBuilder b(cat);
-  QString text = b.Build(a).toString();
-  text += QChar(char16_t(1));
-  text += b.GroupNames();
+  const QChar sep(char16_t(1));
+  auto field = [&cat](TDnStr s) { return cat.Str(s); };
+  QString text = field(a.ArtNr) + sep + field(a.Kurztext1) + QLatin1Char(' ') + field(a.Kurztext2);
+  if (a.KtJoin && !a.Kurztext1.IsEmpty() && !a.Kurztext2.IsEmpty())
+    text += sep + field(a.Kurztext1) + field(a.Kurztext2);
+  for (TDnStr f : {a.EAN, a.Matchcode, a.Hersteller, a.HerstArtNr, a.HerstTyp, a.AltArtNr, a.WG})
+    text += sep + field(f);
+  text += sep + cat.WGText(a) + sep + cat.HWGText(a);
+  for (QChar& c : text)
+    if (c >= u'A' && c <= u'Z') c = QChar(char16_t(c.unicode() + 32));
   return text;
 }
 
-namespace {
-
-TDnSearchTexts BuildRange(const TDnCatalog& cat, qsizetype from, qsizetype to) {
-  TDnSearchTexts texts;
-  texts.ReserveFor(to - from);
-  TSearchTextBuilder builder(cat);
-  for (qsizetype i = from; i < to; ++i) {
-    const QStringView own = builder.Build(cat.Articles[i]);
-    texts.Append(own, builder.GroupNames(), builder.GroupKey());
-  }
-  return texts;
-}
-
-}  // namespace
-
 TDnSearchTexts BuildSearchTexts(const TDnCatalog& cat) {
-  // Only reads the catalog, so large catalogs are split between two threads.
+  // Only reads the catalog, so large catalogs are split between two threads. Each writes the
+  // entries of its half straight into the result, which is sized once: no entry is copied
+  // and no array grows while the catalog and the texts are both in memory.
   const qsizetype n = cat.Articles.size();
-  TDnSearchTexts parts[2];
-  DnSplitRange(n, DnPartsFor(n, 100000), [&](qsizetype from, qsizetype to, int part) {
-    parts[part] = BuildRange(cat, from, to);
+  TDnSearchTexts texts;
+  TDnSearchTextsBuilder::Size(texts, n);
+  const int parts = DnPartsFor(n, 100000);
+  std::vector<std::unique_ptr<TDnSearchTextsBuilder>> builders;
+  for (int p = 0; p < parts; ++p)
+    builders.push_back(std::make_unique<TDnSearchTextsBuilder>(cat, texts));
+  std::vector<std::pair<qsizetype, qsizetype>> ranges(static_cast<size_t>(parts));
+  DnSplitRange(n, parts, [&](qsizetype from, qsizetype to, int part) {
+    ranges[size_t(part)] = {from, to};
+    builders[size_t(part)]->Build(from, to);
   });
-  parts[0].AppendAll(std::move(parts[1]));
-  return std::move(parts[0]);
+  for (int p = 0; p < parts; ++p)
+    builders[size_t(p)]->MoveInto(ranges[size_t(p)].first, ranges[size_t(p)].second);
+  return texts;
 }

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: MIT
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <utility>
 #include <vector>
@@ -14,15 +13,16 @@
 struct TDnSearchWord {
   QString Text;
   QByteArray Latin1;           ///< Text as Latin-1, empty when it has other characters
-  std::vector<uint8_t> Group;  ///< per group text of the store: whether it contains Text
+  std::vector<uint8_t> Group;  ///< per group of the store: whether its shared fields contain Text
 };
 
 /// The search texts of a catalog's articles, one per article, same index. Packed as Latin-1
-/// where every character allows it (nearly always), else as UTF-16, to halve their memory. The
-/// group names at the end of a text are the same for all articles of a group and are kept once
-/// per group. A word never runs from one field into the next (the fields are separated by
-/// U+0001), so looking for it in the article's part and in its group's part finds what looking
-/// in the whole text would.
+/// where every character allows it (nearly always), else as UTF-16, to halve their memory.
+/// Fields that many articles share, the maker and the goods group with its names, are kept
+/// once per group of articles alike in them; the rest of each text is kept per article. A word
+/// never runs from one field into the next (the fields are separated by U+0001), so looking
+/// for it in the article's part and in its group's fields finds what looking in the whole text
+/// would.
 class TDnSearchTexts {
  public:
   TDnSearchTexts() = default;
@@ -30,14 +30,9 @@ class TDnSearchTexts {
   TDnSearchTexts& operator=(TDnSearchTexts&&) = default;
   /// Reserves room for \a count entries.
   void ReserveFor(qsizetype count);
-  /// Appends a text that has no group part.
+  /// Appends a text that shares nothing with other entries.
   void Append(QStringView text);
-  /// Appends the text \a own, U+0001 and the group names \a group, which earlier entries may
-  /// share: kept once for equal \a groupKey.
-  void Append(QStringView own, QStringView group, std::pair<quint64, quint64> groupKey);
-  /// Moves all entries of \a other behind this one's.
-  void AppendAll(TDnSearchTexts&& other);
-  qsizetype size() const { return qsizetype(FLen.size()); }
+  qsizetype size() const { return qsizetype(FPlace.size()); }
   /// The whole text of entry \a i.
   QString At(qsizetype i) const;
   /// \a word prepared for Contains on this store.
@@ -47,13 +42,30 @@ class TDnSearchTexts {
   qint64 MemoryBytes() const;
 
  private:
-  static constexpr uint32_t kNoGroup = 0xFFFFFFFFu;
+  friend class TDnSearchTextsBuilder;
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  // An entry's place in FTexts and its length in one word: the place above kLenBits, the
+  // length below. A length that does not fit is kept in FLongLen.
+  static constexpr int kLenBits = 24;
+  static constexpr uint64_t kLenMask = (uint64_t(1) << kLenBits) - 1;
+  /// Articles alike in maker and goods group: Names in FNames, Maker in FMakers or kNone when
+  /// the maker is in the article's own part.
+  struct TGroup {
+    uint32_t Names;
+    uint32_t Maker;
+  };
+  /// An entry's word: \a length above kLenMask is cut to kLenMask, the caller keeps it apart.
+  static uint64_t Pack(TDnTextPlace place, qsizetype length);
+  TDnTextPlace PlaceOf(qsizetype i) const { return FPlace[size_t(i)] >> kLenBits; }
+  qsizetype LengthOf(qsizetype i) const;
+
   TDnPackedTexts FTexts;
-  std::vector<TDnTextPlace> FPlace;
-  std::vector<uint32_t> FLen;
-  std::vector<uint32_t> FGroup;  // index into FGroups, or kNoGroup
-  std::vector<QString> FGroups;
-  QHash<std::pair<quint64, quint64>, uint32_t> FGroupIndex;
+  std::vector<uint64_t> FPlace;
+  std::vector<std::pair<qsizetype, qsizetype>> FLongLen;  // (entry, length) in entry order
+  std::vector<uint32_t> FGroup;                           // index into FGroups, or kNone
+  std::vector<TGroup> FGroups;
+  std::vector<QString> FNames;   // U+0001, the goods group, U+0001 and the names of both groups
+  std::vector<QString> FMakers;  // U+0001 and the maker
 };
 
 /// The text that the article table's search looks in: its fields joined by U+0001, with

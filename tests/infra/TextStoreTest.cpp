@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <algorithm>
 #include <type_traits>
 #include <vector>
 
@@ -194,6 +195,14 @@ TEST(TextStoreTest, PoolRoundTrip) {
       {QStringLiteral("1234567"), false},
       {QStringLiteral("\u00FF\u00E4\u00DF"), false},
       {QStringLiteral("12345678"), false},
+      {QStringLiteral("4006381333931"), false},    // numbers of up to 14 characters: in the handle
+      {QStringLiteral("12.345-6/78 9,+"), false},  // 15 characters: in the pool
+      {QStringLiteral("0 +,-./9876543"), false},   // every character a number may have
+      {QStringLiteral("00000000"), false},
+      {QStringLiteral("1234567A"), false},  // a letter: in the pool
+      {QStringLiteral("1234567:"), false},
+      {QStringLiteral("123456\u00B97"), false},
+      {QStringLiteral("1234567\u0661"), true},
       {QStringLiteral("\u03A9"), true},
       {QStringLiteral("abc\u20AC"), true},
       {Pattern(kBlock / 4 + 1, u'L', 1), false},
@@ -226,12 +235,27 @@ TEST(TextStoreTest, PoolRoundTrip) {
 TEST(TextStoreTest, EqualShortTextsHaveEqualHandles) {
   // The search texts rely on this to look group names up once per group.
   TDnStrPool pool;
-  for (const char16_t* text : {u"H1", u"1234567", u"\u00E4\u00FF"}) {
+  for (const char16_t* text :
+       {u"H1", u"1234567", u"\u00E4\u00FF", u"4006381333931", u"75.139.53", u"00000000"}) {
     const QString s = QString::fromUtf16(text);
     SCOPED_TRACE(s.toStdString());
     const TDnStr first = pool.Add(s);
     pool.Add(QStringLiteral("etwas dazwischen"));
     EXPECT_EQ(pool.Add(s).Bits(), first.Bits());
+    EXPECT_EQ(pool.AddShared(s).Bits(), first.Bits());
+    // Texts held in a handle compare by their handles across catalogs.
+    TDnStrPool other;
+    EXPECT_EQ(other.Add(s).Bits(), first.Bits());
+  }
+  // Numbers that differ only in length or in a leading zero keep different handles.
+  TDnStrPool pool2;
+  std::vector<uint64_t> seen;
+  for (const char16_t* text : {u"00000000", u"000000000", u"10000000", u"01000000", u"1000000 ",
+                               u"12345678901234", u"1234567890123"}) {
+    const uint64_t bits = pool2.Add(QString::fromUtf16(text)).Bits();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), bits), 0)
+        << QString::fromUtf16(text).toStdString();
+    seen.push_back(bits);
   }
 }
 

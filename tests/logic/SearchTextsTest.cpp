@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "TestCatalog.h"
 #include "logic/DnBrowse.h"
 
 namespace {
@@ -48,6 +49,139 @@ TEST(SearchTextsTest, BuildsEveryArticlesTextInOrder) {
   EXPECT_TRUE(contains(1, u"gruppe\x01haupt"));
   EXPECT_FALSE(contains(1, u"\x01haupe"));
   EXPECT_TRUE(contains(1, u"w1\x01gruppe"));  // the separator itself: the whole text answers
+}
+
+// The maker and the goods group are kept once per group of articles, apart from each
+// article's other fields: the whole text must still come back in field order, and no word may
+// run from a shared field into its neighbour.
+TEST(SearchTextsTest, SharedFieldsAreFoundButNotJoinedToTheirNeighbours) {
+  TDnCatalog cat;
+  Feed(cat, TDnFormat::dfDN5, {"S;H1;;Haupt", "S;H1;W1;Gruppe"});
+  TDnSourceInfo src;
+  struct TArticle {
+    const char* Nr;
+    const char* Maker;
+    const char* HerstArtNr;
+    const char* HerstTyp;
+  };
+  const TArticle articles[] = {
+      {"1", "Weltekrin Metall", "75.139.53", "XL"},
+      {"2", "Quintal Werke", "Q-1", ""},
+      {"3", "", "", ""},
+      // A separator inside a field after the maker: the maker then stays with the article.
+      {"4", "Weltekrin Metall",
+       "A\x01"
+       "B",
+       "XL"},
+      {"5", "Weltekrin Metall", "", "Typ\x01"},
+  };
+  for (const TArticle& a : articles)
+    cat.ParseRecord(TDnFormat::dfDN5,
+                    Rec({{1, "A"},
+                         {2, "N"},
+                         {3, a.Nr},
+                         {4, "Rohr"},
+                         {11, "H1"},
+                         {12, "W1"},
+                         {13, "MC"},
+                         {15, "ALT"},
+                         {16, a.Maker},
+                         {17, a.HerstArtNr},
+                         {18, a.HerstTyp},
+                         {19, "4006381333931"}}),
+                    src);
+  const TDnSearchTexts texts = BuildSearchTexts(cat);
+  ASSERT_EQ(texts.size(), 5);
+  for (qsizetype i = 0; i < texts.size(); ++i)
+    EXPECT_EQ(texts.At(i), SearchText(cat, cat.Articles[i])) << "article " << i + 1;
+
+  const struct {
+    const char16_t* Word;
+    const char* Found;  // one mark per article: x found, - not
+  } cases[] = {
+      {u"weltekrin metall", "x--xx"},
+      {u"quintal", "-x---"},
+      {u"metall75", "-----"},         // maker into the next field
+      {u"mcweltekrin", "-----"},      // the field before into the maker
+      {u"mc\x01weltekrin", "x--xx"},  // with the separator the whole text answers
+      {u"metall\x01"
+       u"75.139",
+       "x----"},
+      {u"mc\x01quintal werke\x01q-1", "-x---"},
+      {u"mc\x01\x01\x01", "--x--"},  // no maker, no maker's number, no type
+      {u"metall\x01"
+       u"a\x01"
+       u"b\x01xl",
+       "---x-"},
+      {u"alt\x01w1\x01gruppe\x01haupt", "xxxxx"},
+      {u"altw1", "-----"},  // the last own field into the group number
+      {u"w1gruppe", "-----"},
+      {u"gruppe", "xxxxx"},
+      {u"4006381333931", "xxxxx"},
+  };
+  for (const auto& c : cases) {
+    const QString word = QString::fromUtf16(c.Word);
+    SCOPED_TRACE(word.toStdString());
+    const TDnSearchWord w = texts.Word(word);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(texts.Contains(i, w), c.Found[i] == 'x') << "article " << i + 1;
+      // The whole text is what decides.
+      EXPECT_EQ(texts.At(i).contains(word), c.Found[i] == 'x') << "article " << i + 1;
+    }
+  }
+}
+
+// Both halves of a large catalog keep their makers and groups; the second half's refer to
+// the right ones after the halves are put together.
+TEST(SearchTextsTest, MakersOfBothHalvesStayWithTheirArticles) {
+  TDnCatalog cat;
+  TDnSourceInfo src;
+  for (int g = 0; g < 4; ++g)
+    cat.ParseRecord(TDnFormat::dfDN5, QStringLiteral("S;H;W%1;Gruppe%1").arg(g), src);
+  const int n = 120001;
+  for (int i = 0; i < n; ++i) {
+    // Makers that only the second half has, and some that both have.
+    const int maker = i < n / 2 ? i % 3 : 2 + i % 4;
+    const QString typ = i % 1000 == 0 ? QStringLiteral("T\x01") : QStringLiteral("T");
+    cat.ParseRecord(TDnFormat::dfDN5,
+                    QStringLiteral("A;N;N%1;Rohr;;Stk;1;0;100;;H;W%2;;;;Marke%3;;%4")
+                        .arg(QString::number(i), QString::number(i % 4 ^ (i / 7 % 2)),
+                             QString::number(maker), typ),
+                    src);
+  }
+  const TDnSearchTexts texts = BuildSearchTexts(cat);
+  ASSERT_EQ(texts.size(), n);
+  const TDnSearchWord marke4 = texts.Word(QStringLiteral("marke4"));
+  const TDnSearchWord gruppe1 = texts.Word(QStringLiteral("gruppe1"));
+  int wrong = 0;
+  for (int i = 0; i < n; ++i) {
+    const TDnArticle& a = cat.Articles[i];
+    const QString expected = SearchText(cat, a);
+    if (i % 101 == 0 || i == n - 1 || i == n / 2)
+      if (texts.At(i) != expected && ++wrong <= 3) ADD_FAILURE() << "search text " << i;
+    if (texts.Contains(i, marke4) != expected.contains(u"marke4") && ++wrong <= 3)
+      ADD_FAILURE() << "marke4 in " << i;
+    if (texts.Contains(i, gruppe1) != expected.contains(u"gruppe1") && ++wrong <= 3)
+      ADD_FAILURE() << "gruppe1 in " << i;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// Lengths beyond what an entry holds itself are kept apart.
+TEST(SearchTextsTest, VeryLongTextKeepsItsLength) {
+  TDnSearchTexts texts;
+  QString longText(qsizetype(1) << 24, QChar(u'a'));
+  longText.back() = QChar(u'z');
+  texts.Append(QStringLiteral("eins"));
+  texts.Append(longText);
+  texts.Append(QStringLiteral("zwei"));
+  ASSERT_EQ(texts.size(), 3);
+  EXPECT_EQ(texts.At(0), QStringLiteral("eins"));
+  EXPECT_EQ(texts.At(1).size(), longText.size());
+  EXPECT_TRUE(texts.At(1) == longText);
+  EXPECT_EQ(texts.At(2), QStringLiteral("zwei"));
+  EXPECT_TRUE(texts.Contains(1, texts.Word(QStringLiteral("az"))));
+  EXPECT_FALSE(texts.Contains(2, texts.Word(QStringLiteral("az"))));
 }
 
 }  // namespace
