@@ -8,39 +8,17 @@
 
 #include "infra/DnMemory.h"
 
-/// The bytes of a whole file: the file mapped into memory where the system allows it, else a
-/// block from DnAllocLarge that it was read into.
-///
-/// A mapped file that another program shortens while it is read does not end the program: from
-/// the first page that is gone on, the bytes read as zeros, and CutAt() tells where that was.
-class TDnFileBytes {
- public:
-  TDnFileBytes() = default;
-  ~TDnFileBytes();
-  TDnFileBytes(TDnFileBytes&& other) noexcept;
-  TDnFileBytes& operator=(TDnFileBytes&& other) noexcept;
-  TDnFileBytes(const TDnFileBytes&) = delete;
-  TDnFileBytes& operator=(const TDnFileBytes&) = delete;
-
-  const char* Data() const { return FData; }
-  qint64 Size() const { return FSize; }
-  bool IsMapped() const { return FGuard >= 0; }
+/// The bytes of a whole file, in a block from DnAllocLarge.
+struct TDnFileBytes {
+  std::unique_ptr<char, TDnLargeFree> Data;
+  qint64 Size = 0;
   /// Gives the memory of the bytes before \a pos back to the system, in steps of several MB,
   /// so that a file read from front to back does not stay in memory beside what is made of it.
   /// The bytes before \a pos must not be read any more.
   void ReleaseBefore(qint64 pos);
-  /// For a mapped file that became shorter while it was read, the offset from which its bytes
-  /// read as zeros; -1 otherwise.
-  qint64 CutAt() const;
 
  private:
-  friend class TDnInputFile;
-  void Reset();
-  char* FData = nullptr;
-  qint64 FSize = 0;
-  qint64 FMapped = 0;  // length of the mapping
   qint64 FReleased = 0;
-  int FGuard = -1;  // slot of the mapping among those watched for pages that went away
 };
 
 /// A file opened to be read as a whole. Closes it when destroyed.
@@ -56,16 +34,13 @@ class TDnInputFile {
   bool Open(const QString& path, QString* reason);
   /// The file's size when it was opened.
   qint64 Size() const { return FSize; }
-  /// Makes the whole file's bytes available: maps it where the system allows it, else reads it
-  /// into a new block of Size() bytes, a large file in two halves at once. Throws
-  /// std::bad_alloc, before reading, when there is no room for the block. False, with *\a reason
-  /// set, on a read error. A file that shrank meanwhile keeps what was read up to the first gap
-  /// (*\a out says how much).
+  /// Reads the whole file into a new block of Size() bytes, a large file in two halves at once.
+  /// Throws std::bad_alloc, before reading, when there is no room for the block. False, with
+  /// *\a reason set, on a read error. A file that shrank meanwhile keeps what was read up to the
+  /// first gap (*\a out says how much).
   bool ReadAll(TDnFileBytes* out, QString* reason);
 
  private:
-  /// Maps the whole file. False, with nothing set, where the system does not allow it.
-  bool MapAll(TDnFileBytes* out, QString* reason);
   QString FPath;
   int FFd = -1;
   qint64 FSize = 0;

@@ -26,7 +26,7 @@ struct TSrc {
   TDnFileBytes File;  // whole files
   int Order = 0;
   QByteArrayView View() const {
-    return File.Data() ? QByteArrayView(File.Data(), File.Size()) : QByteArrayView(Data);
+    return File.Data ? QByteArrayView(File.Data.get(), File.Size) : QByteArrayView(Data);
   }
 };
 
@@ -76,7 +76,7 @@ void ReadWholeFile(const QString& path, qint64* budget, TSrc* src) {
     TooLarge(QFileInfo(path).fileName(), size);
   }
   if (!read) CannotRead(path, reason);
-  *budget -= src->File.Size();
+  *budget -= src->File.Size;
 }
 
 QString ZipErrorText(int code) {
@@ -220,8 +220,6 @@ class TLineReader {
   }
   qsizetype Pos() const { return FPos; }
   int LineCount() const { return FLineCount; }
-  /// Ends the input at \a size if it is shorter.
-  void Limit(qsizetype size) { FSize = std::min(FSize, size); }
 
  private:
   const char* FData;
@@ -348,7 +346,7 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
       lo = int(done * 100 / total);
       hi = int((done + s.View().size()) * 100 / total);
     }
-    ReadSource(s.Name, s.View(), progress, lo, hi, s.File.Data() ? &s.File : nullptr);
+    ReadSource(s.Name, s.View(), progress, lo, hi, s.File.Data ? &s.File : nullptr);
     done += s.View().size();
     s.Data = QByteArray();  // the raw bytes are not needed any more
     s.File = TDnFileBytes();
@@ -438,25 +436,11 @@ void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnP
                .arg(name, ExceptionText(e), record.left(60).toString());
   };
   FStTexts.clear();
-  bool cut = false;
   while (have) {
     const bool curIsRecord = BytesRecordStart(cur, curLen);
     const char* nxt = nullptr;
     qsizetype nxtLen = 0;
     bool haveNext = reader.Next(&nxt, &nxtLen);
-    // Another program shortened the file: what lies beyond its new end reads as zeros and is
-    // not read.
-    if (file && !cut && file->CutAt() >= 0) {
-      cut = true;
-      const qsizetype end = qsizetype(file->CutAt() - (data.data() - file->Data()));
-      Log << name + QStringLiteral(
-                        ": Die Datei wurde w\u00E4hrend des Lesens verk\u00FCrzt "
-                        "\u2013 gelesen wurde nur der Teil davor.");
-      reader.Limit(std::max<qsizetype>(end, 0));
-      curLen = std::clamp<qsizetype>(end - (cur - data.data()), 0, curLen);
-      if (haveNext && nxt - data.data() >= end) haveNext = false;
-      if (haveNext) nxtLen = std::min<qsizetype>(nxtLen, end - (nxt - data.data()));
-    }
     int nextLine = reader.LineCount();
     // Steps can be as many as all other records together: one that needs no repair is read
     // from its bytes where it can be, without decoding the whole line.
@@ -515,7 +499,7 @@ void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnP
                            : std::numeric_limits<qint64>::max();
     }
     // Only the lines from the next one on are still to be read.
-    if (file) file->ReleaseBefore((haveNext ? nxt : data.data() + length) - file->Data());
+    if (file) file->ReleaseBefore((haveNext ? nxt : data.data() + length) - file->Data.get());
     have = haveNext;
     cur = nxt;
     curLen = nxtLen;

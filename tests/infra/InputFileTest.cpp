@@ -37,67 +37,10 @@ TEST(InputFileTest, ReadsTheWholeFile) {
     EXPECT_EQ(file.Size(), size);
     TDnFileBytes bytes;
     ASSERT_TRUE(file.ReadAll(&bytes, &reason)) << reason.toStdString();
-    ASSERT_EQ(bytes.Size(), size);
-    if (size > 0) {
-      ASSERT_NE(bytes.Data(), nullptr);
-      EXPECT_TRUE(bytes.IsMapped());
-      EXPECT_EQ(std::memcmp(bytes.Data(), data.constData(), size_t(size)), 0);
-    }
-    EXPECT_EQ(bytes.CutAt(), -1);
+    ASSERT_EQ(bytes.Size, size);
+    ASSERT_NE(bytes.Data, nullptr);
+    EXPECT_EQ(std::memcmp(bytes.Data.get(), data.constData(), size_t(size)), 0);
   }
-}
-
-/// A file of \a size bytes of a repeating pattern without zeros.
-QByteArray Pattern(qint64 size) {
-  QByteArray data(size, Qt::Uninitialized);
-  for (qint64 i = 0; i < size; ++i) data[i] = char('A' + i % 23);
-  return data;
-}
-
-TEST(InputFileTest, FileShortenedWhileMappedReadsAsZerosFromTheCut) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("DATANORM.001"));
-  const qint64 size = 1 << 20, shorter = 100 * 1024 + 10;
-  const QByteArray data = Pattern(size);
-  {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(data), size);
-  }
-  TDnInputFile file;
-  QString reason;
-  ASSERT_TRUE(file.Open(path, &reason));
-  TDnFileBytes bytes;
-  ASSERT_TRUE(file.ReadAll(&bytes, &reason)) << reason.toStdString();
-  ASSERT_TRUE(bytes.IsMapped());
-  ASSERT_TRUE(QFile::resize(path, shorter));
-  // Every byte once more, as a reader would: no signal ends the program.
-  qint64 zeros = 0;
-  for (qint64 i = 0; i < size; ++i) zeros += bytes.Data()[i] == 0;
-  // The last page keeps what is left of it (the rest of it zeros); the next one is the cut.
-  const qint64 cut = (shorter + 4095) / 4096 * 4096;
-  EXPECT_EQ(bytes.CutAt(), cut);
-  EXPECT_EQ(std::memcmp(bytes.Data(), data.constData(), size_t(shorter)), 0);
-  EXPECT_EQ(zeros, size - shorter);
-}
-
-TEST(InputFileTest, FileShortenedBeforeItIsReadKeepsWhatIsLeft) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("DATANORM.001"));
-  const QByteArray data = Pattern(300000);
-  {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(data), data.size());
-  }
-  TDnInputFile file;
-  QString reason;
-  ASSERT_TRUE(file.Open(path, &reason));
-  ASSERT_TRUE(QFile::resize(path, 5000));
-  TDnFileBytes bytes;
-  ASSERT_TRUE(file.ReadAll(&bytes, &reason)) << reason.toStdString();
-  ASSERT_EQ(bytes.Size(), 5000);
-  EXPECT_EQ(std::memcmp(bytes.Data(), data.constData(), 5000), 0);
 }
 
 TEST(InputFileTest, SystemErrorsInGerman) {

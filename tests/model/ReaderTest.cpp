@@ -11,7 +11,6 @@
 #include <cstring>
 #include <functional>
 
-#include "infra/DnInputFile.h"
 #include "model/DatanormModel.h"
 
 namespace {
@@ -592,46 +591,6 @@ TEST_F(ReaderTest, FindRelatedFiles) {
   EXPECT_TRUE(FindRelatedFiles(empty).contains(empty));
   EXPECT_TRUE(LooksLikeDatanorm(Dir.filePath(QStringLiteral("nirgends.zip"))));
   EXPECT_FALSE(LooksLikeDatanorm(Dir.filePath(QStringLiteral("nirgends.001"))));
-}
-
-TEST(ReaderFileTest, FileShortenedByAnotherProgramWhileReadKeepsWhatCameBefore) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("DATANORM.001"));
-  const QByteArray header = "V;050;A;20240131;EUR;;;;Muster\r\n";
-  QByteArray data = header;
-  const int count = 4000;
-  for (int i = 0; i < count; ++i)
-    data +=
-        QStringLiteral("A;N;%1;Artikel %1;;Stk;1;1;100\r\n").arg(i, 5, 10, QChar(u'0')).toLatin1();
-  const qsizetype lineLen = 38, shorter = 80017;
-  ASSERT_EQ(data.size(), header.size() + count * lineLen);
-  {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(data), data.size());
-  }
-  TDnInputFile file;
-  QString reason;
-  ASSERT_TRUE(file.Open(path, &reason));
-  TDnFileBytes bytes;
-  ASSERT_TRUE(file.ReadAll(&bytes, &reason));
-  ASSERT_TRUE(bytes.IsMapped());
-  ASSERT_TRUE(QFile::resize(path, shorter));  // as if a new delivery were being copied over it
-  TDnCatalog cat;
-  cat.ReadSource(QStringLiteral("DATANORM.001"), QByteArrayView(bytes.Data(), bytes.Size()),
-                 nullptr, 0, 100, &bytes);
-  // The article cut in two may or may not be there; all before it are, none after it.
-  const int partial = int((shorter - header.size()) / lineLen);
-  for (int i = 0; i < partial; ++i)
-    ASSERT_NE(cat.FindArticle(QStringLiteral("%1").arg(i, 5, 10, QChar(u'0'))), nullptr) << i;
-  EXPECT_EQ(cat.Articles.size() - partial,
-            cat.FindArticle(QStringLiteral("%1").arg(partial, 5, 10, QChar(u'0'))) ? 1 : 0);
-  EXPECT_TRUE(cat.Log.contains(
-      U("DATANORM.001: Die Datei wurde w\xC3\xA4hrend des Lesens verk\xC3\xBCrzt \xE2\x80\x93 "
-        "gelesen wurde nur der Teil davor.")))
-      << cat.Log.join(u'\n').toStdString();
-  for (const QString& line : cat.Log)
-    EXPECT_FALSE(line.contains(U("ohne Satzart"))) << line.toStdString();
 }
 
 }  // namespace
