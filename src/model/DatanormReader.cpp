@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
 
+#include "infra/DnByteScan.h"
 #include "infra/DnInputFile.h"
 #include "model/DatanormModel.h"
 
@@ -194,15 +196,13 @@ class TLineReader {
       const char* p = FData + FPos;
       const char* end = FData + FSize;
       const char* e = p;
-      // Eight bytes at a time while none of them is CR or LF.
-      while (end - e >= 8) {
-        uint64_t w;
-        std::memcpy(&w, e, 8);
-        const uint64_t cr = w ^ 0x0D0D0D0D0D0D0D0DULL, lf = w ^ 0x0A0A0A0A0A0A0A0AULL;
-        const uint64_t hit =
-            ((cr - 0x0101010101010101ULL) & ~cr) | ((lf - 0x0101010101010101ULL) & ~lf);
-        if (hit & 0x8080808080808080ULL) break;
-        e += 8;
+      // 16 bytes at a time up to the first CR or LF.
+      while (end - e >= 16) {
+        if (const uint32_t m = DnMatch16(e, '\r', '\n')) {
+          e += std::countr_zero(m);
+          break;
+        }
+        e += 16;
       }
       while (e < end && *e != '\r' && *e != '\n') ++e;
       const qsizetype n = e - p;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "infra/DnByteScan.h"
 #include "model/DatanormModel.h"
 
 namespace {
@@ -965,32 +966,24 @@ bool Digits(QByteArrayView s, int maxDigits, int64_t* out) {
 
 bool TDnCatalog::ReadStaffelBytes(const char* line, qsizetype len, TDnCodepage cp,
                                   TDnSourceInfo& src, int lineNo) {
-  // Fields 1 to 16 (1-based), the separators found eight bytes at a time; what follows the
-  // 16th field is not read.
+  // Fields 1 to 16 (1-based), the separators found 16 bytes at a time; what follows the 16th
+  // field is not read.
   QByteArrayView f[17];
   {
-    int k = 1;
-    qsizetype start = 0, i = 0;
-    for (; i + 8 <= len && k <= 16; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, line + i, 8);
-      // The top bit of each ';' byte, exactly (no borrow from one byte into the next).
-      constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-      const uint64_t x = w ^ 0x3B3B3B3B3B3B3B3BULL;
-      uint64_t hit = ~(((x & kLow7) + kLow7) | x | kLow7);
-      while (hit && k <= 16) {
-        const qsizetype at = i + (std::countr_zero(hit) >> 3);
-        f[k++] = QByteArrayView(line + start, at - start);
-        start = at + 1;
-        hit &= hit - 1;
-      }
+    qsizetype sep[16];
+    int k = 0;
+    qsizetype i = 0;
+    for (; i + 16 <= len && k < 16; i += 16)
+      for (uint32_t m = DnMatch16(line + i, ';'); m && k < 16; m &= m - 1)
+        sep[k++] = i + std::countr_zero(m);
+    for (; i < len && k < 16; ++i)
+      if (line[i] == ';') sep[k++] = i;
+    qsizetype from = 0;
+    for (int n = 1; n <= 16 && n <= k + 1; ++n) {
+      const qsizetype to = n <= k ? sep[n - 1] : len;
+      f[n] = QByteArrayView(line + from, to - from);
+      from = to + 1;
     }
-    for (; i < len && k <= 16; ++i)
-      if (line[i] == ';') {
-        f[k++] = QByteArrayView(line + start, i - start);
-        start = i + 1;
-      }
-    if (k <= 16) f[k] = QByteArrayView(line + start, len - start);
   }
   constexpr TDnFormat kDn5 = TDnFormat::dfDN5;
   // A delete and everything unusual go the general way, which also reports what is wrong.

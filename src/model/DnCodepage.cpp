@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "infra/DnByteScan.h"
+
 namespace {
 
 // Code page 850, bytes 0x80..0xFF.
@@ -138,15 +140,11 @@ TDnCodepage DetectCodepage(QByteArrayView data) {
   bool valid = true;
   int expect = 0;
   qsizetype i = 0;
-  // While the text may still be UTF-8, check it byte by byte (ASCII runs eight at a time).
+  // While the text may still be UTF-8, check it byte by byte (ASCII runs 16 at a time).
   while (i < n && valid) {
-    if (expect == 0 && i + 8 <= n) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if ((w & 0x8080808080808080ULL) == 0) {
-        i += 8;
-        continue;
-      }
+    if (expect == 0 && i + 16 <= n && DnHigh16(reinterpret_cast<const char*>(p + i)) == 0) {
+      i += 16;
+      continue;
     }
     const uint8_t b = p[i++];
     const uint8_t c = kClass[b];
@@ -172,16 +170,12 @@ TDnCodepage DetectCodepage(QByteArrayView data) {
       }
     }
   }
-  // Then only the umlaut counts remain, again skipping ASCII eight bytes at a time.
+  // Then only the umlaut counts remain, again skipping ASCII 16 bytes at a time.
   qint64 d = 0, w = 0;
   while (i < n) {
-    if (i + 8 <= n) {
-      uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        i += 8;
-        continue;
-      }
+    if (i + 16 <= n && DnHigh16(reinterpret_cast<const char*>(p + i)) == 0) {
+      i += 16;
+      continue;
     }
     const uint8_t c = kClass[p[i++]];
     d += c & 1;

@@ -32,6 +32,8 @@ TEST(CodepageTest, DetectsEncoding) {
        TDnCodepage::cpUtf8},
       {"F8 is never UTF-8", Bytes({0xC3, 0xA4, 0xF8}), TDnCodepage::cpDos850},
       // The ASCII fast path must not skip the bytes after an invalid lead byte.
+      {"Windows umlaut as the last of 16 bytes",
+       QByteArray(15, 'x') + Bytes({0xFC}) + QByteArray(20, 'y'), TDnCodepage::cpWin1252},
       {"long ASCII then Windows umlaut", QByteArray(64, 'x') + Bytes({0xFC}) + QByteArray(64, 'y'),
        TDnCodepage::cpWin1252},
       // Once it is not UTF-8, the umlauts between long ASCII runs must all still be counted.
@@ -44,6 +46,15 @@ TEST(CodepageTest, DetectsEncoding) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(DetectCodepage(c.Data), c.Expected);
   }
+  // Two Windows umlauts (not UTF-8), then two CP850 ones at every place in and after the runs
+  // of ASCII that are skipped at once: a tie, which goes to 850; one umlaut missed would not.
+  for (int before = 0; before <= 40; ++before)
+    for (int between : {0, 14, 15, 16, 17, 31}) {
+      SCOPED_TRACE(std::to_string(before) + " before, " + std::to_string(between) + " between");
+      const QByteArray data = Bytes({0xE4, 0xF6}) + QByteArray(before, 'x') + Bytes({0x84}) +
+                              QByteArray(between, 'y') + Bytes({0x94}) + QByteArray(5, 'z');
+      EXPECT_EQ(DetectCodepage(data), TDnCodepage::cpDos850);
+    }
 }
 
 TEST(CodepageTest, DecodesTables) {
