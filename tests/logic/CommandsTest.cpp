@@ -464,15 +464,21 @@ TEST_F(CommandsBrowserTest, ArticlesAreAllInCatalogOrderOrTheViewInDisplayOrder)
   }
 }
 
-TEST_F(CommandsBrowserTest, ExportToFileWritesTheChosenArticles) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString file = dir.filePath(QStringLiteral("artikel.csv"));
+/// CSV of the article numbers only, without header, in UTF-8.
+TCsvOptions ArtNrCsv() {
   TCsvOptions opt = TCsvOptions::Default();
   opt.FileFormat = TExportFormat::efCsv;
   opt.Cols = {C::dcArtNr};
   opt.Header = false;
   opt.Encoding = TCsvEncoding::ceUtf8;
+  return opt;
+}
+
+TEST_F(CommandsBrowserTest, ExportToFileWritesTheChosenArticles) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("artikel.csv"));
+  const TCsvOptions opt = ArtNrCsv();
   B.SetSort(1, true);
   B.ApplyFilter(QStringLiteral("rohr"), false);
   const struct {
@@ -508,11 +514,7 @@ TEST_F(CommandsBrowserTest, JobTakesTheListWhenMadeAndRunsCancelledOrNot) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString file = dir.filePath(QStringLiteral("artikel.csv"));
-  TCsvOptions opt = TCsvOptions::Default();
-  opt.FileFormat = TExportFormat::efCsv;
-  opt.Cols = {C::dcArtNr};
-  opt.Header = false;
-  opt.Encoding = TCsvEncoding::ceUtf8;
+  const TCsvOptions opt = ArtNrCsv();
   B.ApplyFilter(QStringLiteral("rohr"), false);
   const TDnExportJob job = ArticleExportJob(B, file, opt, true);
   EXPECT_EQ(job.Count, 3);
