@@ -14,6 +14,8 @@
 
 #include "logic/DnCommands.h"
 #include "logic/DnCompare.h"
+#include "logic/DnCompareReport.h"
+#include "logic/DnLoad.h"
 
 namespace {
 

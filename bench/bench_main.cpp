@@ -14,8 +14,10 @@
 #include <ctime>
 
 #include "export/DnExport.h"
-#include "logic/DnBrowse.h"
-#include "model/DatanormModel.h"
+#include "export/DnNumbers.h"
+#include "logic/DnBrowser.h"
+#include "logic/DnLoad.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

@@ -7,8 +7,10 @@
 
 #include "FuzzSupport.h"
 #include "export/DnExport.h"
-#include "logic/DnBrowse.h"
-#include "model/DatanormModel.h"
+#include "export/DnNumbers.h"
+#include "infra/DnError.h"
+#include "logic/DnDetailTexts.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

@@ -7,8 +7,10 @@
 #include <QString>
 
 #include "export/DnExport.h"
-#include "logic/DnBrowse.h"
-#include "model/DatanormModel.h"
+#include "export/DnNumbers.h"
+#include "infra/DnError.h"
+#include "logic/DnDetailTexts.h"
+#include "model/DnCatalog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int fd = memfd_create("DATANORM.001", 0);

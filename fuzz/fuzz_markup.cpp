@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "model/DatanormModel.h"
+#include "model/DnCatalog.h"
+#include "model/DnMarkup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));

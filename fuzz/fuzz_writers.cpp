@@ -9,7 +9,8 @@
 
 #include "FuzzSupport.h"
 #include "export/DnExport.h"
-#include "model/DatanormModel.h"
+#include "infra/DnError.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 // Feeds one input as a ZIP archive through LoadFiles: libzip, the member filter, the budget for
 // unpacked bytes and the reading of every DATANORM member.
 #include "FuzzSupport.h"
-#include "model/DatanormModel.h"
+#include "infra/DnError.h"
+#include "model/DnCatalog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearFuzzDir();

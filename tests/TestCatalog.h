@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/DatanormModel.h"
+#include "model/DnCatalog.h"
 
 inline QString U(const char* s) { return QString::fromUtf8(s); }
 

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The article table: a model that asks the browsing logic for every cell, and the cell drawing.
+#include "app/uArticleTable.h"
+
 #include <QPainter>
 #include <QTableView>
 
 #include "app/uDnMain.h"
+#include "logic/DnBrowser.h"
 
 TArticleModel::TArticleModel(TDnBrowser* browser, QObject* parent)
     : QAbstractTableModel(parent), FBrowser(browser) {}

@@ -17,10 +17,13 @@
 #include <QTableView>
 
 #include "app/uDnMain.h"
-#include "app/uSettingsShell.h"
+#include "app/uShell.h"
 #include "infra/DnError.h"
 #include "logic/DnCommands.h"
+#include "logic/DnCompareReport.h"
+#include "logic/DnLoad.h"
 #include "logic/uSettings.h"
+#include "model/DnCatalog.h"
 
 QWidget* TFrmMain::BuildCompareSelector(QWidget* parent) {
   pnlCompare = new QWidget(parent);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The main window. What it shows is decided by the browsing logic (DnBrowse); the window only
+// The main window. What it shows is decided by the browsing logic (DnBrowser); the window only
 // lays out its controls, forwards the user's actions and loads catalogs in the background.
 #include "app/uDnMain.h"
 
@@ -32,13 +32,19 @@
 #include <atomic>
 #include <thread>
 
+#include "app/uArticleTable.h"
 #include "app/uExportForm.h"
 #include "app/uFlowLayout.h"
-#include "app/uSettingsShell.h"
+#include "app/uShell.h"
 #include "infra/DnError.h"
+#include "logic/DnBrowser.h"
 #include "logic/DnCommands.h"
+#include "logic/DnDetailTexts.h"
+#include "logic/DnLoad.h"
 #include "logic/DnWindowLayout.h"
 #include "logic/uSettings.h"
+#include "model/DnCatalog.h"
+#include "model/DnRecordFields.h"
 
 const QString TMakerInfo::Name = QStringLiteral("Tessaro-Projekt");
 const QString TMakerInfo::Address = QStringLiteral("Musterweg 1 \u00B7 00000 Beispielstadt");

@@ -16,9 +16,9 @@
 #include <array>
 #include <utility>
 
+#include "infra/DnError.h"
 #include "logic/DnCommands.h"
 #include "logic/uSettings.h"
-#include "model/DatanormModel.h"
 
 namespace {
 

@@ -10,6 +10,9 @@
 
 #include "logic/DnCommands.h"
 #include "logic/DnCompare.h"
+#include "logic/DnCompareReport.h"
+#include "logic/DnLoad.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

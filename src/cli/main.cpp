@@ -13,9 +13,13 @@
 #include "CliCompare.h"
 #include "export/DnExport.h"
 #include "infra/DnInterrupt.h"
-#include "logic/DnBrowse.h"
+#include "logic/DnBrowser.h"
 #include "logic/DnCommands.h"
-#include "model/DatanormModel.h"
+#include "logic/DnDetailTexts.h"
+#include "logic/DnLoad.h"
+#include "model/DnCatalog.h"
+#include "model/DnReader.h"
+#include "model/DnRecordFields.h"
 
 namespace {
 

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "export/DnExport.h"
+#include "export/DnNumbers.h"
+#include "model/DnCatalog.h"
+#include "model/DnRecordFields.h"
 
 const std::array<TDnColumnDef, kDnColCount> kDnColumns = {{
     {"ArtNr", u"Artikelnummer", u"Artikelnummer", 120, false, false, &TDnArticle::ArtNr},

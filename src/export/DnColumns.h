@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/DatanormModel.h"
+#include "export/DnNumbers.h"
+#include "model/DnCatalog.h"
 
 /// The 40 article columns shared by table, detail pane, export dialog and writers. The key of
 /// a column is its enumerator name without "dc"; stored settings rely on these keys.
@@ -112,16 +113,6 @@ inline constexpr TDnCols DefaultTableCols{
 
 enum class TLangtextMode : uint8_t { lmJoin, lmLineBreaks };
 
-/// Number format settings: decimal separator and thousands separator (null for none).
-struct TDnNumFmt {
-  QChar Decimal = u'.';
-  QChar Thousands;  // QChar() = no grouping
-};
-/// Decimal point, no grouping: XLSX cells and the column detection.
-inline constexpr TDnNumFmt kNumFmtInvariant{u'.', QChar()};
-/// Decimal comma with thousands points: the article table and the detail pane.
-inline const TDnNumFmt kNumFmtDE{u',', u'.'};
-
 /// The column's key ("ArtNr", …).
 QString ColumnKey(TDnCol c);
 /// True and the column when \a text, trimmed, equals a key regardless of case.
@@ -131,15 +122,6 @@ QString ColumnKeys(const std::vector<TDnCol>& cols);
 /// Pieces that parse as keys, in order; others are dropped.
 std::vector<TDnCol> ParseColumnKeys(QStringView text);
 
-/// \a value with at least \a minDecimals and at most \a maxDecimals decimals, rounded half away
-/// from zero on the shortest decimal text that reads back as \a value (2.675 → "2.68"), with
-/// \a fmt's separators. Never uses the system locale. Infinite and NaN values give "" .
-QString FormatDecimal(double value, int minDecimals, int maxDecimals, const TDnNumFmt& fmt);
-/// Price text: "0.00##" when the value has more than two decimals, else "0.00".
-QString FormatPrice(double value, const TDnNumFmt& fmt);
-/// The one-line form of a long text: lines trimmed and joined by blanks, words divided at a
-/// line end rejoined.
-QString JoinLangtextLines(const QString& text);
 /// The graduated prices (kind 1) of \a steps as one text: "ab 45 m²: 6,26 · ab 900 m²: 5,81".
 /// Quantities in \a fmt, followed by the article's unit name \a unit; prices per the article's
 /// price unit \a articlePE (per 1 with \a perUnit) with fmt's decimal separator only.

@@ -5,16 +5,19 @@
 // threads build and encode batches of a few thousand rows; the calling thread writes the
 // batches in their order. Only a few batches wait at any time, so memory stays small whatever
 // the number of articles.
+#include "export/DnCsvWriter.h"
+
 #include <algorithm>
 #include <new>
 #include <optional>
 #include <system_error>
 #include <vector>
 
-#include "export/DnExport.h"
+#include "export/DnNumbers.h"
 #include "infra/DnError.h"
 #include "infra/DnParallel.h"
 #include "infra/DnTargetFile.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#include "export/DnCsvWriter.h"
+#include "export/DnXlsxWriter.h"
+#include "model/DnCatalog.h"
+
 qint64 XlsxSheetCount(qint64 articles, bool header, qint64 sheetRows) {
   const qint64 perSheet = std::max<qint64>(1, sheetRows - (header ? 1 : 0));
   return std::max<qint64>(1, (articles + perSheet - 1) / perSheet);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/DnColumns.h"
+#include "model/DnCatalog.h"
 
 enum class TCsvEncoding : uint8_t { ceUtf8Bom, ceUtf8, ceWin1252 };
 enum class TExportFormat : uint8_t { efXlsx, efCsv };
@@ -57,24 +58,6 @@ qint64 XlsxSheetCount(qint64 articles, bool header, qint64 sheetRows = kXlsxShee
 /// The name of the worksheet at the 0-based \a index: "Artikel", "Artikel 2", "Artikel 3" …
 QString XlsxSheetName(int index);
 
-// --- writers -------------------------------------------------------------------------------
-
-/// One CSV field, enclosed in double quotes when needed.
-QString CsvField(const QString& text, QChar delimiter);
-/// Writes \a articles to a CSV file, all in one file whatever their number. The target is
-/// replaced only once the new file is complete. Throws TDnError on failure and TDnCancelled
-/// when \a run asks to stop.
-void WriteCsv(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
-              const QString& fileName, const TCsvOptions& opt, const TDnExportRun& run = {});
-/// Writes \a articles to an XLSX workbook with the sheet "Artikel". Articles that do not fit on
-/// one sheet (\a run.SheetRows rows) go on to the sheets "Artikel 2", "Artikel 3" …, each with
-/// the same header row, column widths, frozen header and filter. The target is replaced only
-/// once the new file is complete. Throws TDnError on failure and TDnCancelled when \a run asks
-/// to stop.
-void WriteXlsx(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
-               const QString& fileName, const TCsvOptions& opt, const TDnExportRun& run = {});
 /// Runs the writer that \a opt.FileFormat names.
 void ExportArticles(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
                     const QString& fileName, const TCsvOptions& opt, const TDnExportRun& run = {});
-/// Column letters of a 0-based position: 0 → "A", 26 → "AA".
-QString ColumnLetter(int position);

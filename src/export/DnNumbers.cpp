@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Number texts for cells and export files, and the one-line form of long texts.
+#include "export/DnNumbers.h"
+
 #include <QChar>
 #include <QLatin1StringView>
 #include <QString>
@@ -11,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/DnExport.h"
+#include "model/DnRecordFields.h"
 
 namespace {
 

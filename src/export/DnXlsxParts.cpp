@@ -7,7 +7,9 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "export/DnNumbers.h"
 #include "infra/DnXmlWriter.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "export/DnExport.h"
+#include "model/DnCatalog.h"
 
 class TDnXmlWriter;
 
 // The members of the XLSX package, each from its own function: the fixed ones as UTF-8, the
 // worksheet in pieces through a TDnXmlWriter, so that it never has to be held as a whole.
 
+/// Column letters of a 0-based position: 0 → "A", 26 → "AA".
+QString ColumnLetter(int position);
 /// Excel keeps at most this many characters in a cell; the rest of a text is cut off.
 constexpr qsizetype kXlsxMaxCellChars = 32767;
 

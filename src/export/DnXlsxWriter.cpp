@@ -8,6 +8,8 @@
 // thread as it arrives, into a scratch archive. The package is then put together from the six
 // small members and the worksheet's compressed bytes (WriteXlsx says why in two steps). It goes
 // through a target file, so a failure leaves the previous file as it was.
+#include "export/DnXlsxWriter.h"
+
 #include <QDateTime>
 #include <algorithm>
 #include <ctime>
@@ -17,13 +19,13 @@
 #include <system_error>
 #include <vector>
 
-#include "export/DnExport.h"
 #include "export/DnXlsxParts.h"
 #include "infra/DnError.h"
 #include "infra/DnParallel.h"
 #include "infra/DnTargetFile.h"
 #include "infra/DnXmlWriter.h"
 #include "infra/DnZipWriter.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

@@ -9,7 +9,11 @@
 #include <memory>
 
 #include "infra/DnError.h"
-#include "model/DatanormModel.h"
+#include "logic/DnBrowser.h"
+#include "logic/DnLoad.h"
+#include "model/DnCatalog.h"
+#include "model/DnReader.h"
+#include "model/DnRecordFields.h"
 
 QStringList FilesToLoad(const QStringList& files, bool related) {
   if (related && files.size() == 1) return FindRelatedFiles(files.first());

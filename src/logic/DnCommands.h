@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "export/DnExport.h"
-#include "logic/DnBrowse.h"
+#include "logic/DnBrowser.h"
+#include "logic/DnLoad.h"
 #include "logic/uSettings.h"
+#include "model/DnCatalog.h"
 
 // What the window and tessaro-cli do alike: load a file set, the export options and their
 // settings, the columns and articles to export, the target name, and the German texts of

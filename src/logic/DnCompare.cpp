@@ -10,7 +10,10 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "export/DnNumbers.h"
 #include "infra/DnParallel.h"
+#include "model/DnCatalog.h"
+#include "model/DnRecordFields.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What a comparison gives to read: the change table, its export, the summary and its JSON.
+#include "logic/DnCompareReport.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,9 +10,10 @@
 #include <exception>
 #include <memory>
 
+#include "export/DnNumbers.h"
 #include "infra/DnError.h"
-#include "logic/DnBrowse.h"
-#include "logic/DnCompare.h"
+#include "logic/DnDetailTexts.h"
+#include "model/DnCatalog.h"
 
 std::vector<const TDnCmpRow*> SelectCmpRows(const TDnComparison& cmp, const TDnCmpFilter& filter) {
   std::vector<const TDnCmpRow*> rows;

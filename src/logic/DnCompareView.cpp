@@ -4,6 +4,13 @@
 
 #include <algorithm>
 
+#include "export/DnNumbers.h"
+#include "logic/DnBrowser.h"
+#include "logic/DnDetailTexts.h"
+#include "logic/DnLoad.h"
+#include "model/DnCatalog.h"
+#include "model/DnRecordFields.h"
+
 QStringList CmpShowTexts() {
   return {QStringLiteral("alle"), QStringLiteral("ge\u00E4ndert"), QStringLiteral("neu"),
           QStringLiteral("entfernt"), QStringLiteral("Preis\u00E4nderungen")};

@@ -6,8 +6,11 @@
 #include <functional>
 #include <vector>
 
-#include "logic/DnBrowse.h"
+#include "logic/DnBrowser.h"
 #include "logic/DnCompare.h"
+#include "logic/DnDetailTexts.h"
+#include "logic/DnLoad.h"
+#include "model/DnCatalog.h"
 
 /// What the window's selector limits the comparison table to.
 enum class TDnCmpShow : uint8_t { shAll, shChanged, shNew, shRemoved, shPrices };

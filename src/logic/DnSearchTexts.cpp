@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "infra/DnParallel.h"
+#include "model/DnCatalog.h"
 
 void TDnSearchTexts::ReserveFor(qsizetype count) { FPlace.reserve(size_t(count)); }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "infra/DnTextStore.h"
-#include "model/DatanormModel.h"
+#include "model/DnCatalog.h"
 
 /// One word of a search, prepared for TDnSearchTexts::Contains on one store.
 struct TDnSearchWord {

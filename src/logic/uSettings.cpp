@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "model/DatanormModel.h"
+#include "infra/DnError.h"
 
 namespace {
 

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Markup cleanup of long texts: HTML-like tags, written with angle brackets or spelled out as
 // "kleiner" and "größer", become line breaks or vanish.
+#include "model/DnMarkup.h"
+
 #include <QRegularExpression>
 #include <QRegularExpressionMatch>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
-#include "model/DatanormModel.h"
+#include "model/DnRecordFields.h"
 
 namespace {
 

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Display names of units of measure: standard unit codes, DATANORM 5 package codes and the free
 // German abbreviations that suppliers write instead.
+#include "model/DnUnits.h"
+
 #include <QString>
 #include <QStringView>
 #include <iterator>
 
-#include "model/DatanormModel.h"
+#include "model/DnCatalog.h"
+#include "model/DnRecordFields.h"
 
 namespace {
 

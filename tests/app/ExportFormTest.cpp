@@ -28,8 +28,8 @@
 
 #include "app/uExportForm.h"
 #include "export/DnExport.h"
+#include "infra/DnError.h"
 #include "logic/uSettings.h"
-#include "model/DatanormModel.h"
 
 namespace {
 

@@ -35,6 +35,7 @@
 #include "export/DnColumns.h"
 #include "logic/DnCommands.h"
 #include "logic/uSettings.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 
 #include "TestCatalog.h"
 #include "export/DnExport.h"
-#include "model/DatanormModel.h"
+#include "export/DnNumbers.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "TestFileSizeLimit.h"
+#include "export/DnCsvWriter.h"
 #include "export/DnExport.h"
 #include "export/ExportFixture.h"
+#include "infra/DnError.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "model/DatanormModel.h"
+#include "model/DnCatalog.h"
 
 /// A fresh catalog loaded from the export fixture, and a scratch folder for the files written.
 class TExportFixture : public testing::Test {

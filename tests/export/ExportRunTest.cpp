@@ -11,8 +11,10 @@
 
 #include "TestFileSizeLimit.h"
 #include "export/DnExport.h"
+#include "export/DnXlsxWriter.h"
 #include "export/ExportFixture.h"
 #include "infra/DnError.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "export/DnExport.h"
+#include "export/DnNumbers.h"
 
 namespace {
 

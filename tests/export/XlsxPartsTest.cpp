@@ -9,6 +9,7 @@
 #include "export/DnXlsxParts.h"
 #include "export/ExportFixture.h"
 #include "infra/DnXmlWriter.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

@@ -19,8 +19,10 @@
 #include "TestCatalog.h"
 #include "export/DnExport.h"
 #include "infra/DnError.h"
-#include "logic/DnBrowse.h"
-#include "model/DatanormModel.h"
+#include "logic/DnBrowser.h"
+#include "logic/DnDetailTexts.h"
+#include "logic/DnLoad.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "logic/DnBrowse.h"
+#include "logic/DnBrowser.h"
+#include "logic/DnLoad.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

@@ -16,7 +16,10 @@
 
 #include "TestCatalog.h"
 #include "infra/DnError.h"
+#include "logic/DnBrowser.h"
 #include "logic/DnCommands.h"
+#include "logic/DnLoad.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

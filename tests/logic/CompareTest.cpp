@@ -14,8 +14,12 @@
 #include <vector>
 
 #include "TestCatalog.h"
+#include "export/DnNumbers.h"
 #include "logic/DnCommands.h"
 #include "logic/DnCompare.h"
+#include "logic/DnCompareReport.h"
+#include "logic/DnLoad.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

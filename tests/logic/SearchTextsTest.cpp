@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "TestCatalog.h"
-#include "logic/DnBrowse.h"
+#include "logic/DnBrowser.h"
+#include "logic/DnLoad.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

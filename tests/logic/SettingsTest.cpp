@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "TestFileSizeLimit.h"
+#include "infra/DnError.h"
 #include "logic/DnCommands.h"
 #include "logic/DnWindowLayout.h"
 #include "logic/uSettings.h"
-#include "model/DatanormModel.h"
 
 #if defined(Q_OS_UNIX)
 

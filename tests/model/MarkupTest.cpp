@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "model/DatanormModel.h"
+#include "model/DnMarkup.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestCatalog.h"
-#include "model/DatanormModel.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

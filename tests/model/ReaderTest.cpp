@@ -11,7 +11,10 @@
 #include <cstring>
 #include <functional>
 
-#include "model/DatanormModel.h"
+#include "infra/DnError.h"
+#include "model/DnCatalog.h"
+#include "model/DnReader.h"
+#include "model/DnRecordFields.h"
 
 namespace {
 

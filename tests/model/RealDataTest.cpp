@@ -5,7 +5,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
-#include "model/DatanormModel.h"
+#include "model/DnCatalog.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "model/DatanormModel.h"
+#include "model/DnCatalog.h"
+#include "model/DnRecordFields.h"
 
 namespace {
 

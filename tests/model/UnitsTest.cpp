@@ -4,7 +4,8 @@
 #include <QString>
 #include <string>
 
-#include "model/DatanormModel.h"
+#include "model/DnCatalog.h"
+#include "model/DnUnits.h"
 
 namespace {
 

@@ -4,12 +4,15 @@
 //
 // The rows are made in the calling thread piece by piece while libzip deflates them (XLSX) or
 // while they are written (CSV); a change table is short next to a catalog, so one thread does.
+#include "export/DnTable.h"
+
 #include <QDateTime>
 #include <algorithm>
 #include <ctime>
 #include <memory>
 
-#include "export/DnTable.h"
+#include "export/DnCsvWriter.h"
+#include "export/DnNumbers.h"
 #include "export/DnXlsxParts.h"
 #include "infra/DnError.h"
 #include "infra/DnTargetFile.h"

@@ -7,236 +7,17 @@
 #include <cstring>
 
 #include "infra/DnByteScan.h"
-#include "model/DatanormModel.h"
+#include "model/DnCatalog.h"
+#include "model/DnMarkup.h"
+#include "model/DnRecordFields.h"
 
 namespace {
 
 const QString kSep = QStringLiteral(" \u00B7 ");
 
-/// Raw field \a n (1-based), untrimmed; empty when missing.
-QStringView Raw(const std::vector<QStringView>& f, int n) {
-  return n >= 1 && size_t(n) <= f.size() ? f[size_t(n - 1)] : QStringView();
-}
-
-/// Whole trimmed text read as a 32-bit integer (optional sign, decimal digits).
-bool ParseInt(QStringView text, int32_t* out) {
-  QStringView s = TrimView(text);
-  if (s.isEmpty()) return false;
-  qsizetype i = 0;
-  bool neg = false;
-  if (s[0] == u'+' || s[0] == u'-') {
-    neg = s[0] == u'-';
-    ++i;
-  }
-  if (i >= s.size()) return false;
-  int64_t v = 0;
-  for (; i < s.size(); ++i) {
-    const char16_t c = s[i].unicode();
-    if (c < u'0' || c > u'9') return false;
-    v = v * 10 + (c - u'0');
-    if (v > int64_t(INT32_MAX) + 1) return false;
-  }
-  if (neg) v = -v;
-  if (v > INT32_MAX || v < INT32_MIN) return false;
-  *out = int32_t(v);
-  return true;
-}
-
-int32_t IntOr(QStringView text, int32_t fallback) {
-  int32_t v;
-  return ParseInt(text, &v) ? v : fallback;
-}
-
 QChar Upper(QChar c) { return (c >= u'a' && c <= u'z') ? QChar(char16_t(c.unicode() - 32)) : c; }
 
 }  // namespace
-
-// --- free helpers --------------------------------------------------------------------------
-
-bool IsRecordStart(QStringView line) {
-  if (line.size() < 2) return false;
-  const char16_t c = line[0].unicode();
-  if (c < u'A' || c > u'Z') return false;
-  return line[1] == u';' || (c == u'V' && line[1] == u' ');
-}
-
-QStringView FieldAt(const std::vector<QStringView>& fields, int n) {
-  return TrimView(Raw(fields, n));
-}
-
-bool ParseNumber(QStringView text, double* value) {
-  QStringView s = TrimView(text);
-  if (s.isEmpty() || s.size() > 400) return false;
-  if (s.size() <= 18) {
-    // Most prices are plain digits with two implied decimals: read them without a copy.
-    int64_t v = 0;
-    qsizetype i = 0;
-    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') v = v * 10 + (s[i++].unicode() - u'0');
-    if (i == s.size()) {
-      *value = double(v) / 100.0;
-      return true;
-    }
-  }
-  const bool decimal = s.contains(u',') || s.contains(u'.');
-  char buf[401];
-  qsizetype n = 0;
-  bool neg = false;
-  qsizetype i = 0;
-  if (s[0] == u'+' || s[0] == u'-') {
-    neg = s[0] == u'-';
-    i = 1;
-  }
-  if (i >= s.size()) return false;
-  int points = 0;
-  for (; i < s.size(); ++i) {
-    char16_t c = s[i].unicode();
-    if (c == u',') c = u'.';
-    if (c == u'.') ++points;
-    const bool ok = (c >= u'0' && c <= u'9') ||
-                    (decimal && (c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-'));
-    if (!ok) return false;
-    buf[n++] = char(c);
-  }
-  if (decimal) {
-    if (points != 1) return false;
-    double v = 0;
-    auto [end, ec] = std::from_chars(buf, buf + n, v, std::chars_format::general);
-    if (ec != std::errc() || end != buf + n || !std::isfinite(v)) return false;
-    // from_chars accepts "1.e5" and ".5"; a lone "." has no digit and fails above.
-    *value = neg ? -v : v;
-    return true;
-  }
-  int64_t v = 0;
-  auto [end, ec] = std::from_chars(buf, buf + n, v);
-  if (ec != std::errc() || end != buf + n) return false;
-  *value = (neg ? -double(v) : double(v)) / 100.0;
-  return true;
-}
-
-bool ParseRabatt(QStringView kind, QStringView value, TDnRabatt* r) {
-  TDnRabatt out;
-  out.Kz = IntOr(kind, 0);
-  double w = 0;
-  if (out.Kz < 1 || out.Kz > 3 || !ParseNumber(value, &w)) return false;
-  if (out.Kz == 2) {
-    if (!value.contains(u',') && !value.contains(u'.')) w /= 10.0;
-    if (!(w > 0)) return false;
-  }
-  out.Wert = w;
-  *r = out;
-  return true;
-}
-
-int PriceUnit(QStringView code, TDnFormat fmt) { return PriceUnitOf(IntOr(code, 0), fmt); }
-
-int PriceUnitOf(int32_t c, TDnFormat fmt) {
-  if (fmt == TDnFormat::dfDN5) {
-    switch (c) {
-      case 1:
-      case 10:
-      case 100:
-      case 1000:
-        return c;
-      case 2:
-        return 100;
-      case 3:
-        return 1000;
-      default:
-        return 1;
-    }
-  }
-  switch (c) {
-    case 1:
-      return 10;
-    case 2:
-      return 100;
-    case 3:
-      return 1000;
-    default:
-      return 1;
-  }
-}
-
-bool IsKnownPriceUnit(QStringView code, TDnFormat fmt) {
-  int32_t c;
-  return ParseInt(code, &c) && IsKnownPriceUnitCode(c, fmt);
-}
-
-bool IsKnownPriceUnitCode(int32_t c, TDnFormat fmt) {
-  if (c >= 0 && c <= 3) return true;
-  return fmt == TDnFormat::dfDN5 && (c == 10 || c == 100 || c == 1000);
-}
-
-bool IsKnownPriceKind(QStringView code) {
-  int32_t c;
-  return ParseInt(code, &c) && ((c >= 1 && c <= 4) || c == 9);
-}
-
-bool NeedsKtJoin(QStringView raw1, QStringView raw2) {
-  const QStringView first = TrimRightView(raw1);
-  if (first.size() < 40 || raw2.isEmpty() || raw2[0] == u' ') return false;
-  // A full first line alone also ends many separate phrases ("… 1,50 x 3" + "1,5m x 30 m",
-  // "… Meldersockel" + "VPE 10 Stck."); only a word cut off in lower case, or at its
-  // hyphen, and going on in lower case, is one word.
-  const QChar last = first.back();
-  return (last.isLower() || last == u'-') && raw2[0].isLower();
-}
-
-bool ParseQuantity(QStringView text, double* value, uint32_t* digits, uint8_t* decimals,
-                   bool* fits) {
-  const QStringView s = TrimView(text);
-  *digits = 0;
-  *decimals = 0;
-  *value = 0;
-  *fits = true;
-  if (s.isEmpty()) return true;
-  // 15 characters hold every quantity a catalog writes, "99999999" for "and above" included.
-  if (s.size() > 15) return false;
-  uint64_t raw = 0;
-  int dec = -1;
-  bool any = false;
-  for (QChar c : s) {
-    if (c == u',' || c == u'.') {
-      if (dec >= 0) return false;
-      dec = 0;
-      continue;
-    }
-    if (c < u'0' || c > u'9') return false;
-    raw = raw * 10 + uint64_t(c.unicode() - u'0');
-    any = true;
-    if (dec >= 0) ++dec;
-  }
-  if (!any) return false;
-  if (dec < 0) dec = 0;
-  while (dec > 0 && raw % 10 == 0) {
-    raw /= 10;
-    --dec;
-  }
-  static constexpr double kScale[] = {1, 10, 100, 1000};
-  *value = dec <= 3 ? double(raw) / kScale[dec] : double(raw) / std::pow(10.0, dec);
-  *fits = dec <= 3 && raw <= UINT32_MAX;
-  if (!*fits) return true;
-  *digits = uint32_t(raw);
-  *decimals = uint8_t(dec);
-  return true;
-}
-
-QString JoinInfo(QStringView text) {
-  QString out;
-  qsizetype pos = 0;
-  while (pos <= text.size()) {
-    qsizetype next = text.indexOf(QLatin1String("   "), pos);
-    if (next < 0) next = text.size();
-    QStringView piece = TrimView(text.sliced(pos, next - pos));
-    if (!piece.isEmpty()) {
-      if (!out.isEmpty()) out += kSep;
-      out += piece;
-    }
-    if (next >= text.size()) break;
-    pos = next + 3;
-  }
-  return out;
-}
 
 // --- the record parser ---------------------------------------------------------------------
 
@@ -268,7 +49,7 @@ class TDnRecordParser {
 
   /// set: the trimmed field, unless the flag is "A" and the raw field is empty.
   bool Set(TDnStr& dst, int n, bool shared = false) {
-    if (Flag == u'A' && Raw(F, n).isEmpty()) return false;
+    if (Flag == u'A' && RawField(F, n).isEmpty()) return false;
     QStringView v = FieldAt(F, n);
     dst = shared ? C.FPool.AddShared(v) : C.FPool.Add(v);
     return true;
@@ -285,7 +66,7 @@ class TDnRecordParser {
       dst = C.FPool.AddShared(u"Bestellartikel");
   }
   void KtJoin(TDnArticle& a, int n1, int n2) {
-    QStringView r1 = Raw(F, n1), r2 = Raw(F, n2);
+    QStringView r1 = RawField(F, n1), r2 = RawField(F, n2);
     if (Flag == u'A' && r1.isEmpty() && r2.isEmpty()) return;
     a.KtJoin = NeedsKtJoin(r1, r2);
   }
@@ -328,7 +109,7 @@ class TDnRecordParser {
     KtJoin(a, 4, 5);
     Set(a.ME, 6, true);
     SetPriceUnit(a, 8, TDnFormat::dfDN5);
-    ApplyPrice(a, Raw(F, 7), Raw(F, 9));
+    ApplyPrice(a, RawField(F, 7), RawField(F, 9));
     Set(a.RabGr, 10, true);
     Set(a.HWG, 11, true);
     Set(a.WG, 12, true);
@@ -369,7 +150,7 @@ class TDnRecordParser {
       SetPriceUnit(a, 8, TDnFormat::dfDN4);
     }
     Set(a.ME, 9, true);
-    ApplyPrice(a, Raw(F, 7), Raw(F, 10));
+    ApplyPrice(a, RawField(F, 7), RawField(F, 10));
     Set(a.RabGr, 11, true);
     Set(a.HWG, 12, true);
     Set(a.LangtextKey, 13);
@@ -405,15 +186,15 @@ class TDnRecordParser {
       return;
     }
     TDnArticle& a = const_cast<TDnArticle&>(*found);
-    ApplyPrice(a, Raw(F, 3), Raw(F, 5));
+    ApplyPrice(a, RawField(F, 3), RawField(F, 5));
     SetPriceUnit(a, 4, TDnFormat::dfDN5);
     if (!FieldAt(F, 6).isEmpty()) a.RabGr = C.FPool.AddShared(FieldAt(F, 6));
     if (IntOr(FieldAt(F, 3), 1) == 1 && !FieldAt(F, 5).isEmpty()) {
       TDnRabatt list[3];
       int count = 0;
       for (int n = 7; n <= 11; n += 2) {
-        CheckRabatt(a, Raw(F, n + 1));
-        if (ParseRabatt(Raw(F, n), Raw(F, n + 1), &list[count])) ++count;
+        CheckRabatt(a, RawField(F, n + 1));
+        if (ParseRabatt(RawField(F, n), RawField(F, n + 1), &list[count])) ++count;
       }
       C.SetArtRabatt(a, list, count);
     }
@@ -430,7 +211,7 @@ class TDnRecordParser {
         continue;
       }
       TDnArticle& a = const_cast<TDnArticle&>(*found);
-      ApplyPrice(a, Raw(F, b + 1), Raw(F, b + 2));
+      ApplyPrice(a, RawField(F, b + 1), RawField(F, b + 2));
       if (IntOr(FieldAt(F, b + 1), 1) == 1 && !FieldAt(F, b + 2).isEmpty()) {
         TDnRabatt list[3];
         int count = 0;
@@ -440,8 +221,8 @@ class TDnRecordParser {
             if (!FieldAt(F, k + 1).isEmpty()) a.RabGr = C.FPool.AddShared(FieldAt(F, k + 1));
             continue;
           }
-          CheckRabatt(a, Raw(F, k + 1));
-          if (ParseRabatt(Raw(F, k), Raw(F, k + 1), &list[count])) ++count;
+          CheckRabatt(a, RawField(F, k + 1));
+          if (ParseRabatt(RawField(F, k), RawField(F, k + 1), &list[count])) ++count;
         }
         C.SetArtRabatt(a, list, count);
       }
@@ -494,14 +275,14 @@ class TDnRecordParser {
       }
       double value = 0;
       // Far above any real price: a value this large is a broken field, not a price.
-      if (!ParseNumber(Raw(F, 12), &value) || value < 0 || value >= 1e9) {
-        badValue(u"Wert", Raw(F, 12));
+      if (!ParseNumber(RawField(F, 12), &value) || value < 0 || value >= 1e9) {
+        badValue(u"Wert", RawField(F, 12));
         return;
       }
       bool badBis = false;
-      if (!TDnCatalog::StaffelRange(TDnCatalog::Quantity(Raw(F, 15)),
-                                    TDnCatalog::Quantity(Raw(F, 16)), &e, &badBis)) {
-        badBis ? badValue(u"Bis-Menge", Raw(F, 16)) : badValue(u"Ab-Menge", Raw(F, 15));
+      if (!TDnCatalog::StaffelRange(TDnCatalog::Quantity(RawField(F, 15)),
+                                    TDnCatalog::Quantity(RawField(F, 16)), &e, &badBis)) {
+        badBis ? badValue(u"Bis-Menge", RawField(F, 16)) : badValue(u"Ab-Menge", RawField(F, 15));
         return;
       }
       TDnCatalog::StaffelValues(uint32_t(nr), kind, sign == u"-", b,
@@ -532,10 +313,10 @@ class TDnRecordParser {
     TDnArticle* a = C.TextArticle(FieldAt(F, 3), Flag);
     if (!a) return;
     if (fmt == TDnFormat::dfDN5) {
-      C.AddDLine(*a, Raw(F, 4), Raw(F, 5), Raw(F, 7), Raw(F, 6));
+      C.AddDLine(*a, RawField(F, 4), RawField(F, 5), RawField(F, 7), RawField(F, 6));
     } else {
-      C.AddDLine(*a, Raw(F, 4), Raw(F, 5), Raw(F, 6), Raw(F, 7));
-      C.AddDLine(*a, Raw(F, 8), Raw(F, 9), Raw(F, 10), Raw(F, 11));
+      C.AddDLine(*a, RawField(F, 4), RawField(F, 5), RawField(F, 6), RawField(F, 7));
+      C.AddDLine(*a, RawField(F, 8), RawField(F, 9), RawField(F, 10), RawField(F, 11));
     }
   }
 
@@ -543,7 +324,7 @@ class TDnRecordParser {
     QStringView key = FieldAt(F, 3);
     C.StartTextBlock(C.FTexts, Flag, u'T', key);
     if (Flag == u'L') return;
-    C.AddTextLine(C.FTexts, key, IntOr(FieldAt(F, 5), 0), TrimRightView(Raw(F, 6)));
+    C.AddTextLine(C.FTexts, key, IntOr(FieldAt(F, 5), 0), TrimRightView(RawField(F, 6)));
   }
 
   void TextDN4(QHash<QString, std::vector<TDnLine>>& dict, QChar type) {
@@ -552,7 +333,7 @@ class TDnRecordParser {
     if (Flag == u'L') return;
     for (int n : {5, 8}) {
       QStringView no = FieldAt(F, n);
-      QStringView text = Raw(F, n + 2);
+      QStringView text = RawField(F, n + 2);
       if (no.isEmpty() && TrimView(text).isEmpty()) continue;
       C.AddTextLine(dict, key, IntOr(no, 0), TrimRightView(text));
     }
@@ -572,7 +353,8 @@ class TDnRecordParser {
   void Discount(int keyField) {
     QStringView kind = FieldAt(F, keyField + 1);
     TDnRabatt r;
-    if (!ParseRabatt(kind.isEmpty() ? QStringView(u"1") : kind, Raw(F, keyField + 2), &r)) return;
+    if (!ParseRabatt(kind.isEmpty() ? QStringView(u"1") : kind, RawField(F, keyField + 2), &r))
+      return;
     r.Text = FieldAt(F, keyField + 3).toString();
     C.FRabatt.insert(FieldAt(F, keyField).toString(), r);
   }

@@ -9,56 +9,13 @@
 #include <vector>
 
 #include "export/DnColumns.h"
+#include "logic/DnDetailTexts.h"
+#include "logic/DnLoad.h"
 #include "logic/DnSearchTexts.h"
-#include "model/DatanormModel.h"
-
-/// What one load hands to the window as a unit.
-struct TDnLoadResult {
-  std::unique_ptr<TDnCatalog> Cat;
-  TDnSearchTexts Texts;
-  TDnCols WithData;
-  QString Err;  ///< empty when the load succeeded
-};
-
-/// Loads \a files exactly as the window's worker does: reading (progress 0–90), the search
-/// texts (92) and the columns with data (96). Never throws: a failure ends up in Err as
-/// DnErrorText words it. Files in which the reader found no DATANORM record at all (a picture,
-/// a text or an empty file) fail with NoRecordsText; with no files the catalog is empty.
-TDnLoadResult LoadCatalog(const QStringList& files, const TDnProgress& progress);
-/// Whether any input of \a cat held a DATANORM record, the header included.
-bool HasRecords(const TDnCatalog& cat);
-/// "Die Datei „…“ enthält keine DATANORM-Sätze." for \a files, or the plural form for
-/// several, naming each.
-QString NoRecordsText(const QStringList& files);
+#include "model/DnCatalog.h"
 
 /// Lowers the ASCII letters A–Z only.
 QString AsciiLower(QStringView s);
-/// Doubles every "&" so that a label shows it instead of taking it as an accelerator.
-QString EscapeAmp(const QString& s);
-/// The text as a label displays it: undoes EscapeAmp (Qt labels show "&" as it is).
-QString LabelText(const QString& escaped);
-
-/// The texts of the detail pane: head label, info label, the steps under them (all with "&"
-/// doubled) and the memo (lines separated by CR LF).
-struct TDnDetailTexts {
-  QString Head;
-  QString Info;
-  QString Staffeln;  ///< one line per step or price condition, separated by LF; often empty
-  QString Memo;
-};
-/// The most steps the detail pane lists one by one; a line says how many more there are.
-inline constexpr int kDetailMaxStaffeln = 12;
-/// The detail texts of \a a, or empty texts when \a a is null.
-TDnDetailTexts DetailTexts(TDnCatalog& cat, const TDnArticle* a);
-
-/// The summary line shown after a load ("DATANORM 5  ·  Lieferant  ·  Stand …"), unescaped.
-/// A supplier or date the header does not give is left out with its separator.
-QString InfoLine(const TDnCatalog& cat);
-/// The window caption for \a cat: "Tessaro – " and the supplier, or the first file's name
-/// when the header names no supplier.
-QString CaptionLine(const TDnCatalog& cat);
-/// Number of articles with a long-text key or own text lines.
-qsizetype CountWithLangtext(const TDnCatalog& cat);
 
 /// One entry of the column chooser: a column with data, checked when the table shows it.
 struct TDnColumnEntry {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Opening documents and showing files with the desktop's own programs. Arguments go to the
 // desktop services as data (URLs, D-Bus arguments), never through a shell.
-#include "app/uSettingsShell.h"
+#include "app/uShell.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

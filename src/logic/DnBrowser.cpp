@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "logic/DnBrowse.h"
+#include "logic/DnBrowser.h"
 
 #include <QDir>
 #include <QHash>
@@ -11,216 +11,19 @@
 #include <string>
 #include <type_traits>
 
+#include "export/DnNumbers.h"
 #include "infra/DnError.h"
 #include "infra/DnParallel.h"
+#include "logic/DnDetailTexts.h"
+#include "logic/DnLoad.h"
+#include "model/DnCatalog.h"
+#include "model/DnRecordFields.h"
 
 QString AsciiLower(QStringView s) {
   QString out = s.toString();
   for (QChar& c : out)
     if (c >= u'A' && c <= u'Z') c = QChar(char16_t(c.unicode() + 32));
   return out;
-}
-
-QString EscapeAmp(const QString& s) {
-  QString out = s;
-  out.replace(QLatin1Char('&'), QStringLiteral("&&"));
-  return out;
-}
-
-QString LabelText(const QString& escaped) {
-  QString s = escaped;
-  return s.replace(QStringLiteral("&&"), QStringLiteral("&"));
-}
-
-TDnLoadResult LoadCatalog(const QStringList& files, const TDnProgress& progress) {
-  TDnLoadResult r;
-  try {
-    r.Cat = std::make_unique<TDnCatalog>();
-    r.Cat->LoadFiles(files, [&progress](int p, const QString& m) {
-      if (progress) progress(p * 9 / 10, m);
-    });
-    // A file opened by mistake would otherwise replace the catalog on screen with nothing.
-    if (!files.isEmpty() && !HasRecords(*r.Cat)) throw TDnError(NoRecordsText(files));
-    if (progress) progress(92, QStringLiteral("Bereite Tabelle vor \u2026"));
-    r.Texts = BuildSearchTexts(*r.Cat);
-    if (progress) progress(96, QStringLiteral("Pr\u00FCfe Spalten \u2026"));
-    r.WithData = ColumnsWithData(*r.Cat);
-  } catch (...) {
-    r.Err = DnErrorText(std::current_exception());
-  }
-  if (!r.Err.isEmpty()) r.Cat.reset();
-  return r;
-}
-
-bool HasRecords(const TDnCatalog& cat) {
-  for (const TDnSourceInfo& s : cat.Sources)
-    if (s.Records > 0 || s.Header) return true;
-  return false;
-}
-
-QString NoRecordsText(const QStringList& files) {
-  QStringList names;
-  for (const QString& f : files)
-    names << QStringLiteral("\u201E") + QDir::toNativeSeparators(f) + QStringLiteral("\u201C");
-  if (names.size() == 1)
-    return QStringLiteral("Die Datei %1 enth\u00E4lt keine DATANORM-S\u00E4tze.").arg(names[0]);
-  return QStringLiteral("Die Dateien %1 enthalten keine DATANORM-S\u00E4tze.")
-      .arg(names.join(QStringLiteral(", ")));
-}
-
-qsizetype CountWithLangtext(const TDnCatalog& cat) {
-  qsizetype n = 0;
-  for (const TDnArticle& a : cat.Articles)
-    if (!a.LangtextKey.IsEmpty() || a.HasDLines) ++n;
-  return n;
-}
-
-QString InfoLine(const TDnCatalog& cat) {
-  // Joined, not filled in with arg(): a "%1" inside a supplier's text must stay as it is.
-  QStringList parts{cat.FormatName()};
-  if (!TrimView(cat.Lieferant).isEmpty()) parts << cat.Lieferant;
-  if (!TrimView(cat.Datum).isEmpty()) parts << QStringLiteral("Stand ") + cat.Datum;
-  parts << QStringLiteral("%1 Artikel, %2 mit Langtext, %3 Warengruppen, %4 Rabattgruppen")
-               .arg(QString::number(cat.Articles.size()), QString::number(CountWithLangtext(cat)),
-                    QString::number(cat.CountWG()), QString::number(cat.CountRabatt()));
-  QString s = parts.join(QStringLiteral("  \u00B7  "));
-  if (cat.CntPreise > 0) s += QStringLiteral(", %1 Preise aus Preispflege").arg(cat.CntPreise);
-  if (cat.CntRepaired > 0)
-    s += QStringLiteral(", %1 defekte S\u00E4tze repariert").arg(cat.CntRepaired);
-  return s;
-}
-
-namespace {
-
-/// "ab 45 bis 899 m²", "ab 1.800 m²", "bis 44 m²" or "".
-QString DetailRange(const TDnStaffel& s, const QString& unit) {
-  if (s.Ab > 0 && s.Bis > 0) {
-    QString out = QStringLiteral("ab ") + FormatDecimal(s.Ab, 0, 3, kNumFmtDE) +
-                  QStringLiteral(" bis ") + FormatDecimal(s.Bis, 0, 3, kNumFmtDE);
-    return unit.isEmpty() ? out : out + QLatin1Char(' ') + unit;
-  }
-  return StaffelMengeText(s, unit, kNumFmtDE);
-}
-
-/// One line per step of \a a for the detail pane, prices per the article's price unit with
-/// \a suffix (" je m²"), each with its difference to the price it is based on.
-QStringList StaffelLines(TDnCatalog& cat, const TDnArticle& a, const QString& unit,
-                         const QString& suffix) {
-  QStringList lines;
-  if (a.StCount == 0) return lines;
-  const std::vector<TDnStaffel> steps = cat.Staffeln(a);
-  const QString minus = QStringLiteral("\u2212");
-  auto percent = [&](double p, int decimals) {
-    return (p < 0 ? minus : QStringLiteral("+")) +
-           FormatDecimal(std::fabs(p), decimals, decimals, kNumFmtDE) + QStringLiteral(" %");
-  };
-  for (const TDnStaffel& s : steps) {
-    if (lines.size() == kDetailMaxStaffeln) {
-      lines
-          << QStringLiteral("\u2026 %1 weitere Staffeln").arg(steps.size() - size_t(lines.size()));
-      break;
-    }
-    double base = 0;
-    if (s.Basis == 2) {
-      if (a.HasNetto)
-        base = a.Nettopreis;
-      else if (!cat.Einkaufspreis(a, &base))
-        base = 0;
-    } else if (a.HasListe) {
-      base = a.Listenpreis;
-    }
-    const QString baseName =
-        s.Basis == 2 ? QStringLiteral("Nettopreis") : QStringLiteral("Listenpreis");
-    const double price = s.Wert / double(std::max(s.PE, 1)) * double(std::max(a.PE, 1));
-    const QString range = DetailRange(s, unit);
-    QString line;
-    if (s.Art == 1) {
-      line = QStringLiteral("Staffelpreis");
-      if (!range.isEmpty()) line += QLatin1Char(' ') + range;
-      line += QStringLiteral(": ") + FormatPrice(price, kNumFmtDE) + QLatin1Char(' ') +
-              cat.Waehrung + suffix;
-      if (base > 0)
-        line += QStringLiteral(" (%1 zum %2)").arg(percent(price / base * 100 - 100, 1), baseName);
-    } else {
-      line = s.Abschlag ? QStringLiteral("Abschlag") : QStringLiteral("Zuschlag");
-      if (!range.isEmpty()) line += QLatin1Char(' ') + range;
-      const double signedValue = s.Abschlag ? -s.Wert : s.Wert;
-      if (s.Art == 3) {
-        line += QStringLiteral(": ") + percent(signedValue, 2) + QStringLiteral(" auf ") + baseName;
-      } else {
-        line += QStringLiteral(": ") + (s.Abschlag ? minus : QStringLiteral("+")) +
-                FormatPrice(price, kNumFmtDE) + QLatin1Char(' ') + cat.Waehrung + suffix +
-                QStringLiteral(" auf ") + baseName;
-        if (base > 0)
-          line +=
-              QStringLiteral(" (%1)").arg(percent((s.Abschlag ? -price : price) / base * 100, 1));
-      }
-    }
-    lines << line;
-  }
-  return lines;
-}
-
-}  // namespace
-
-TDnDetailTexts DetailTexts(TDnCatalog& cat, const TDnArticle* pa) {
-  TDnDetailTexts d;
-  if (!pa) return d;
-  const TDnArticle& a = *pa;
-  d.Head = EscapeAmp(cat.Str(a.ArtNr) + QStringLiteral("  \u2013  ") + cat.Kurztext(a));
-
-  const QString unit = cat.Einheit(a);
-  const QString suffix =
-      a.PE < 2 ? QStringLiteral(" je ") + unit : QStringLiteral(" je %1 %2").arg(a.PE).arg(unit);
-  auto priceText = [](double v) { return FormatDecimal(v, 2, 2, kNumFmtDE); };
-  QStringList parts;
-  auto pricePart = [&](const char16_t* label, double v) {
-    parts << QString::fromUtf16(label) + priceText(v) + QLatin1Char(' ') + cat.Waehrung + suffix;
-  };
-  if (a.HasListe) pricePart(u"Listenpreis ", a.Listenpreis);
-  if (a.HasNetto) pricePart(u"Nettopreis ", a.Nettopreis);
-  if (a.HasUVP) pricePart(u"UVP ", a.UVP);
-  if (!a.PreisHinweis.IsEmpty()) parts << cat.Str(a.PreisHinweis);
-  auto discountText = [&] {
-    return CellValue(cat, a, TDnCol::dcRabatt, kNumFmtDE, false, TLangtextMode::lmLineBreaks);
-  };
-  TDnRabatt r;
-  if (a.RabCount > 0)
-    parts << QStringLiteral("Artikelrabatt ") + discountText();
-  else if (cat.FindRabatt(a, &r))
-    parts << QStringLiteral("Rabattgruppe ") + cat.Str(a.RabGr) + QStringLiteral(" (") +
-                 discountText() + QLatin1Char(')');
-  else if (!a.RabGr.IsEmpty())
-    parts << QStringLiteral("Rabattgruppe ") + cat.Str(a.RabGr);
-  double ek;
-  if (cat.Einkaufspreis(a, &ek))
-    parts << QStringLiteral("EK ") + priceText(ek) + QLatin1Char(' ') + cat.Waehrung;
-  if (!a.WG.IsEmpty() || !a.HWG.IsEmpty()) {
-    QString group = cat.WGText(a);
-    if (group.isEmpty()) group = cat.HWGText(a);
-    QString p = QStringLiteral("Warengruppe ") +
-                TrimView(cat.Str(a.HWG) + QLatin1Char(' ') + cat.Str(a.WG)).toString();
-    if (!group.isEmpty()) p += QLatin1Char(' ') + group;
-    parts << p;
-  }
-  if (!a.EAN.IsEmpty()) parts << QStringLiteral("EAN ") + cat.Str(a.EAN);
-  QString maker = cat.Str(a.Hersteller) + QLatin1Char(' ') + cat.Str(a.HerstArtNr);
-  if (!a.HerstTyp.IsEmpty()) maker += QStringLiteral(" (") + cat.Str(a.HerstTyp) + QLatin1Char(')');
-  maker = TrimView(maker).toString();
-  if (!maker.isEmpty()) parts << QStringLiteral("Hersteller ") + maker;
-  const QString bild = cat.BildName(a);
-  if (!bild.isEmpty()) parts << QStringLiteral("Bild ") + bild;
-  d.Info = EscapeAmp(parts.join(QStringLiteral("  \u00B7  ")));
-  d.Staffeln = EscapeAmp(StaffelLines(cat, a, unit, suffix).join(QLatin1Char('\n')));
-
-  const QString lang = cat.Langtext(a);
-  if (lang.isEmpty()) {
-    d.Memo = QStringLiteral("(kein Langtext)");
-  } else {
-    d.Memo = lang;
-    d.Memo.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  }
-  return d;
 }
 
 // --- TDnBrowser ------------------------------------------------------------------------------
@@ -502,13 +305,6 @@ QString TDnBrowser::StatusText() const {
     return QStringLiteral("%1 von %2 Artikeln angezeigt (Suche: \"%3\")")
         .arg(QString::number(FView.size()), QString::number(FCat->Articles.size()), FLastSearch);
   return QStringLiteral("%1 Artikel").arg(FCat->Articles.size());
-}
-
-QString CaptionLine(const TDnCatalog& cat) {
-  QString name = TrimView(cat.Lieferant).toString();
-  if (name.isEmpty() && !cat.Sources.isEmpty()) name = cat.Sources.first().Name;
-  if (name.isEmpty()) return QStringLiteral("Tessaro");
-  return QStringLiteral("Tessaro \u2013 ") + name;
 }
 
 QString TDnBrowser::CaptionText() const {

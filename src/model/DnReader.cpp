@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Loading pipeline: collecting inputs (ZIP members included), reading order, per-file reading
 // with line repair, and the summary lines of the read log.
+#include "model/DnReader.h"
+
 #include <zip.h>
 
 #include <QDir>
@@ -15,8 +17,10 @@
 #include <optional>
 
 #include "infra/DnByteScan.h"
+#include "infra/DnError.h"
 #include "infra/DnInputFile.h"
-#include "model/DatanormModel.h"
+#include "model/DnCatalog.h"
+#include "model/DnRecordFields.h"
 
 namespace {
 

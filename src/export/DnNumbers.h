@@ -1,0 +1,27 @@
+#pragma once
+// SPDX-License-Identifier: MIT
+
+#include <QChar>
+#include <QString>
+
+// Numbers and prices as text, independent of the system locale.
+
+/// Number format settings: decimal separator and thousands separator (null for none).
+struct TDnNumFmt {
+  QChar Decimal = u'.';
+  QChar Thousands;  // QChar() = no grouping
+};
+/// Decimal point, no grouping: XLSX cells and the column detection.
+inline constexpr TDnNumFmt kNumFmtInvariant{u'.', QChar()};
+/// Decimal comma with thousands points: the article table and the detail pane.
+inline const TDnNumFmt kNumFmtDE{u',', u'.'};
+
+/// \a value with at least \a minDecimals and at most \a maxDecimals decimals, rounded half away
+/// from zero on the shortest decimal text that reads back as \a value (2.675 → "2.68"), with
+/// \a fmt's separators. Never uses the system locale. Infinite and NaN values give "" .
+QString FormatDecimal(double value, int minDecimals, int maxDecimals, const TDnNumFmt& fmt);
+/// Price text: "0.00##" when the value has more than two decimals, else "0.00".
+QString FormatPrice(double value, const TDnNumFmt& fmt);
+/// The one-line form of a long text: lines trimmed and joined by blanks, words divided at a
+/// line end rejoined.
+QString JoinLangtextLines(const QString& text);

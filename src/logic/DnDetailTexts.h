@@ -1,0 +1,36 @@
+#pragma once
+// SPDX-License-Identifier: MIT
+
+#include <QString>
+
+#include "model/DnCatalog.h"
+
+// The texts shown about a loaded catalog and one of its articles: info line, caption, detail
+// pane.
+
+/// Doubles every "&" so that a label shows it instead of taking it as an accelerator.
+QString EscapeAmp(const QString& s);
+/// The text as a label displays it: undoes EscapeAmp (Qt labels show "&" as it is).
+QString LabelText(const QString& escaped);
+
+/// The texts of the detail pane: head label, info label, the steps under them (all with "&"
+/// doubled) and the memo (lines separated by CR LF).
+struct TDnDetailTexts {
+  QString Head;
+  QString Info;
+  QString Staffeln;  ///< one line per step or price condition, separated by LF; often empty
+  QString Memo;
+};
+/// The most steps the detail pane lists one by one; a line says how many more there are.
+inline constexpr int kDetailMaxStaffeln = 12;
+/// The detail texts of \a a, or empty texts when \a a is null.
+TDnDetailTexts DetailTexts(TDnCatalog& cat, const TDnArticle* a);
+
+/// The summary line shown after a load ("DATANORM 5  ·  Lieferant  ·  Stand …"), unescaped.
+/// A supplier or date the header does not give is left out with its separator.
+QString InfoLine(const TDnCatalog& cat);
+/// The window caption for \a cat: "Tessaro – " and the supplier, or the first file's name
+/// when the header names no supplier.
+QString CaptionLine(const TDnCatalog& cat);
+/// Number of articles with a long-text key or own text lines.
+qsizetype CountWithLangtext(const TDnCatalog& cat);

@@ -1,0 +1,29 @@
+#pragma once
+// SPDX-License-Identifier: MIT
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "export/DnColumns.h"
+#include "logic/DnSearchTexts.h"
+#include "model/DnCatalog.h"
+
+/// What one load hands to the window as a unit.
+struct TDnLoadResult {
+  std::unique_ptr<TDnCatalog> Cat;
+  TDnSearchTexts Texts;
+  TDnCols WithData;
+  QString Err;  ///< empty when the load succeeded
+};
+
+/// Loads \a files exactly as the window's worker does: reading (progress 0–90), the search
+/// texts (92) and the columns with data (96). Never throws: a failure ends up in Err as
+/// DnErrorText words it. Files in which the reader found no DATANORM record at all (a picture,
+/// a text or an empty file) fail with NoRecordsText; with no files the catalog is empty.
+TDnLoadResult LoadCatalog(const QStringList& files, const TDnProgress& progress);
+/// Whether any input of \a cat held a DATANORM record, the header included.
+bool HasRecords(const TDnCatalog& cat);
+/// "Die Datei „…“ enthält keine DATANORM-Sätze." for \a files, or the plural form for
+/// several, naming each.
+QString NoRecordsText(const QStringList& files);
