@@ -6,6 +6,7 @@
 #include <new>
 
 #include "model/DnMarkup.h"
+#include "model/DnReader.h"
 #include "model/DnRecordFields.h"
 #include "model/DnUnits.h"
 
@@ -32,8 +33,27 @@ void TDnArticleList::SweepDeleted() {
 
 // --- TDnCatalog ----------------------------------------------------------------------------
 
-TDnCatalog::TDnCatalog() { FFields.reserve(64); }
+TDnCatalog::TDnCatalog() = default;
 TDnCatalog::~TDnCatalog() = default;
+
+void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress) {
+  FReader.reset();
+  TDnReader(*this).LoadFiles(files, progress);
+}
+
+TDnReader& TDnCatalog::Reader() {
+  if (!FReader) FReader = std::make_unique<TDnReader>(*this);
+  return *FReader;
+}
+
+void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress,
+                            int lo, int hi, TDnFileBytes* file) {
+  Reader().ReadSource(name, data, progress, lo, hi, file);
+}
+
+void TDnCatalog::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo) {
+  Reader().ParseRecord(fmt, line, src, lineNo);
+}
 
 qsizetype TDnCatalog::IndexFind(QStringView artNr, uint32_t hash) const {
   if (FIndex.empty()) return -1;
@@ -77,7 +97,6 @@ void TDnCatalog::IndexInsert(uint32_t hash, uint32_t pos) {
 }
 
 void TDnCatalog::IndexRemoveSlot(qsizetype slot) {
-  FLastArtPos = -1;
   // Linear probing: shift later entries of the same cluster back instead of leaving tombstones.
   const size_t mask = FIndex.size() - 1;
   size_t hole = size_t(slot);

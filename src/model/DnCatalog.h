@@ -170,6 +170,8 @@ class TDnArticleList {
   TDnBlockArray<TDnArticle> FItems;
 };
 
+class TDnReader;
+
 /// Everything one load of article files produces. Owns its articles, texts, lists and
 /// dictionaries and frees them as a whole. Filled once by LoadFiles, then only read, apart from
 /// the long-text cache. One thread at a time.
@@ -183,20 +185,21 @@ class TDnCatalog {
   // --- reading ---------------------------------------------------------------------------
 
   /// Reads \a files (ZIP archives are expanded into their DATANORM members) in the fixed
-  /// reading order. Problems inside the data become lines of Log; a file that cannot be opened,
-  /// read or unpacked throws TDnError before anything is read.
+  /// reading order (see TDnReader). Problems inside the data become lines of Log; a file that
+  /// cannot be opened, read or unpacked throws TDnError before anything is read.
   void LoadFiles(const QStringList& files, const TDnProgress& progress);
   /// The most raw input (files and unpacked ZIP members) one LoadFiles accepts, in bytes; more
   /// is refused with a German message. 0, the default, means a third of the machine's memory.
   void SetInputBudget(qint64 bytes) { FInputBudget = bytes; }
-  /// Reads one input's raw bytes: decodes, splits and repairs record lines, parses them and
-  /// appends the input's TDnSourceInfo. Reports progress between \a lo and \a hi. With
-  /// \a file, the block that \a data lies in, the memory of what has been read is given back
-  /// while reading goes on.
+  qint64 InputBudget() const { return FInputBudget; }
+  /// Reads one input's raw bytes as LoadFiles does (TDnReader::ReadSource), for reading input
+  /// by input. The reading state is kept from one call to the next, and to ParseRecord, until
+  /// LoadFiles runs or the catalog is freed.
   void ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress, int lo,
                   int hi, TDnFileBytes* file = nullptr);
-  /// Parses one complete record line of an input of format \a fmt. \a lineNo, the line the
-  /// record starts on, only goes into log lines about its fields.
+  /// Parses one complete record line of an input of format \a fmt, with the reading state of
+  /// ReadSource. \a lineNo, the line the record starts on, only goes into log lines about its
+  /// fields.
   void ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo = 0);
 
   // --- access to stored texts ------------------------------------------------------------
@@ -286,7 +289,10 @@ class TDnCatalog {
   int32_t CntStaffelnUngueltig = 0;  ///< Z records of a form not understood, left unread
 
  private:
+  friend class TDnReader;
   friend class TDnRecordParser;
+  /// The reading state of ReadSource and ParseRecord called on their own.
+  TDnReader& Reader();
   // Article index: open addressing over article positions, keyed by ArtNr.
   struct TIndexSlot {
     uint32_t Hash;
@@ -300,24 +306,7 @@ class TDnCatalog {
   /// Sizes the index for about \a articles articles at once.
   void IndexReserve(qint64 articles);
 
-  TDnArticle* ArticleFor(QStringView artNr, QChar flag);
-  void RememberArticle(QStringView artNr, qsizetype pos);
-  void RenameArticle(QStringView oldNr, QStringView newNr);
-  void ParseHeader(QStringView line, TDnSourceInfo& src);
-  TDnArticle* TextArticle(QStringView artNr, QChar flag);
-  void AddDLine(TDnArticle& a, QStringView no, QStringView kz, QStringView key, QStringView text);
-  void StartTextBlock(QHash<QString, std::vector<TDnLine>>& dict, QChar flag, QChar type,
-                      QStringView key);
-  void AddTextLine(QHash<QString, std::vector<TDnLine>>& dict, QStringView key, int32_t no,
-                   QStringView text);
   void SetArtRabatt(TDnArticle& a, const TDnRabatt* list, int count);
-  /// The price fields whose invalid values the log reports, each kind with a count of its own.
-  enum class TInvalidField : uint8_t { Preis, UVP, Rabatt, Preiseinheit, Preiskennzeichen };
-  static constexpr int kInvalidFieldKinds = 5;
-  /// Counts an invalid \a value of kind \a kind in article \a artNr, read from line \a lineNo
-  /// of input \a source; the first 20 of a kind get a log line of their own.
-  void ReportInvalid(TInvalidField kind, const QString& source, int lineNo, QStringView value,
-                     const QString& artNr);
   QString FinishText(QStringList lines, bool count);
 
   // Steps live in one store, each article's in a run of StCap entries from StFirst (see
@@ -344,34 +333,6 @@ class TDnCatalog {
   /// Sorts a run by number, keeping the entry read last of each number, and drops removed
   /// entries.
   void NormalizeStaffeln(TDnArticle& a);
-  /// Reads a Z record of the usual form straight from its bytes, without decoding the whole
-  /// line. False, with nothing changed, for one that the general path must read (a delete, a
-  /// field outside ASCII where a number or code belongs, anything it would report).
-  bool ReadStaffelBytes(const char* line, qsizetype len, TDnCodepage cp, TDnSourceInfo& src,
-                        int lineNo);
-  /// The shared text of a step from the raw bytes of its short and long text.
-  TDnStr StaffelText(QByteArrayView kurz, QByteArrayView lang, TDnCodepage cp);
-  /// A quantity field as ParseQuantity reads it.
-  struct TQuantity {
-    bool Ok = false;
-    bool Fits = true;
-    uint8_t Dec = 0;
-    uint32_t Digits = 0;
-    double Value = 0;
-  };
-  static TQuantity Quantity(QStringView text);
-  /// Fills the quantities of \a e from the from and to quantity. False when one of them is not
-  /// a quantity of a step (\a badBis tells which).
-  static bool StaffelRange(const TQuantity& ab, const TQuantity& bis, TStaffelEntry* e,
-                           bool* badBis);
-  /// Fills the kind, sign, basis, price unit and value of \a e from fields already checked.
-  static void StaffelValues(uint32_t nr, int32_t kind, bool minus, int32_t basis, int unit,
-                            double value, TStaffelEntry* e);
-  /// Adds step \a e to the article \a artNr, or counts a step without article.
-  void ApplyStaffel(QStringView artNr, const TStaffelEntry& e, const QString& source, int lineNo);
-  /// Counts a Z record that is not understood; the first few get a line of their own.
-  void ReportBadStaffel(const QString& source, int lineNo, QStringView artNr,
-                        const QString& reason);
   TDnStaffel StaffelOf(const TStaffelEntry& e) const;
 
   QStringList FillPlaceholders(const QStringList& lines, const QStringList& params) const;
@@ -393,23 +354,6 @@ class TDnCatalog {
   QHash<QString, QString> FWG;
   QHash<QString, TDnRabatt> FRabatt;
   QHash<QString, QString> FBilder;
-  QHash<QChar, int32_t> FUnknown;
-  QString FLastDArt;
-  QString FLastTKey;
-  // The article found last by ArticleFor: text lines and price records usually follow their
-  // article record, so this spares most index lookups. Cleared whenever an article leaves the
-  // index.
-  QString FLastArtNr;
-  qsizetype FLastArtPos = -1;
-  std::vector<QStringView> FFields;  // reused by ParseRecord
-  // The texts of the steps read last, by their raw bytes: a catalog's steps repeat a few
-  // texts. Emptied for each input, whose code page may differ.
-  struct TStaffelTextSlot {
-    size_t Hash = 0;
-    QByteArray Bytes;
-    TDnStr Text;
-  };
-  std::vector<TStaffelTextSlot> FStTexts;
-  int32_t FInvalid[kInvalidFieldKinds] = {};
   TDnBlockArray<TStaffelEntry> FStStore;
+  std::unique_ptr<TDnReader> FReader;
 };

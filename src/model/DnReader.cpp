@@ -313,7 +313,9 @@ QStringList FindRelatedFiles(const QString& path) {
   return result;
 }
 
-void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress) {
+TDnReader::TDnReader(TDnCatalog& cat) : FCat(cat), FParser(cat) {}
+
+void TDnReader::LoadFiles(const QStringList& files, const TDnProgress& progress) {
   // Blocks prepared ahead pay off only when a catalog fills many of them; a small one is read
   // before the helper thread would have started.
   constexpr qint64 kPrefaultFrom = qint64(16) << 20;
@@ -322,7 +324,7 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
   std::optional<TDnPrefaultScope> prefault;
   if (onDisk >= kPrefaultFrom) prefault.emplace();
   std::vector<TSrc> inputs;
-  qint64 budget = FInputBudget > 0 ? FInputBudget : InputBudget();
+  qint64 budget = FCat.FInputBudget > 0 ? FCat.FInputBudget : InputBudget();
   for (const QString& path : files) {
     if (IsZipName(path)) {
       CollectZip(path, inputs, &budget);
@@ -342,7 +344,7 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
   for (const TSrc& s : inputs) total += s.View().size();
   // An article record with its texts takes a few hundred bytes, more with price steps: size
   // the index once for about that many. Where there are more, it grows as it goes.
-  IndexReserve(total / 320);
+  FCat.IndexReserve(total / 320);
   qint64 done = 0;
   for (TSrc& s : inputs) {
     int lo = 0, hi = 100;
@@ -356,52 +358,49 @@ void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress
     s.File = TDnFileBytes();
   }
   inputs.clear();
+  Finish();
+}
 
-  if (CntDeleted > 0) {
-    FLastArtPos = -1;
-    Articles.SweepDeleted();
-    FIndex.assign(FIndex.size(), TIndexSlot{0, 0});
-    FIndexCount = 0;
-    for (qsizetype i = 0; i < Articles.size(); ++i)
-      IndexInsert(TDnStrPool::Hash(Str(Articles[i].ArtNr)), uint32_t(i + 1));
+void TDnReader::Finish() {
+  if (FCat.CntDeleted > 0) {
+    FParser.ForgetLastArticle();
+    FCat.Articles.SweepDeleted();
+    FCat.FIndex.assign(FCat.FIndex.size(), TDnCatalog::TIndexSlot{0, 0});
+    FCat.FIndexCount = 0;
+    for (qsizetype i = 0; i < FCat.Articles.size(); ++i)
+      FCat.IndexInsert(TDnStrPool::Hash(FCat.Str(FCat.Articles[i].ArtNr)), uint32_t(i + 1));
   }
 
   // Steps that came out of order or were changed in between are put in order once here, so
   // that reading them later costs no sorting.
-  for (TDnArticle& a : Articles)
-    if (!a.StSorted) NormalizeStaffeln(a);
+  for (TDnArticle& a : FCat.Articles)
+    if (!a.StSorted) FCat.NormalizeStaffeln(a);
 
-  for (const TDnSourceInfo& s : Sources) {
-    if (Format == TDnFormat::dfUnknown && s.Format != TDnFormat::dfUnknown) Format = s.Format;
-    if (Lieferant.isEmpty()) Lieferant = s.Lieferant;
-    if (Datum.isEmpty()) Datum = s.Datum;
-    if (Info.isEmpty()) Info = s.Info;
+  for (const TDnSourceInfo& s : FCat.Sources) {
+    if (FCat.Format == TDnFormat::dfUnknown && s.Format != TDnFormat::dfUnknown)
+      FCat.Format = s.Format;
+    if (FCat.Lieferant.isEmpty()) FCat.Lieferant = s.Lieferant;
+    if (FCat.Datum.isEmpty()) FCat.Datum = s.Datum;
+    if (FCat.Info.isEmpty()) FCat.Info = s.Info;
   }
-  for (const TDnSourceInfo& s : Sources) Log.insert(0, SourceSummary(s));
-  QList<QChar> letters = FUnknown.keys();
-  std::sort(letters.begin(), letters.end());
-  for (QChar c : letters)
-    Log << QStringLiteral("Satzart \"%1\" nicht ausgewertet (%2 S\u00E4tze)")
-               .arg(QString(c), QString::number(FUnknown.value(c)));
-  if (CntRepaired > 20)
-    Log << QStringLiteral("\u2026 insgesamt %1 zerrissene S\u00E4tze repariert").arg(CntRepaired);
-  static const char16_t* const kInvalidTotals[kInvalidFieldKinds] = {
-      u"ung\u00FCltige Preise", u"ung\u00FCltige UVP", u"ung\u00FCltige Rabatte",
-      u"ung\u00FCltige Preiseinheiten", u"ung\u00FCltige Preiskennzeichen"};
-  for (int i = 0; i < kInvalidFieldKinds; ++i)
-    if (FInvalid[i] > 20)
-      Log << QStringLiteral("\u2026 insgesamt %1 %2")
-                 .arg(QString::number(FInvalid[i]), QString::fromUtf16(kInvalidTotals[i]));
-  if (CntRenamed > 0) Log << QStringLiteral("%1 Artikelnummern ge\u00E4ndert").arg(CntRenamed);
-  if (CntPreiseOhneArtikel > 0)
-    Log << QStringLiteral("%1 Preiss\u00E4tze ohne passenden Artikel").arg(CntPreiseOhneArtikel);
-  if (CntStaffelnOhneArtikel > 0)
-    Log << QStringLiteral("%1 Staffels\u00E4tze ohne passenden Artikel")
-               .arg(CntStaffelnOhneArtikel);
+  for (const TDnSourceInfo& s : FCat.Sources) FCat.Log.insert(0, SourceSummary(s));
+  FParser.LogUnread();
+  if (FCat.CntRepaired > 20)
+    FCat.Log << QStringLiteral("\u2026 insgesamt %1 zerrissene S\u00E4tze repariert")
+                    .arg(FCat.CntRepaired);
+  FParser.LogInvalidTotals();
+  if (FCat.CntRenamed > 0)
+    FCat.Log << QStringLiteral("%1 Artikelnummern ge\u00E4ndert").arg(FCat.CntRenamed);
+  if (FCat.CntPreiseOhneArtikel > 0)
+    FCat.Log << QStringLiteral("%1 Preiss\u00E4tze ohne passenden Artikel")
+                    .arg(FCat.CntPreiseOhneArtikel);
+  if (FCat.CntStaffelnOhneArtikel > 0)
+    FCat.Log << QStringLiteral("%1 Staffels\u00E4tze ohne passenden Artikel")
+                    .arg(FCat.CntStaffelnOhneArtikel);
 }
 
-void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress,
-                            int lo, int hi, TDnFileBytes* file) {
+void TDnReader::ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress,
+                           int lo, int hi, TDnFileBytes* file) {
   TDnSourceInfo src;
   src.Name = name;
   src.Codepage = DetectCodepage(data);
@@ -414,7 +413,7 @@ void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnP
   if (data.startsWith("V;")) {
     fmt = TDnFormat::dfDN5;
   } else if (!data.startsWith("V ")) {
-    Log << name + QStringLiteral(": kein Vorlaufsatz (V) \u2013 wird als DATANORM 4 gelesen.");
+    FCat.Log << name + QStringLiteral(": kein Vorlaufsatz (V) \u2013 wird als DATANORM 4 gelesen.");
   }
   src.Format = fmt;
 
@@ -436,10 +435,10 @@ void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnP
   int curLine = reader.LineCount();
   QString next;
   auto unreadable = [&](const std::exception& e, QStringView record) {
-    Log << QStringLiteral("%1: Satz nicht lesbar (%2): %3")
-               .arg(name, ExceptionText(e), record.left(60).toString());
+    FCat.Log << QStringLiteral("%1: Satz nicht lesbar (%2): %3")
+                    .arg(name, ExceptionText(e), record.left(60).toString());
   };
-  FStTexts.clear();
+  FParser.StartSource();
   while (have) {
     const bool curIsRecord = BytesRecordStart(cur, curLen);
     const char* nxt = nullptr;
@@ -452,7 +451,7 @@ void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnP
     if (fmt == TDnFormat::dfDN5 && curIsRecord && cur[0] == 'Z' &&
         (!haveNext || BytesRecordStart(nxt, nxtLen))) {
       try {
-        read = ReadStaffelBytes(cur, curLen, cp, src, curLine);
+        read = FParser.ReadStaffelBytes(cur, curLen, cp, src, curLine);
       } catch (const std::exception& e) {
         decode(cur, curLen, buf);
         unreadable(e, buf);
@@ -471,23 +470,23 @@ void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnP
         joined.truncate(TrimRightView(joined).size());
         joined += QLatin1Char(' ');
         joined += TrimView(next);
-        ++CntRepaired;
-        if (CntRepaired <= 20)
-          Log << QStringLiteral("%1, Zeile %2: Zeilenumbruch im Satz repariert (%3 \u2026)")
-                     .arg(name, QString::number(reader.LineCount() - 1), joined.left(40));
+        ++FCat.CntRepaired;
+        if (FCat.CntRepaired <= 20)
+          FCat.Log << QStringLiteral("%1, Zeile %2: Zeilenumbruch im Satz repariert (%3 \u2026)")
+                          .arg(name, QString::number(reader.LineCount() - 1), joined.left(40));
         haveNext = reader.Next(&nxt, &nxtLen);
       }
       nextLine = reader.LineCount();
       QStringView record = repaired ? QStringView(joined) : QStringView(buf);
       if (curIsRecord) {
         try {
-          ParseRecord(fmt, record, src, curLine);
+          FParser.ParseRecord(fmt, record, src, curLine);
         } catch (const std::exception& e) {
           unreadable(e, record);
         }
       } else {
-        Log << QStringLiteral("%1: Zeile ohne Satzart \u00FCbersprungen: %2")
-                   .arg(name, record.left(60).toString());
+        FCat.Log << QStringLiteral("%1: Zeile ohne Satzart \u00FCbersprungen: %2")
+                        .arg(name, record.left(60).toString());
       }
     }
     const qint64 position = qint64(reader.Pos()) + 1;
@@ -512,13 +511,14 @@ void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnP
 
   if (fmt == TDnFormat::dfDN5) {
     if (src.EndCount > 0 && src.EndCount != src.Records + 1)
-      Log << QStringLiteral(
-                 "%1: laut Endesatz %2 Zeilen, gelesen %3 \u2013 Datei m\u00F6glicherweise "
-                 "unvollst\u00E4ndig")
-                 .arg(name, QString::number(src.EndCount), QString::number(src.Records + 1));
+      FCat.Log << QStringLiteral(
+                      "%1: laut Endesatz %2 Zeilen, gelesen %3 \u2013 Datei m\u00F6glicherweise "
+                      "unvollst\u00E4ndig")
+                      .arg(name, QString::number(src.EndCount), QString::number(src.Records + 1));
     else if (src.EndCount == 0 && src.Records > 0)
-      Log << name + QStringLiteral(
+      FCat.Log
+          << name + QStringLiteral(
                         ": kein Endesatz (E) \u2013 Datei m\u00F6glicherweise unvollst\u00E4ndig");
   }
-  Sources.append(src);
+  FCat.Sources.append(src);
 }

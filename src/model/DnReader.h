@@ -5,7 +5,39 @@
 #include <QStringList>
 #include <QStringView>
 
+#include "infra/DnInputFile.h"
 #include "model/DnCatalog.h"
+#include "model/DnRecordParser.h"
+
+/// One load into a catalog: collects the inputs (ZIP members included), reads them in the
+/// fixed order (price files last, group files before them), splits, decodes and repairs their
+/// lines and hands the records to its TDnRecordParser; at the end it sweeps out deleted
+/// articles, puts steps in order and writes the log's summary. Lives as long as the load.
+class TDnReader {
+ public:
+  explicit TDnReader(TDnCatalog& cat);
+
+  /// Reads \a files into the catalog and finishes it, as TDnCatalog::LoadFiles describes.
+  void LoadFiles(const QStringList& files, const TDnProgress& progress);
+  /// Reads one input's raw bytes: decodes, splits and repairs record lines, parses them and
+  /// appends the input's TDnSourceInfo. Reports progress between \a lo and \a hi. With
+  /// \a file, the block that \a data lies in, the memory of what has been read is given back
+  /// while reading goes on.
+  void ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress, int lo,
+                  int hi, TDnFileBytes* file = nullptr);
+  /// Parses one record line (TDnRecordParser::ParseRecord).
+  void ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo = 0) {
+    FParser.ParseRecord(fmt, line, src, lineNo);
+  }
+
+ private:
+  /// Once every input is read: deleted articles out, steps in order, header facts and the
+  /// log's summary lines.
+  void Finish();
+
+  TDnCatalog& FCat;
+  TDnRecordParser FParser;
+};
 
 // Which files a load reads and in which order, and how it names them.
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Record lines of DATANORM 4 and 5: dispatch, article, price, text, group and picture records.
+#include "model/DnRecordParser.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -7,7 +9,6 @@
 #include <cstring>
 
 #include "infra/DnByteScan.h"
-#include "model/DnCatalog.h"
 #include "model/DnMarkup.h"
 #include "model/DnRecordFields.h"
 
@@ -19,18 +20,20 @@ QChar Upper(QChar c) { return (c >= u'a' && c <= u'z') ? QChar(char16_t(c.unicod
 
 }  // namespace
 
+TDnRecordParser::TDnRecordParser(TDnCatalog& cat) : C(cat) { FFields.reserve(64); }
+
 // --- the record parser ---------------------------------------------------------------------
 
 /// Field setters for one article record under one processing flag.
-class TDnRecordParser {
+class TDnRecordParser::TFields {
  public:
-  TDnRecordParser(TDnCatalog& cat, const std::vector<QStringView>& f, QChar flag,
-                  const TDnSourceInfo& src, int lineNo)
-      : C(cat), F(f), Flag(flag), Src(src), LineNo(lineNo) {}
+  TFields(TDnRecordParser& parser, const std::vector<QStringView>& f, QChar flag,
+          const TDnSourceInfo& src, int lineNo)
+      : P(parser), C(parser.C), F(f), Flag(flag), Src(src), LineNo(lineNo) {}
 
-  using TInvalid = TDnCatalog::TInvalidField;
+  using TInvalid = TDnRecordParser::TInvalidField;
   void Invalid(TInvalid kind, QStringView value, const TDnArticle& a) {
-    C.ReportInvalid(kind, Src.Name, LineNo, TrimView(value), C.Str(a.ArtNr));
+    P.ReportInvalid(kind, Src.Name, LineNo, TrimView(value), C.Str(a.ArtNr));
   }
   /// The price unit from field \a n when it is not empty; an unknown code is reported and read
   /// as PriceUnit reads it.
@@ -101,7 +104,7 @@ class TDnRecordParser {
   }
 
   void ArticleDN5() {
-    TDnArticle* pa = C.ArticleFor(FieldAt(F, 3), Flag);
+    TDnArticle* pa = P.ArticleFor(FieldAt(F, 3), Flag);
     if (!pa) return;
     TDnArticle& a = *pa;
     Set(a.Kurztext1, 4);
@@ -135,10 +138,10 @@ class TDnRecordParser {
 
   void ArticleDN4() {
     if (Flag == u'X') {
-      C.RenameArticle(FieldAt(F, 3), FieldAt(F, 5));
+      P.RenameArticle(FieldAt(F, 3), FieldAt(F, 5));
       return;
     }
-    TDnArticle* pa = C.ArticleFor(FieldAt(F, 3), Flag);
+    TDnArticle* pa = P.ArticleFor(FieldAt(F, 3), Flag);
     if (!pa) return;
     TDnArticle& a = *pa;
     Set(a.Textkz, 4, true);
@@ -158,7 +161,7 @@ class TDnRecordParser {
   }
 
   void AdditionalDN4() {
-    TDnArticle* pa = C.ArticleFor(FieldAt(F, 3), Flag);
+    TDnArticle* pa = P.ArticleFor(FieldAt(F, 3), Flag);
     if (!pa) return;
     TDnArticle& a = *pa;
     Set(a.Matchcode, 4);
@@ -233,7 +236,7 @@ class TDnRecordParser {
   /// A step or price condition (Z record). A record of another form is counted as not read.
   void StaffelDN5() {
     const QStringView artNr = FieldAt(F, 3);
-    auto bad = [&](const QString& reason) { C.ReportBadStaffel(Src.Name, LineNo, artNr, reason); };
+    auto bad = [&](const QString& reason) { P.ReportBadStaffel(Src.Name, LineNo, artNr, reason); };
     auto badValue = [&](const char16_t* what, QStringView value) {
       const QStringView v = TrimView(value);
       const QString shown =
@@ -280,18 +283,18 @@ class TDnRecordParser {
         return;
       }
       bool badBis = false;
-      if (!TDnCatalog::StaffelRange(TDnCatalog::Quantity(RawField(F, 15)),
-                                    TDnCatalog::Quantity(RawField(F, 16)), &e, &badBis)) {
+      if (!TDnRecordParser::StaffelRange(TDnRecordParser::Quantity(RawField(F, 15)),
+                                         TDnRecordParser::Quantity(RawField(F, 16)), &e, &badBis)) {
         badBis ? badValue(u"Bis-Menge", RawField(F, 16)) : badValue(u"Ab-Menge", RawField(F, 15));
         return;
       }
-      TDnCatalog::StaffelValues(uint32_t(nr), kind, sign == u"-", b,
-                                PriceUnit(pe, TDnFormat::dfDN5), value, &e);
+      TDnRecordParser::StaffelValues(uint32_t(nr), kind, sign == u"-", b,
+                                     PriceUnit(pe, TDnFormat::dfDN5), value, &e);
       const QStringView kurz = FieldAt(F, 6), lang = FieldAt(F, 7);
       e.Text = lang.isEmpty() || lang == kurz
                    ? C.FPool.AddShared(kurz)
                    : C.FPool.AddShared(kurz.toString() + QLatin1Char('\n') + lang.toString());
-      C.ApplyStaffel(artNr, e, Src.Name, LineNo);
+      P.ApplyStaffel(artNr, e, Src.Name, LineNo);
       return;
     }
     const TDnArticle* found = C.FindArticle(artNr);
@@ -310,32 +313,32 @@ class TDnRecordParser {
   }
 
   void DLine(TDnFormat fmt) {
-    TDnArticle* a = C.TextArticle(FieldAt(F, 3), Flag);
+    TDnArticle* a = P.TextArticle(FieldAt(F, 3), Flag);
     if (!a) return;
     if (fmt == TDnFormat::dfDN5) {
-      C.AddDLine(*a, RawField(F, 4), RawField(F, 5), RawField(F, 7), RawField(F, 6));
+      P.AddDLine(*a, RawField(F, 4), RawField(F, 5), RawField(F, 7), RawField(F, 6));
     } else {
-      C.AddDLine(*a, RawField(F, 4), RawField(F, 5), RawField(F, 6), RawField(F, 7));
-      C.AddDLine(*a, RawField(F, 8), RawField(F, 9), RawField(F, 10), RawField(F, 11));
+      P.AddDLine(*a, RawField(F, 4), RawField(F, 5), RawField(F, 6), RawField(F, 7));
+      P.AddDLine(*a, RawField(F, 8), RawField(F, 9), RawField(F, 10), RawField(F, 11));
     }
   }
 
   void TextDN5() {
     QStringView key = FieldAt(F, 3);
-    C.StartTextBlock(C.FTexts, Flag, u'T', key);
+    P.StartTextBlock(C.FTexts, Flag, u'T', key);
     if (Flag == u'L') return;
-    C.AddTextLine(C.FTexts, key, IntOr(FieldAt(F, 5), 0), TrimRightView(RawField(F, 6)));
+    P.AddTextLine(C.FTexts, key, IntOr(FieldAt(F, 5), 0), TrimRightView(RawField(F, 6)));
   }
 
   void TextDN4(QHash<QString, std::vector<TDnLine>>& dict, QChar type) {
     QStringView key = FieldAt(F, 3);
-    C.StartTextBlock(dict, Flag, type, key);
+    P.StartTextBlock(dict, Flag, type, key);
     if (Flag == u'L') return;
     for (int n : {5, 8}) {
       QStringView no = FieldAt(F, n);
       QStringView text = RawField(F, n + 2);
       if (no.isEmpty() && TrimView(text).isEmpty()) continue;
-      C.AddTextLine(dict, key, IntOr(no, 0), TrimRightView(text));
+      P.AddTextLine(dict, key, IntOr(no, 0), TrimRightView(text));
     }
   }
 
@@ -385,6 +388,7 @@ class TDnRecordParser {
   }
 
  private:
+  TDnRecordParser& P;
   TDnCatalog& C;
   const std::vector<QStringView>& F;
   QChar Flag;
@@ -392,9 +396,9 @@ class TDnRecordParser {
   int LineNo;
 };
 
-// --- TDnCatalog record operations ------------------------------------------------------------
+// --- TDnRecordParser ------------------------------------------------------------
 
-void TDnCatalog::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo) {
+void TDnRecordParser::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo) {
   if (line.isEmpty()) return;
   const QChar type = line[0];
   if (type == u'V') {
@@ -421,7 +425,7 @@ void TDnCatalog::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src
     }
   }
   ++src.Records;
-  TDnRecordParser p(*this, FFields, flag, src, lineNo);
+  TFields p(*this, FFields, flag, src, lineNo);
   const bool dn5 = fmt == TDnFormat::dfDN5;
   switch (type.unicode()) {
     case u'A':
@@ -443,13 +447,13 @@ void TDnCatalog::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src
       p.DLine(fmt);
       return;
     case u'T':
-      dn5 ? p.TextDN5() : p.TextDN4(FTexts, u'T');
+      dn5 ? p.TextDN5() : p.TextDN4(C.FTexts, u'T');
       return;
     case u'E':
       if (dn5)
         src.EndCount = IntOr(FieldAt(FFields, 2), 0);
       else
-        p.TextDN4(FEBlocks, u'E');
+        p.TextDN4(C.FEBlocks, u'E');
       return;
     case u'G':
       if (dn5) {
@@ -477,55 +481,57 @@ void TDnCatalog::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src
   ++FUnknown[type];
 }
 
-void TDnCatalog::RememberArticle(QStringView artNr, qsizetype pos) {
+void TDnRecordParser::RememberArticle(QStringView artNr, qsizetype pos) {
   FLastArtNr.resize(artNr.size());  // reuses the string's storage
   std::copy(artNr.begin(), artNr.end(), FLastArtNr.begin());
   FLastArtPos = pos;
 }
 
-TDnArticle* TDnCatalog::ArticleFor(QStringView artNr, QChar flag) {
+TDnArticle* TDnRecordParser::ArticleFor(QStringView artNr, QChar flag) {
   if (artNr.isEmpty()) return nullptr;
-  if (flag != u'L' && FLastArtPos >= 0 && artNr == FLastArtNr) return &Articles[FLastArtPos];
+  if (flag != u'L' && FLastArtPos >= 0 && artNr == FLastArtNr) return &C.Articles[FLastArtPos];
   const uint32_t hash = TDnStrPool::Hash(artNr);
-  const qsizetype slot = IndexFind(artNr, hash);
+  const qsizetype slot = C.IndexFind(artNr, hash);
   if (slot >= 0) {
-    const qsizetype pos = FIndex[size_t(slot)].Pos - 1;
-    TDnArticle& a = Articles[pos];
+    const qsizetype pos = C.FIndex[size_t(slot)].Pos - 1;
+    TDnArticle& a = C.Articles[pos];
     if (flag == u'L') {
       a.Deleted = true;
-      IndexRemoveSlot(slot);
-      ++CntDeleted;
+      ForgetLastArticle();
+      C.IndexRemoveSlot(slot);
+      ++C.CntDeleted;
       return nullptr;
     }
     RememberArticle(artNr, pos);
     return &a;
   }
   if (flag == u'L') return nullptr;
-  TDnArticle& a = Articles.Append();
-  a.ArtNr = FPool.Add(artNr);
-  IndexInsert(hash, uint32_t(Articles.size()));
-  RememberArticle(artNr, Articles.size() - 1);
+  TDnArticle& a = C.Articles.Append();
+  a.ArtNr = C.FPool.Add(artNr);
+  C.IndexInsert(hash, uint32_t(C.Articles.size()));
+  RememberArticle(artNr, C.Articles.size() - 1);
   return &a;
 }
 
-void TDnCatalog::RenameArticle(QStringView oldNr, QStringView newNr) {
+void TDnRecordParser::RenameArticle(QStringView oldNr, QStringView newNr) {
   if (oldNr.isEmpty() || newNr.isEmpty() || oldNr == newNr) return;
-  const qsizetype slot = IndexFind(oldNr, TDnStrPool::Hash(oldNr));
+  const qsizetype slot = C.IndexFind(oldNr, TDnStrPool::Hash(oldNr));
   if (slot < 0) return;
   const uint32_t newHash = TDnStrPool::Hash(newNr);
-  if (IndexFind(newNr, newHash) >= 0) {
-    Log << QStringLiteral("Artikelnummer %1 \u2192 %2 nicht ge\u00E4ndert: %3 existiert bereits")
-               .arg(oldNr, newNr, newNr);
+  if (C.IndexFind(newNr, newHash) >= 0) {
+    C.Log << QStringLiteral("Artikelnummer %1 \u2192 %2 nicht ge\u00E4ndert: %3 existiert bereits")
+                 .arg(oldNr, newNr, newNr);
     return;
   }
-  const uint32_t pos = FIndex[size_t(slot)].Pos;
-  IndexRemoveSlot(slot);
-  Articles[pos - 1].ArtNr = FPool.Add(newNr);
-  IndexInsert(newHash, pos);
-  ++CntRenamed;
+  const uint32_t pos = C.FIndex[size_t(slot)].Pos;
+  ForgetLastArticle();
+  C.IndexRemoveSlot(slot);
+  C.Articles[pos - 1].ArtNr = C.FPool.Add(newNr);
+  C.IndexInsert(newHash, pos);
+  ++C.CntRenamed;
 }
 
-void TDnCatalog::ParseHeader(QStringView line, TDnSourceInfo& src) {
+void TDnRecordParser::ParseHeader(QStringView line, TDnSourceInfo& src) {
   src.Header = true;
   if (line.startsWith(u"V;")) {
     src.Format = TDnFormat::dfDN5;
@@ -546,7 +552,7 @@ void TDnCatalog::ParseHeader(QStringView line, TDnSourceInfo& src) {
                   QLatin1Char('.') + date.first(4).toString();
     else
       src.Datum = date.toString();
-    if (!FieldAt(f, 5).isEmpty()) Waehrung = FieldAt(f, 5).toString();
+    if (!FieldAt(f, 5).isEmpty()) C.Waehrung = FieldAt(f, 5).toString();
     src.Lieferant = (FieldAt(f, 9).isEmpty() ? FieldAt(f, 8) : FieldAt(f, 9)).toString();
     src.Info = FieldAt(f, 6).toString();
     if (!FieldAt(f, 7).isEmpty() && FieldAt(f, 7) != FieldAt(f, 6))
@@ -565,7 +571,7 @@ void TDnCatalog::ParseHeader(QStringView line, TDnSourceInfo& src) {
   QStringView text;
   if (TrimRightView(line).size() >= 128) {
     QStringView cur = TrimView(line.sliced(125, 3));
-    if (!cur.isEmpty()) Waehrung = cur.toString();
+    if (!cur.isEmpty()) C.Waehrung = cur.toString();
     text = line.sliced(8, 115);
   } else if (line.size() > 8) {
     text = line.sliced(8);
@@ -575,8 +581,8 @@ void TDnCatalog::ParseHeader(QStringView line, TDnSourceInfo& src) {
   src.Lieferant = sep < 0 ? src.Info : src.Info.left(sep);
 }
 
-void TDnCatalog::ReportInvalid(TInvalidField kind, const QString& source, int lineNo,
-                               QStringView value, const QString& artNr) {
+void TDnRecordParser::ReportInvalid(TInvalidField kind, const QString& source, int lineNo,
+                                    QStringView value, const QString& artNr) {
   static const char16_t* const kNames[kInvalidFieldKinds] = {u"Preis", u"UVP", u"Rabatt",
                                                              u"Preiseinheit", u"Preiskennzeichen"};
   const int i = int(kind);
@@ -584,29 +590,29 @@ void TDnCatalog::ReportInvalid(TInvalidField kind, const QString& source, int li
   // A field of garbage is cut; the line number leads to the rest.
   const QString shown =
       value.size() > 40 ? value.first(40).toString() + QStringLiteral("\u2026") : value.toString();
-  Log << QStringLiteral("%1, Zeile %2: %3 \u201E%4\u201C bei Artikel %5 ung\u00FCltig")
-             .arg(source, QString::number(lineNo), QString::fromUtf16(kNames[i]), shown, artNr);
+  C.Log << QStringLiteral("%1, Zeile %2: %3 \u201E%4\u201C bei Artikel %5 ung\u00FCltig")
+               .arg(source, QString::number(lineNo), QString::fromUtf16(kNames[i]), shown, artNr);
 }
 
-void TDnCatalog::ReportBadStaffel(const QString& source, int lineNo, QStringView artNr,
-                                  const QString& reason) {
-  ++CntStaffelnUngueltig;
+void TDnRecordParser::ReportBadStaffel(const QString& source, int lineNo, QStringView artNr,
+                                       const QString& reason) {
+  ++C.CntStaffelnUngueltig;
   ++FUnknown[QLatin1Char('Z')];
-  if (CntStaffelnUngueltig > 20) return;
+  if (C.CntStaffelnUngueltig > 20) return;
   const QString where =
       artNr.isEmpty() ? QString() : QStringLiteral(" bei Artikel ") + artNr.toString();
-  Log << QStringLiteral("%1, Zeile %2: Staffelsatz%3 nicht ausgewertet (%4)")
-             .arg(source, QString::number(lineNo), where, reason);
+  C.Log << QStringLiteral("%1, Zeile %2: Staffelsatz%3 nicht ausgewertet (%4)")
+               .arg(source, QString::number(lineNo), where, reason);
 }
 
-TDnCatalog::TQuantity TDnCatalog::Quantity(QStringView text) {
+TDnRecordParser::TQuantity TDnRecordParser::Quantity(QStringView text) {
   TQuantity q;
   q.Ok = ParseQuantity(text, &q.Value, &q.Digits, &q.Dec, &q.Fits);
   return q;
 }
 
-bool TDnCatalog::StaffelRange(const TQuantity& ab, const TQuantity& bis, TStaffelEntry* e,
-                              bool* badBis) {
+bool TDnRecordParser::StaffelRange(const TQuantity& ab, const TQuantity& bis, TStaffelEntry* e,
+                                   bool* badBis) {
   *badBis = false;
   if (!ab.Ok || !ab.Fits) return false;
   *badBis = true;
@@ -621,8 +627,8 @@ bool TDnCatalog::StaffelRange(const TQuantity& ab, const TQuantity& bis, TStaffe
   return true;
 }
 
-void TDnCatalog::StaffelValues(uint32_t nr, int32_t kind, bool minus, int32_t basis, int unit,
-                               double value, TStaffelEntry* e) {
+void TDnRecordParser::StaffelValues(uint32_t nr, int32_t kind, bool minus, int32_t basis, int unit,
+                                    double value, TStaffelEntry* e) {
   e->Wert = value;
   e->Nr = nr;
   e->Art = uint8_t(kind);
@@ -631,21 +637,21 @@ void TDnCatalog::StaffelValues(uint32_t nr, int32_t kind, bool minus, int32_t ba
   e->PECode = unit == 1000 ? 3 : unit == 100 ? 2 : unit == 10 ? 1 : 0;
 }
 
-void TDnCatalog::ApplyStaffel(QStringView artNr, const TStaffelEntry& e, const QString& source,
-                              int lineNo) {
+void TDnRecordParser::ApplyStaffel(QStringView artNr, const TStaffelEntry& e, const QString& source,
+                                   int lineNo) {
   // Steps follow their article's records, so the article found last is nearly always theirs.
   const TDnArticle* found =
-      FLastArtPos >= 0 && artNr == FLastArtNr ? &Articles[FLastArtPos] : FindArticle(artNr);
+      FLastArtPos >= 0 && artNr == FLastArtNr ? &C.Articles[FLastArtPos] : C.FindArticle(artNr);
   if (!found) {
-    ++CntStaffelnOhneArtikel;
+    ++C.CntStaffelnOhneArtikel;
     return;
   }
-  if (!AddStaffel(const_cast<TDnArticle&>(*found), e)) {
+  if (!C.AddStaffel(const_cast<TDnArticle&>(*found), e)) {
     ReportBadStaffel(source, lineNo, artNr,
                      QStringLiteral("mehr als %1 Staffeln").arg(TDnCatalog::kMaxStaffeln));
     return;
   }
-  ++CntStaffeln;
+  ++C.CntStaffeln;
 }
 
 namespace {
@@ -669,7 +675,7 @@ size_t QuickHash(QByteArrayView s) {
 
 }  // namespace
 
-TDnStr TDnCatalog::StaffelText(QByteArrayView kurz, QByteArrayView lang, TDnCodepage cp) {
+TDnStr TDnRecordParser::StaffelText(QByteArrayView kurz, QByteArrayView lang, TDnCodepage cp) {
   // Open addressing over a few slots; when all of them hold other texts, the first is replaced.
   constexpr size_t kSlots = 256, kProbes = 4;
   if (FStTexts.size() != kSlots) FStTexts.assign(kSlots, TStaffelTextSlot());
@@ -700,7 +706,7 @@ TDnStr TDnCatalog::StaffelText(QByteArrayView kurz, QByteArrayView lang, TDnCode
   QString l = same ? QString() : decode(lang);
   // Different bytes may still decode alike (broken UTF-8 becomes U+FFFD either way).
   const TDnStr text =
-      l.isEmpty() || l == k ? FPool.AddShared(k) : FPool.AddShared(k + QLatin1Char('\n') + l);
+      l.isEmpty() || l == k ? C.FPool.AddShared(k) : C.FPool.AddShared(k + QLatin1Char('\n') + l);
   slot.Hash = hash;
   slot.Bytes = same ? kurz.toByteArray() : kurz.toByteArray() + '\n' + lang.toByteArray();
   slot.Text = text;
@@ -746,8 +752,8 @@ bool Digits(QByteArrayView s, int maxDigits, int64_t* out) {
 
 }  // namespace
 
-bool TDnCatalog::ReadStaffelBytes(const char* line, qsizetype len, TDnCodepage cp,
-                                  TDnSourceInfo& src, int lineNo) {
+bool TDnRecordParser::ReadStaffelBytes(const char* line, qsizetype len, TDnCodepage cp,
+                                       TDnSourceInfo& src, int lineNo) {
   // Fields 1 to 16 (1-based), the separators found 16 bytes at a time; what follows the 16th
   // field is not read.
   QByteArrayView f[17];
@@ -814,9 +820,9 @@ bool TDnCatalog::ReadStaffelBytes(const char* line, qsizetype len, TDnCodepage c
   return true;
 }
 
-TDnArticle* TDnCatalog::TextArticle(QStringView artNr, QChar flag) {
+TDnArticle* TDnRecordParser::TextArticle(QStringView artNr, QChar flag) {
   if (flag == u'L') {
-    if (const TDnArticle* found = FindArticle(artNr)) {
+    if (const TDnArticle* found = C.FindArticle(artNr)) {
       TDnArticle& a = const_cast<TDnArticle&>(*found);
       a.HasDLines = false;
       a.DFirst = -1;
@@ -830,40 +836,58 @@ TDnArticle* TDnCatalog::TextArticle(QStringView artNr, QChar flag) {
   return a;
 }
 
-void TDnCatalog::AddDLine(TDnArticle& a, QStringView no, QStringView kz, QStringView key,
-                          QStringView text) {
+void TDnRecordParser::AddDLine(TDnArticle& a, QStringView no, QStringView kz, QStringView key,
+                               QStringView text) {
   QStringView n = TrimView(no), k = TrimView(kz);
   if (n.isEmpty() && k.isEmpty()) return;
   TDnDEntry e;
   e.No = IntOr(n, 0);
   e.Kz = k.isEmpty() ? u'F' : Upper(k[0]).unicode();
-  e.Key = FPool.Add(TrimView(key));
-  e.Text = FPool.Add(TrimRightView(text));
-  const int32_t idx = int32_t(FDStore.size());
-  FDStore.push_back(e);
+  e.Key = C.FPool.Add(TrimView(key));
+  e.Text = C.FPool.Add(TrimRightView(text));
+  const int32_t idx = int32_t(C.FDStore.size());
+  C.FDStore.push_back(e);
   if (a.DFirst >= 0) {
-    TDnDEntry& first = FDStore[size_t(a.DFirst)];
-    FDStore[size_t(first.Last)].Next = idx;
+    TDnDEntry& first = C.FDStore[size_t(a.DFirst)];
+    C.FDStore[size_t(first.Last)].Next = idx;
     first.Last = idx;
   } else {
     a.DFirst = idx;
-    FDStore.back().Last = idx;
+    C.FDStore.back().Last = idx;
   }
   a.HasDLines = true;
   a.LangDone = false;
 }
 
-void TDnCatalog::StartTextBlock(QHash<QString, std::vector<TDnLine>>& dict, QChar flag, QChar type,
-                                QStringView key) {
+void TDnRecordParser::StartTextBlock(QHash<QString, std::vector<TDnLine>>& dict, QChar flag,
+                                     QChar type, QStringView key) {
   const bool sameBlock = FLastTKey.size() == key.size() + 1 && FLastTKey[0] == type &&
                          QStringView(FLastTKey).sliced(1) == key;
   if (flag == u'L' || (flag == u'A' && !sameBlock)) dict.remove(key.toString());
   if (!sameBlock) FLastTKey = type + key.toString();
 }
 
-void TDnCatalog::AddTextLine(QHash<QString, std::vector<TDnLine>>& dict, QStringView key,
-                             int32_t no, QStringView text) {
+void TDnRecordParser::AddTextLine(QHash<QString, std::vector<TDnLine>>& dict, QStringView key,
+                                  int32_t no, QStringView text) {
   if (key.isEmpty()) return;
-  dict[key.toString()].push_back(TDnLine{no, FPool.Add(text)});
-  ++CntTextLines;
+  dict[key.toString()].push_back(TDnLine{no, C.FPool.Add(text)});
+  ++C.CntTextLines;
+}
+
+void TDnRecordParser::LogUnread() {
+  QList<QChar> letters = FUnknown.keys();
+  std::sort(letters.begin(), letters.end());
+  for (QChar c : letters)
+    C.Log << QStringLiteral("Satzart \"%1\" nicht ausgewertet (%2 S\u00E4tze)")
+                 .arg(QString(c), QString::number(FUnknown.value(c)));
+}
+
+void TDnRecordParser::LogInvalidTotals() {
+  static const char16_t* const kInvalidTotals[kInvalidFieldKinds] = {
+      u"ung\u00FCltige Preise", u"ung\u00FCltige UVP", u"ung\u00FCltige Rabatte",
+      u"ung\u00FCltige Preiseinheiten", u"ung\u00FCltige Preiskennzeichen"};
+  for (int i = 0; i < kInvalidFieldKinds; ++i)
+    if (FInvalid[i] > 20)
+      C.Log << QStringLiteral("\u2026 insgesamt %1 %2")
+                   .arg(QString::number(FInvalid[i]), QString::fromUtf16(kInvalidTotals[i]));
 }

@@ -1,0 +1,105 @@
+#pragma once
+// SPDX-License-Identifier: MIT
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QChar>
+#include <QHash>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <vector>
+
+#include "model/DnCatalog.h"
+#include "model/DnCodepage.h"
+
+/// Parses record lines into a catalog, and keeps what only reading needs: the fields of the
+/// line at hand, the article and text block read last, the step texts read last and the counts
+/// that the log sums up at the end. One lives as long as one load, not as long as the catalog.
+class TDnRecordParser {
+ public:
+  explicit TDnRecordParser(TDnCatalog& cat);
+
+  /// Parses one complete record line of an input of format \a fmt. \a lineNo, the line the
+  /// record starts on, only goes into log lines about its fields.
+  void ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo = 0);
+  /// Reads a Z record of the usual form straight from its bytes, without decoding the whole
+  /// line. False, with nothing changed, for one that ParseRecord must read (a delete, a field
+  /// outside ASCII where a number or code belongs, anything it would report).
+  bool ReadStaffelBytes(const char* line, qsizetype len, TDnCodepage cp, TDnSourceInfo& src,
+                        int lineNo);
+  /// Starts an input: the step texts of the last one are forgotten, its code page may differ.
+  void StartSource() { FStTexts.clear(); }
+  /// Forgets the article read last, for when articles move (deleted ones swept out).
+  void ForgetLastArticle() { FLastArtPos = -1; }
+  /// Appends to the catalog's log a line per record type left unread, with its count.
+  void LogUnread();
+  /// Appends to the catalog's log the totals of invalid fields of each kind that had more than
+  /// the ones reported one by one.
+  void LogInvalidTotals();
+
+ private:
+  class TFields;
+  /// The price fields whose invalid values the log reports, each kind with a count of its own.
+  enum class TInvalidField : uint8_t { Preis, UVP, Rabatt, Preiseinheit, Preiskennzeichen };
+  static constexpr int kInvalidFieldKinds = 5;
+  using TStaffelEntry = TDnCatalog::TStaffelEntry;
+
+  TDnArticle* ArticleFor(QStringView artNr, QChar flag);
+  void RememberArticle(QStringView artNr, qsizetype pos);
+  void RenameArticle(QStringView oldNr, QStringView newNr);
+  void ParseHeader(QStringView line, TDnSourceInfo& src);
+  TDnArticle* TextArticle(QStringView artNr, QChar flag);
+  void AddDLine(TDnArticle& a, QStringView no, QStringView kz, QStringView key, QStringView text);
+  void StartTextBlock(QHash<QString, std::vector<TDnLine>>& dict, QChar flag, QChar type,
+                      QStringView key);
+  void AddTextLine(QHash<QString, std::vector<TDnLine>>& dict, QStringView key, int32_t no,
+                   QStringView text);
+  /// Counts an invalid \a value of kind \a kind in article \a artNr, read from line \a lineNo
+  /// of input \a source; the first 20 of a kind get a log line of their own.
+  void ReportInvalid(TInvalidField kind, const QString& source, int lineNo, QStringView value,
+                     const QString& artNr);
+  /// The shared text of a step from the raw bytes of its short and long text.
+  TDnStr StaffelText(QByteArrayView kurz, QByteArrayView lang, TDnCodepage cp);
+  /// A quantity field as ParseQuantity reads it.
+  struct TQuantity {
+    bool Ok = false;
+    bool Fits = true;
+    uint8_t Dec = 0;
+    uint32_t Digits = 0;
+    double Value = 0;
+  };
+  static TQuantity Quantity(QStringView text);
+  /// Fills the quantities of \a e from the from and to quantity. False when one of them is not
+  /// a quantity of a step (\a badBis tells which).
+  static bool StaffelRange(const TQuantity& ab, const TQuantity& bis, TStaffelEntry* e,
+                           bool* badBis);
+  /// Fills the kind, sign, basis, price unit and value of \a e from fields already checked.
+  static void StaffelValues(uint32_t nr, int32_t kind, bool minus, int32_t basis, int unit,
+                            double value, TStaffelEntry* e);
+  /// Adds step \a e to the article \a artNr, or counts a step without article.
+  void ApplyStaffel(QStringView artNr, const TStaffelEntry& e, const QString& source, int lineNo);
+  /// Counts a Z record that is not understood; the first few get a line of their own.
+  void ReportBadStaffel(const QString& source, int lineNo, QStringView artNr,
+                        const QString& reason);
+
+  TDnCatalog& C;
+  std::vector<QStringView> FFields;  // reused by ParseRecord
+  QHash<QChar, int32_t> FUnknown;
+  QString FLastDArt;
+  QString FLastTKey;
+  // The article found last by ArticleFor: text lines and price records usually follow their
+  // article record, so this spares most index lookups. Cleared whenever an article leaves the
+  // index.
+  QString FLastArtNr;
+  qsizetype FLastArtPos = -1;
+  // The texts of the steps read last, by their raw bytes: a catalog's steps repeat a few
+  // texts. Emptied for each input, whose code page may differ.
+  struct TStaffelTextSlot {
+    size_t Hash = 0;
+    QByteArray Bytes;
+    TDnStr Text;
+  };
+  std::vector<TStaffelTextSlot> FStTexts;
+  int32_t FInvalid[kInvalidFieldKinds] = {};
+};
