@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <memory>
+#include <variant>
 
 #include "infra/DnError.h"
 
@@ -108,6 +109,7 @@ QString ReadStr(const TIniDoc& doc, const QString& section, const QString& key,
   return doc.Read(section, key, &v) ? v : def;
 }
 
+// Sections of the settings file.
 const QString kGeneral = QStringLiteral("Allgemein");
 const QString kTable = QStringLiteral("Tabelle");
 const QString kWindow = QStringLiteral("Hauptfenster");
@@ -116,6 +118,44 @@ const QString kCsv = QStringLiteral("CSV");
 const QString kRecent = QStringLiteral("Zuletzt");
 // Separates the files of one set in a value: a character that no Windows path can hold.
 constexpr char16_t kFileSep = u'|';
+
+/// One value of the settings file: its section, its key and the field that holds it. The
+/// field's default is the one TAppSettings starts with; the file lists the keys in this order.
+struct TSettingKey {
+  const QString& Section;
+  const char16_t* Key;
+  std::variant<QString TAppSettings::*, bool TAppSettings::*, int32_t TAppSettings::*> Field;
+};
+
+const TSettingKey kSettingKeys[] = {
+    {kGeneral, u"LetzterOrdner", &TAppSettings::LastDir},
+    {kGeneral, u"LetzterExportOrdner", &TAppSettings::LastExportDir},
+    {kGeneral, u"ZugehoerigeDateien", &TAppSettings::LoadRelated},
+    {kGeneral, u"LangtextDurchsuchen", &TAppSettings::SearchLangtext},
+    {kTable, u"Spalten", &TAppSettings::GridCols},
+    {kWindow, u"X", &TAppSettings::WinX},
+    {kWindow, u"Y", &TAppSettings::WinY},
+    {kWindow, u"Breite", &TAppSettings::WinWidth},
+    {kWindow, u"Hoehe", &TAppSettings::WinHeight},
+    {kWindow, u"Maximiert", &TAppSettings::WinMaximized},
+    {kWindow, u"DetailHoehe", &TAppSettings::DetailHeight},
+    {kWindow, u"Spaltenbreiten", &TAppSettings::ColWidths},
+    {kCsv, u"Spalten", &TAppSettings::CsvCols},
+    {kCsv, u"Trennzeichen", &TAppSettings::CsvDelimiter},
+    {kCsv, u"DezimalKomma", &TAppSettings::CsvDecimalComma},
+    {kCsv, u"Zeichensatz", &TAppSettings::CsvEncoding},
+    {kCsv, u"Langtext", &TAppSettings::CsvLangMode},
+    {kCsv, u"Kopfzeile", &TAppSettings::CsvHeader},
+    {kCsv, u"PreisJeEinheit", &TAppSettings::CsvPerUnit},
+    {kCsv, u"Dateiformat", &TAppSettings::ExportFormat},
+};
+
+template <typename... F>
+struct TOverload : F... {
+  using F::operator()...;
+};
+template <typename... F>
+TOverload(F...) -> TOverload<F...>;
 
 QString RecentKey(int i) { return QStringLiteral("Datei%1").arg(i + 1); }
 
@@ -140,26 +180,15 @@ void TAppSettings::Load() {
   if (!f.exists() || !f.open(QIODevice::ReadOnly)) return;
   const TIniDoc doc(f.readAll());
   const TAppSettings d;  // defaults for missing or damaged values
-  LastDir = ReadStr(doc, kGeneral, QStringLiteral("LetzterOrdner"), QString());
-  LastExportDir = ReadStr(doc, kGeneral, QStringLiteral("LetzterExportOrdner"), QString());
-  LoadRelated = ReadBool(doc, kGeneral, QStringLiteral("ZugehoerigeDateien"), true);
-  SearchLangtext = ReadBool(doc, kGeneral, QStringLiteral("LangtextDurchsuchen"), false);
-  GridCols = ReadStr(doc, kTable, QStringLiteral("Spalten"), QString());
-  WinX = ReadInt(doc, kWindow, QStringLiteral("X"), 0);
-  WinY = ReadInt(doc, kWindow, QStringLiteral("Y"), 0);
-  WinWidth = ReadInt(doc, kWindow, QStringLiteral("Breite"), 0);
-  WinHeight = ReadInt(doc, kWindow, QStringLiteral("Hoehe"), 0);
-  WinMaximized = ReadBool(doc, kWindow, QStringLiteral("Maximiert"), false);
-  DetailHeight = ReadInt(doc, kWindow, QStringLiteral("DetailHoehe"), 0);
-  ColWidths = ReadStr(doc, kWindow, QStringLiteral("Spaltenbreiten"), QString());
-  CsvCols = ReadStr(doc, kCsv, QStringLiteral("Spalten"), QString());
-  CsvDelimiter = ReadInt(doc, kCsv, QStringLiteral("Trennzeichen"), 0);
-  CsvDecimalComma = ReadBool(doc, kCsv, QStringLiteral("DezimalKomma"), true);
-  CsvEncoding = ReadInt(doc, kCsv, QStringLiteral("Zeichensatz"), 0);
-  CsvLangMode = ReadInt(doc, kCsv, QStringLiteral("Langtext"), 0);
-  CsvHeader = ReadBool(doc, kCsv, QStringLiteral("Kopfzeile"), true);
-  CsvPerUnit = ReadBool(doc, kCsv, QStringLiteral("PreisJeEinheit"), false);
-  ExportFormat = ReadInt(doc, kCsv, QStringLiteral("Dateiformat"), 0);
+  for (const TSettingKey& k : kSettingKeys) {
+    const QString key = QString::fromUtf16(k.Key);
+    std::visit(TOverload{
+                   [&](QString TAppSettings::*f) { this->*f = ReadStr(doc, k.Section, key, d.*f); },
+                   [&](bool TAppSettings::*f) { this->*f = ReadBool(doc, k.Section, key, d.*f); },
+                   [&](int32_t TAppSettings::*f) { this->*f = ReadInt(doc, k.Section, key, d.*f); },
+               },
+               k.Field);
+  }
   RecentFiles.clear();
   for (int i = 0; i < kMaxRecent; ++i) {
     const QString v = ReadStr(doc, kRecent, RecentKey(i), QString());
@@ -175,28 +204,18 @@ void TAppSettings::Save() const {
     if (f.exists() && f.open(QIODevice::ReadOnly)) old = f.readAll();
   }
   TIniDoc doc(old);
-  auto b = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
-  auto n = [](int32_t v) { return QString::number(v); };
-  doc.Write(kGeneral, QStringLiteral("LetzterOrdner"), LastDir);
-  doc.Write(kGeneral, QStringLiteral("LetzterExportOrdner"), LastExportDir);
-  doc.Write(kGeneral, QStringLiteral("ZugehoerigeDateien"), b(LoadRelated));
-  doc.Write(kGeneral, QStringLiteral("LangtextDurchsuchen"), b(SearchLangtext));
-  doc.Write(kTable, QStringLiteral("Spalten"), GridCols);
-  doc.Write(kWindow, QStringLiteral("X"), n(WinX));
-  doc.Write(kWindow, QStringLiteral("Y"), n(WinY));
-  doc.Write(kWindow, QStringLiteral("Breite"), n(WinWidth));
-  doc.Write(kWindow, QStringLiteral("Hoehe"), n(WinHeight));
-  doc.Write(kWindow, QStringLiteral("Maximiert"), b(WinMaximized));
-  doc.Write(kWindow, QStringLiteral("DetailHoehe"), n(DetailHeight));
-  doc.Write(kWindow, QStringLiteral("Spaltenbreiten"), ColWidths);
-  doc.Write(kCsv, QStringLiteral("Spalten"), CsvCols);
-  doc.Write(kCsv, QStringLiteral("Trennzeichen"), n(CsvDelimiter));
-  doc.Write(kCsv, QStringLiteral("DezimalKomma"), b(CsvDecimalComma));
-  doc.Write(kCsv, QStringLiteral("Zeichensatz"), n(CsvEncoding));
-  doc.Write(kCsv, QStringLiteral("Langtext"), n(CsvLangMode));
-  doc.Write(kCsv, QStringLiteral("Kopfzeile"), b(CsvHeader));
-  doc.Write(kCsv, QStringLiteral("PreisJeEinheit"), b(CsvPerUnit));
-  doc.Write(kCsv, QStringLiteral("Dateiformat"), n(ExportFormat));
+  for (const TSettingKey& k : kSettingKeys) {
+    const QString key = QString::fromUtf16(k.Key);
+    std::visit(
+        TOverload{
+            [&](QString TAppSettings::*f) { doc.Write(k.Section, key, this->*f); },
+            [&](bool TAppSettings::*f) {
+              doc.Write(k.Section, key, this->*f ? QStringLiteral("1") : QStringLiteral("0"));
+            },
+            [&](int32_t TAppSettings::*f) { doc.Write(k.Section, key, QString::number(this->*f)); },
+        },
+        k.Field);
+  }
   // A file without recent files gets no such section; entries no longer used are emptied.
   for (int i = 0; i < kMaxRecent; ++i) {
     QString stale;
