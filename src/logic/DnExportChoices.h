@@ -33,7 +33,8 @@ using TDnChoices = std::array<TDnChoice<T>, N>;
 extern const TDnChoices<TExportFormat, 2> kDnFormatChoices;
 /// CSV delimiter: semicolon, comma, tab.
 extern const TDnChoices<char16_t, 3> kDnDelimiterChoices;
-/// Decimal sign of prices in CSV, as TCsvOptions::DecimalComma: comma, point.
+/// Decimal sign of prices in CSV, as TCsvOptions::DecimalComma: comma, point. The settings keep
+/// the flag itself rather than the entry.
 extern const TDnChoices<bool, 2> kDnDecimalChoices;
 /// Character set of CSV: utf8bom, utf8, win1252.
 extern const TDnChoices<TCsvEncoding, 3> kDnEncodingChoices;

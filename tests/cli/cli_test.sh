@@ -139,6 +139,17 @@ grep -qF $'0331110;17.43\r' "$tmp/a.csv" || fail "CSV-Zeile von 0331110"
 run 0 export "$ex/dn5.zip" -o "$tmp/s.csv" --columns ArtNr,Staffelpreise,ZuAbschlag --per-unit
 grep -qF $'0111015;ab 500 m: 0,685 · ab 1000 m: 0,649;\r' "$tmp/s.csv" || fail "CSV-Staffelpreise"
 grep -qF $'0113110;;−5,00 % auf Listenpreis ab 100 Stück\r' "$tmp/s.csv" || fail "CSV-Zu-/Abschläge"
+# values after "=", and "--" before file names that start with "-"
+run 0 export "$ex/dn5.zip" --output="$tmp/gleich" --format=csv --columns=ArtNr,EK --decimal=point
+expect_out_is "32 Artikel wurden exportiert:" "$tmp/gleich.csv"
+grep -qF $'0331110;17.43\r' "$tmp/gleich.csv" || fail "CSV mit --option=wert"
+cp "$ex/dn5/DATANORM.001" "$tmp/-katalog.001"
+pushd "$tmp" >/dev/null || exit 1
+run 0 info -- -katalog.001
+expect_out "DATANORM 5  ·  Kelmora Installationsbedarf GmbH & Co. KG  ·  Stand 03.02.2025"
+run 2 info -katalog.001
+expect_err_is "tessaro-cli: Unbekannte Option „-katalog.001“." "Hilfe: tessaro-cli --help"
+popd >/dev/null || exit 1
 run 2 export "$ex/dn5.zip" -o "$tmp/b.csv" --columns ArtNr,Unsinn
 expect_err "Unbekannte Spalte „Unsinn“. Gültige Spalten: ArtNr, Kurztext1"
 run 3 export "$ex/dn5.zip" -o "$tmp/kaputt.zip/x.csv"

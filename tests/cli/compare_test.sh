@@ -87,6 +87,12 @@ grep -qF "1030210" "$tmp/preise.csv" && fail "CSV: Textänderung trotz --only pr
 # only the chosen fields get columns: the discount group changed with a price, but is no price
 head -1 "$tmp/preise.csv" | grep -qF "Rabattgruppe" && fail "CSV: Rabattgruppe trotz --only price"
 
+# "--output=" like -o; without a terminal no progress line
+run 0 compare "$old" "$new" --output="$tmp/gleich" --format=csv
+expect_out "geänderte, neue oder entfernte Artikel wurden exportiert:"
+expect_out "$tmp/gleich.csv"
+[[ -s $tmp/err ]] && fail "compare -o schrieb ohne Terminal auf stderr: $(cat "$tmp/err")"
+
 # XLSX read back: sheet, frozen header, filter, numbers as numbers, percentages as percent
 if "$python" -c 'import openpyxl' 2>/dev/null; then
   run 0 compare --related "$old" "$new" -o "$tmp/vergleich.xlsx"
