@@ -78,7 +78,7 @@ const TCliOption& CliOption(TCliOpt id);
 /// An option as one command takes it, with its line in the help.
 struct TCliOptionRow {
   TCliOpt Id;
-  /// The description beside the option in the command's part of the help, lines separated by
+  /// The description beside the option in the command's section of the help, lines separated by
   /// "\n", "%1" the default word of a choice; empty when the command's usage lines show it.
   QStringView Help;
 };
@@ -105,12 +105,12 @@ struct TCliArgs {
 struct TCliCommand {
   QStringView Name = {};
   std::span<const TCliUsage> Usage = {};  ///< what it does, as the help's list of commands says it
-  /// The options it takes besides the general ones, in the order of its part of the help.
+  /// The options it takes besides the general ones, in the order of its section of the help.
   std::span<const TCliOptionRow> Options = {};
   /// Options it takes that the help describes elsewhere (with export or the general options)
-  /// and names in the heading of its part.
+  /// and names in the heading of its section.
   std::span<const TCliOpt> Borrowed = {};
-  /// The heading of a part of the help of its own, after the exit codes; empty for a command
+  /// The heading of a section of the help of its own, after the exit codes; empty for a command
   /// in the main list.
   QStringView Section = {};
   /// The message for an option it does not take, "%1" the argument.

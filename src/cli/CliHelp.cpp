@@ -73,7 +73,7 @@ bool HasOptionRows(const TCliCommand& c) {
 
 /// "Optionen für export:" and the rows of the options of \a c; the heading names the options
 /// described elsewhere.
-QString OptionsPart(const TCliCommand& c) {
+QString OptionsSection(const TCliCommand& c) {
   QString heading = QStringLiteral("Optionen f\u00FCr ") + c.Name.toString();
   if (!c.Borrowed.empty()) {
     QStringList names;
@@ -82,10 +82,10 @@ QString OptionsPart(const TCliCommand& c) {
     heading += QStringLiteral(" (dazu ") + names.join(QStringLiteral(", ")) +
                QStringLiteral(" und ") + last + QStringLiteral(" wie bei export)");
   }
-  QString part = Wrap(heading + u':', kHelpWidth) + u'\n';
+  QString section = Wrap(heading + u':', kHelpWidth) + u'\n';
   for (const TCliOptionRow& r : c.Options)
-    if (!r.Help.isEmpty()) part += OptionRow(r);
-  return part;
+    if (!r.Help.isEmpty()) section += OptionRow(r);
+  return section;
 }
 
 QString UsageRows(const TCliCommand& c) {
@@ -111,7 +111,7 @@ QString CliHelpText() {
   // The reader takes "--" itself; it is no option of any command.
   help += Row(QStringLiteral("--"), u"was folgt, sind Dateien (auch mit - am Anfang)");
   for (const TCliCommand& c : kCliCommands)
-    if (c.Section.isEmpty() && HasOptionRows(c)) help += u'\n' + OptionsPart(c);
+    if (c.Section.isEmpty() && HasOptionRows(c)) help += u'\n' + OptionsSection(c);
   help += QStringLiteral(
       "\n"
       "Exit-Codes: 0 Erfolg, 1 Datei nicht lesbar, 2 falscher Aufruf, 3 Datei nicht schreibbar,\n"
@@ -119,7 +119,7 @@ QString CliHelpText() {
   for (const TCliCommand& c : kCliCommands) {
     if (c.Section.isEmpty()) continue;
     help += u'\n' + c.Section.toString() + QStringLiteral(":\n") + UsageRows(c);
-    if (HasOptionRows(c)) help += u'\n' + OptionsPart(c);
+    if (HasOptionRows(c)) help += u'\n' + OptionsSection(c);
   }
   return help;
 }
