@@ -18,6 +18,7 @@
 
 #include "infra/DnError.h"
 #include "logic/DnCommands.h"
+#include "logic/DnExportChoices.h"
 #include "logic/uSettings.h"
 
 namespace {
@@ -123,27 +124,15 @@ TfrmExport::TfrmExport(QWidget* owner) : QDialog(owner) {
   options->setGeometry(392, 12, 310, 480);
   AddLabel(options, QStringLiteral("Format"), 0, 0, 300, 20, true);
   AddLabel(options, QStringLiteral("Dateiformat"), 0, 30, 300, 20);
-  cbFormat = AddCombo(
-      options, "cbFormat",
-      {QStringLiteral("Excel-Arbeitsmappe (.xlsx)"), QStringLiteral("CSV-Datei (.csv)")}, 50);
+  cbFormat = AddCombo(options, "cbFormat", ChoiceLabels(kDnFormatChoices), 50);
   AddLabel(options, QStringLiteral("Trennzeichen (nur CSV)"), 0, 88, 300, 20);
-  cbDelim = AddCombo(options, "cbDelim",
-                     {QStringLiteral("Semikolon ;  (Excel, deutsch)"), QStringLiteral("Komma ,"),
-                      QStringLiteral("Tabulator")},
-                     108);
+  cbDelim = AddCombo(options, "cbDelim", ChoiceLabels(kDnDelimiterChoices), 108);
   AddLabel(options, QStringLiteral("Dezimaltrennzeichen bei Preisen (nur CSV)"), 0, 146, 300, 20);
-  cbDecimal = AddCombo(options, "cbDecimal",
-                       {QStringLiteral("Komma  (12,50)"), QStringLiteral("Punkt  (12.50)")}, 166);
+  cbDecimal = AddCombo(options, "cbDecimal", ChoiceLabels(kDnDecimalChoices), 166);
   AddLabel(options, QStringLiteral("Zeichensatz (nur CSV)"), 0, 204, 300, 20);
-  cbEncoding = AddCombo(options, "cbEncoding",
-                        {QStringLiteral("UTF-8 mit BOM (empfohlen für Excel)"),
-                         QStringLiteral("UTF-8 ohne BOM"), QStringLiteral("Windows-1252 (ANSI)")},
-                        224);
+  cbEncoding = AddCombo(options, "cbEncoding", ChoiceLabels(kDnEncodingChoices), 224);
   AddLabel(options, QStringLiteral("Langtext"), 0, 262, 300, 20);
-  cbLang = AddCombo(options, "cbLang",
-                    {QStringLiteral("in einer Zeile (Silbentrennung aufgelöst)"),
-                     QStringLiteral("mit Zeilenumbrüchen (wie im Katalog)")},
-                    282);
+  cbLang = AddCombo(options, "cbLang", ChoiceLabels(kDnLangModeChoices), 282);
   chkHeader = AddCheck(options, "chkHeader", QStringLiteral("Kopfzeile mit Spaltennamen"), 328);
   chkPerUnit =
       AddCheck(options, "chkPerUnit", QStringLiteral("Preise auf 1 Mengeneinheit umrechnen"), 356);
@@ -227,7 +216,7 @@ void TfrmExport::FillColumnList(const std::vector<TDnCol>& order, TDnCols checke
 }
 
 void TfrmExport::UpdateCsvControls() {
-  const bool csv = cbFormat->currentIndex() == int(TExportFormat::efCsv);
+  const bool csv = ValueOfEntry(kDnFormatChoices, cbFormat->currentIndex()) == TExportFormat::efCsv;
   cbDelim->setEnabled(csv);
   cbDecimal->setEnabled(csv);
   cbEncoding->setEnabled(csv);

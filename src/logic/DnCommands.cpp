@@ -10,6 +10,7 @@
 
 #include "infra/DnError.h"
 #include "logic/DnBrowser.h"
+#include "logic/DnExportChoices.h"
 #include "logic/DnLoad.h"
 #include "model/DnCatalog.h"
 #include "model/DnReader.h"
@@ -68,9 +69,9 @@ QString StartHelpText() {
 
 TDnExportEntries ExportEntriesFromSettings(const TAppSettings& s) {
   TDnExportEntries e;
-  e.Format = s.ExportFormat == 1 ? 1 : 0;
+  e.Format = ChoiceOfEntry(kDnFormatChoices, s.ExportFormat) ? s.ExportFormat : 0;
   e.Delimiter = s.CsvDelimiter;
-  e.Decimal = s.CsvDecimalComma ? 0 : 1;
+  e.Decimal = EntryOfValue(kDnDecimalChoices, s.CsvDecimalComma);
   e.Encoding = s.CsvEncoding;
   e.LangMode = s.CsvLangMode;
   return e;
@@ -78,36 +79,15 @@ TDnExportEntries ExportEntriesFromSettings(const TAppSettings& s) {
 
 void ApplyExportEntries(const TDnExportEntries& e, TCsvOptions* opt) {
   // Every box falls back on its first entry.
-  opt->FileFormat = e.Format == 1 ? TExportFormat::efCsv : TExportFormat::efXlsx;
-  switch (e.Delimiter) {
-    case 1:
-      opt->Delimiter = u',';
-      break;
-    case 2:
-      opt->Delimiter = u'\t';
-      break;
-    default:
-      opt->Delimiter = u';';
-  }
-  opt->DecimalComma = e.Decimal != 1;
-  opt->Encoding = e.Encoding >= 0 && e.Encoding <= int(TCsvEncoding::ceWin1252)
-                      ? TCsvEncoding(e.Encoding)
-                      : TCsvEncoding::ceUtf8Bom;
-  opt->LangMode = e.LangMode == int(TLangtextMode::lmLineBreaks) ? TLangtextMode::lmLineBreaks
-                                                                 : TLangtextMode::lmJoin;
+  opt->FileFormat = ValueOfEntry(kDnFormatChoices, e.Format);
+  opt->Delimiter = ValueOfEntry(kDnDelimiterChoices, e.Delimiter);
+  opt->DecimalComma = ValueOfEntry(kDnDecimalChoices, e.Decimal);
+  opt->Encoding = ValueOfEntry(kDnEncodingChoices, e.Encoding);
+  opt->LangMode = ValueOfEntry(kDnLangModeChoices, e.LangMode);
 }
 
 int DelimiterEntry(QChar delimiter) {
-  switch (delimiter.unicode()) {
-    case u';':
-      return 0;
-    case u',':
-      return 1;
-    case u'\t':
-      return 2;
-    default:
-      return -1;
-  }
+  return EntryOfValue(kDnDelimiterChoices, delimiter.unicode());
 }
 
 TCsvOptions ExportOptionsFromSettings(const TAppSettings& s) {
@@ -124,11 +104,11 @@ void StoreExportOptions(const TCsvOptions& opt, TAppSettings* s,
   s->CsvCols = ColumnKeys(opt.Cols);
   s->CsvDelimiter = delimiterEntry ? *delimiterEntry : DelimiterEntry(opt.Delimiter);
   s->CsvDecimalComma = opt.DecimalComma;
-  s->CsvEncoding = int(opt.Encoding);
-  s->CsvLangMode = int(opt.LangMode);
+  s->CsvEncoding = EntryOfValue(kDnEncodingChoices, opt.Encoding);
+  s->CsvLangMode = EntryOfValue(kDnLangModeChoices, opt.LangMode);
   s->CsvHeader = opt.Header;
   s->CsvPerUnit = opt.PricePerUnit;
-  s->ExportFormat = int(opt.FileFormat);
+  s->ExportFormat = EntryOfValue(kDnFormatChoices, opt.FileFormat);
 }
 
 // --- columns, articles and the target ------------------------------------------------------------
@@ -262,6 +242,12 @@ QString ExportSizeNote(TExportFormat fmt, qsizetype count, bool header) {
 QString ExportProgressText(qint64 done, qint64 total) {
   const QLocale de(QLocale::German);
   return QStringLiteral("Exportiere %1 von %2 Artikeln \u2026")
+      .arg(de.toString(done), de.toString(total));
+}
+
+QString ChangeExportProgressText(qint64 done, qint64 total) {
+  const QLocale de(QLocale::German);
+  return QStringLiteral("Exportiere %1 von %2 \u00C4nderungen \u2026")
       .arg(de.toString(done), de.toString(total));
 }
 

@@ -44,15 +44,16 @@ QString StartHelpText();
 
 // --- export options and the settings -----------------------------------------------------------
 
-/// The export dialog's boxes as entry numbers, in the order the boxes list their entries. The
-/// settings keep these numbers. A number outside its box (a box without selection, -1, or a
-/// hand-edited file) selects no entry and stands for the box's first entry.
+/// The export dialog's boxes as entry numbers (the Entry of the choice tables in
+/// logic/DnExportChoices.h). The settings keep these numbers. A number outside its box (a box
+/// without selection, -1, or a hand-edited file) selects no entry and stands for the box's first
+/// entry.
 struct TDnExportEntries {
-  int Format = 0;     ///< XLSX, CSV
-  int Delimiter = 0;  ///< ";", ",", tab
-  int Decimal = 0;    ///< comma, point
-  int Encoding = 0;   ///< UTF-8 with BOM, UTF-8, Windows-1252 (the order of TCsvEncoding)
-  int LangMode = 0;   ///< joined, with line breaks (the order of TLangtextMode)
+  int Format = 0;     ///< kDnFormatChoices
+  int Delimiter = 0;  ///< kDnDelimiterChoices
+  int Decimal = 0;    ///< kDnDecimalChoices
+  int Encoding = 0;   ///< kDnEncodingChoices
+  int LangMode = 0;   ///< kDnLangModeChoices
 };
 
 /// The entries for the choices kept in \a s. The format is CSV only for a stored 1, the decimal
@@ -148,6 +149,8 @@ TDnExportResult ExportToFile(TDnBrowser& b, const QString& fileName, const TCsvO
 QString ExportSizeNote(TExportFormat fmt, qsizetype count, bool header);
 /// "Exportiere %1 von %2 Artikeln …" with both numbers grouped in thousands.
 QString ExportProgressText(qint64 done, qint64 total);
+/// "Exportiere %1 von %2 Änderungen …", the same for the rows of a change table.
+QString ChangeExportProgressText(qint64 done, qint64 total);
 /// "%1 Artikel wurden exportiert:" and \a fileName on the next line.
 QString ExportDoneText(qsizetype count, const QString& fileName);
 /// "Die Datei konnte nicht geschrieben werden:" and \a err on the next line.

@@ -7,11 +7,9 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <memory>
 
 #include "export/DnNumbers.h"
-#include "infra/DnError.h"
 #include "logic/DnDetailTexts.h"
 #include "model/DnCatalog.h"
 
@@ -93,16 +91,6 @@ TDnNumFmt CmpTableFormat(const TCsvOptions& opt) {
 }
 
 }  // namespace
-
-QString ExportComparison(const TDnComparison& cmp, const std::vector<const TDnCmpRow*>& rows,
-                         const QString& fileName, const TCsvOptions& opt, uint32_t fields) {
-  try {
-    WriteTable(CmpChangeTable(cmp, rows, CmpTableFormat(opt), fields), fileName, opt);
-  } catch (...) {
-    return DnErrorText(std::current_exception());
-  }
-  return QString();
-}
 
 TDnExportJob ComparisonExportJob(const TDnComparison& cmp, std::vector<const TDnCmpRow*> rows,
                                  const QString& fileName, const TCsvOptions& opt, uint32_t fields) {

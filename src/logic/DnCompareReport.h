@@ -20,12 +20,6 @@ std::vector<const TDnCmpRow*> SelectCmpRows(const TDnComparison& cmp, const TDnC
 /// the table.
 TDnTable CmpChangeTable(const TDnComparison& cmp, const std::vector<const TDnCmpRow*>& rows,
                         const TDnNumFmt& fmt, uint32_t fields = 0xFFFFFFFFu);
-/// Writes CmpChangeTable of \a rows and \a fields to \a fileName with \a opt (format, header,
-/// CSV settings; the columns are the table's). Never throws: returns the German reason of a
-/// failure, or "".
-QString ExportComparison(const TDnComparison& cmp, const std::vector<const TDnCmpRow*>& rows,
-                         const QString& fileName, const TCsvOptions& opt,
-                         uint32_t fields = 0xFFFFFFFFu);
 /// The export job that writes CmpChangeTable of \a rows and \a fields to \a fileName with
 /// \a opt, with progress and cancel. \a cmp and its catalogs must stay as they are while it
 /// runs; \a rows are copied.

@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "TestCatalog.h"
+#include "TestOptions.h"
 #include "app/uExportForm.h"
 #include "export/DnExport.h"
 #include "infra/DnError.h"
@@ -35,8 +37,6 @@ namespace {
 
 using enum TDnCol;
 using TCols = std::vector<TDnCol>;
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 /// The columns with data of an ordinary catalog: prices, long texts, discounts, goods groups.
 constexpr TDnCols kWithData{dcArtNr,      dcKurztext1, dcKurztext2, dcKurztext,    dcLangtext,
@@ -159,17 +159,6 @@ TRun RunExecute(TModalSteps& steps, const QString& filterInfo = QString(),
   return r;
 }
 
-void ExpectOptions(const TCsvOptions& got, const TCsvOptions& want) {
-  EXPECT_EQ(int(got.FileFormat), int(want.FileFormat));
-  EXPECT_EQ(got.Cols, want.Cols);
-  EXPECT_EQ(got.Delimiter.unicode(), want.Delimiter.unicode());
-  EXPECT_EQ(got.DecimalComma, want.DecimalComma);
-  EXPECT_EQ(got.Header, want.Header);
-  EXPECT_EQ(int(got.LangMode), int(want.LangMode));
-  EXPECT_EQ(int(got.Encoding), int(want.Encoding));
-  EXPECT_EQ(got.PricePerUnit, want.PricePerUnit);
-}
-
 QByteArray FileBytes(const QString& name) {
   QFile f(name);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -222,6 +211,27 @@ TEST_F(ExportFormTest, FirstUseChecksColumnsWithDataExceptKurztextInOrdinalOrder
     SCOPED_TRACE(row);
     EXPECT_EQ(item->text(), kWithData.Has(c) ? LongName(c) : LongName(c) + U("   (keine Daten)"));
     EXPECT_TRUE(item->flags() & Qt::ItemIsUserCheckable);
+  }
+}
+
+TEST_F(ExportFormTest, BoxesListTheChoicesInStoredOrder) {
+  auto dlg = Prepared();
+  const struct {
+    const QComboBox* Box;
+    std::vector<const char*> Items;  // entry 0, 1, …, as the settings number them
+  } boxes[] = {
+      {dlg->cbFormat, {"Excel-Arbeitsmappe (.xlsx)", "CSV-Datei (.csv)"}},
+      {dlg->cbDelim, {"Semikolon ;  (Excel, deutsch)", "Komma ,", "Tabulator"}},
+      {dlg->cbDecimal, {"Komma  (12,50)", "Punkt  (12.50)"}},
+      {dlg->cbEncoding,
+       {"UTF-8 mit BOM (empfohlen für Excel)", "UTF-8 ohne BOM", "Windows-1252 (ANSI)"}},
+      {dlg->cbLang,
+       {"in einer Zeile (Silbentrennung aufgelöst)", "mit Zeilenumbrüchen (wie im Katalog)"}},
+  };
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.Box->objectName().toStdString());
+    ASSERT_EQ(b.Box->count(), int(b.Items.size()));
+    for (int i = 0; i < b.Box->count(); ++i) EXPECT_EQ(b.Box->itemText(i), U(b.Items[size_t(i)]));
   }
 }
 

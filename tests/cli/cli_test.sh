@@ -1,34 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end checks of tessaro-cli on the example catalogs: output, exit codes, messages.
 # Usage: TESSARO_CLI=path/to/tessaro-cli TESSARO_VERSION=x.y.z cli_test.sh PROJECT_ROOT
-set -uo pipefail
+source "$(dirname "$0")/cli_common.sh"
 root=$1
-cli=${TESSARO_CLI:?}
 version=${TESSARO_VERSION:?}
 ex=$root/examples
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-
-fail() {
-  echo "FEHLER: $*" >&2
-  failures=$((failures + 1))
-}
-
-# run EXPECTED_RC CMD... : stdout in $tmp/out, stderr in $tmp/err
-run() {
-  local expected=$1
-  shift
-  "$cli" "$@" >"$tmp/out" 2>"$tmp/err"
-  local rc=$?
-  [[ $rc == "$expected" ]] || fail "'$*' endete mit $rc statt $expected: $(cat "$tmp/err")"
-}
-
-expect_out() { grep -qF -- "$1" "$tmp/out" || fail "Ausgabe enthält nicht: $1"; }
-expect_err() { grep -qF -- "$1" "$tmp/err" || fail "Fehlerausgabe enthält nicht: $1"; }
-# the whole stdout or stderr, each argument one line
-expect_out_is() { [[ $(cat "$tmp/out") == "$(printf '%s\n' "$@")" ]] || fail "Ausgabe ist nicht: $*"; }
-expect_err_is() { [[ $(cat "$tmp/err") == "$(printf '%s\n' "$@")" ]] || fail "Fehlerausgabe ist nicht: $*"; }
 
 # help and usage errors
 run 0 --help
@@ -163,14 +139,21 @@ grep -qF $'0331110;17.43\r' "$tmp/a.csv" || fail "CSV-Zeile von 0331110"
 run 0 export "$ex/dn5.zip" -o "$tmp/s.csv" --columns ArtNr,Staffelpreise,ZuAbschlag --per-unit
 grep -qF $'0111015;ab 500 m: 0,685 · ab 1000 m: 0,649;\r' "$tmp/s.csv" || fail "CSV-Staffelpreise"
 grep -qF $'0113110;;−5,00 % auf Listenpreis ab 100 Stück\r' "$tmp/s.csv" || fail "CSV-Zu-/Abschläge"
+# values after "=", and "--" before file names that start with "-"
+run 0 export "$ex/dn5.zip" --output="$tmp/gleich" --format=csv --columns=ArtNr,EK --decimal=point
+expect_out_is "32 Artikel wurden exportiert:" "$tmp/gleich.csv"
+grep -qF $'0331110;17.43\r' "$tmp/gleich.csv" || fail "CSV mit --option=wert"
+cp "$ex/dn5/DATANORM.001" "$tmp/-katalog.001"
+pushd "$tmp" >/dev/null || exit 1
+run 0 info -- -katalog.001
+expect_out "DATANORM 5  ·  Kelmora Installationsbedarf GmbH & Co. KG  ·  Stand 03.02.2025"
+run 2 info -katalog.001
+expect_err_is "tessaro-cli: Unbekannte Option „-katalog.001“." "Hilfe: tessaro-cli --help"
+popd >/dev/null || exit 1
 run 2 export "$ex/dn5.zip" -o "$tmp/b.csv" --columns ArtNr,Unsinn
 expect_err "Unbekannte Spalte „Unsinn“. Gültige Spalten: ArtNr, Kurztext1"
 run 3 export "$ex/dn5.zip" -o "$tmp/kaputt.zip/x.csv"
 expect_err_is "Die Datei konnte nicht geschrieben werden:" \
   "Die Datei „$tmp/kaputt.zip/x.csv“ kann nicht geschrieben werden: „$tmp/kaputt.zip“ ist kein Ordner."
 
-if ((failures > 0)); then
-  echo "$failures Prüfung(en) fehlgeschlagen" >&2
-  exit 1
-fi
-echo "Alle Kommandozeilen-Prüfungen bestanden."
+finish "Alle Kommandozeilen-Prüfungen bestanden."

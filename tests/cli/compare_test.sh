@@ -3,30 +3,12 @@
 # (examples/dn4-alt): summary, JSON, the change table as CSV and as XLSX (read back with
 # openpyxl), --only, and bad input.
 # Usage: TESSARO_CLI=path/to/tessaro-cli compare_test.sh PROJECT_ROOT
-set -uo pipefail
+source "$(dirname "$0")/cli_common.sh"
 root=$1
-cli=${TESSARO_CLI:?}
 ex=$root/examples
 old=$ex/dn4-alt/DATANORM.001
 new=$ex/dn4/DATANORM.001
 python=/usr/bin/python3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-
-fail() {
-  echo "FEHLER: $*" >&2
-  failures=$((failures + 1))
-}
-run() {
-  local expected=$1
-  shift
-  "$cli" "$@" >"$tmp/out" 2>"$tmp/err"
-  local rc=$?
-  [[ $rc == "$expected" ]] || fail "'$*' endete mit $rc statt $expected: $(cat "$tmp/err")"
-}
-expect_out() { grep -qF -- "$1" "$tmp/out" || fail "Ausgabe enthält nicht: $1"; }
-expect_err() { grep -qF -- "$1" "$tmp/err" || fail "Fehlerausgabe enthält nicht: $1"; }
 
 # the summary of the example: three new (two added, one renamed), three removed (one dropped,
 # one deleted in the newer delivery, the renamed one's old number)
@@ -105,6 +87,12 @@ grep -qF "1030210" "$tmp/preise.csv" && fail "CSV: Textänderung trotz --only pr
 # only the chosen fields get columns: the discount group changed with a price, but is no price
 head -1 "$tmp/preise.csv" | grep -qF "Rabattgruppe" && fail "CSV: Rabattgruppe trotz --only price"
 
+# "--output=" like -o; without a terminal no progress line
+run 0 compare "$old" "$new" --output="$tmp/gleich" --format=csv
+expect_out "geänderte, neue oder entfernte Artikel wurden exportiert:"
+expect_out "$tmp/gleich.csv"
+[[ -s $tmp/err ]] && fail "compare -o schrieb ohne Terminal auf stderr: $(cat "$tmp/err")"
+
 # XLSX read back: sheet, frozen header, filter, numbers as numbers, percentages as percent
 if "$python" -c 'import openpyxl' 2>/dev/null; then
   run 0 compare --related "$old" "$new" -o "$tmp/vergleich.xlsx"
@@ -135,8 +123,4 @@ else
   echo "übersprungen: XLSX-Prüfung ($python hat kein openpyxl)" >&2
 fi
 
-if ((failures > 0)); then
-  echo "$failures Prüfung(en) fehlgeschlagen" >&2
-  exit 1
-fi
-echo "Alle Vergleichs-Prüfungen bestanden."
+finish "Alle Vergleichs-Prüfungen bestanden."

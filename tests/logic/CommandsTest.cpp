@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TestCatalog.h"
+#include "TestOptions.h"
 #include "infra/DnError.h"
 #include "logic/DnBrowser.h"
 #include "logic/DnCommands.h"
@@ -191,17 +192,6 @@ TEST(CommandsTest, StartArgsSortOutHelpFilesAndMissingNames) {
 }
 
 // --- export options and the settings ------------------------------------------------------------
-
-void ExpectOptions(const TCsvOptions& got, const TCsvOptions& want) {
-  EXPECT_EQ(int(got.FileFormat), int(want.FileFormat));
-  EXPECT_EQ(got.Cols, want.Cols);
-  EXPECT_EQ(got.Delimiter.unicode(), want.Delimiter.unicode());
-  EXPECT_EQ(got.DecimalComma, want.DecimalComma);
-  EXPECT_EQ(got.Header, want.Header);
-  EXPECT_EQ(int(got.LangMode), int(want.LangMode));
-  EXPECT_EQ(int(got.Encoding), int(want.Encoding));
-  EXPECT_EQ(got.PricePerUnit, want.PricePerUnit);
-}
 
 struct TStoreCase {
   TCsvOptions Opt;
@@ -581,6 +571,8 @@ TEST(CommandsTest, ExportSizeNoteTellsOfSheetsAndOfRowsExcelDoesNotOpen) {
   }
   EXPECT_EQ(ExportProgressText(1024, 1100000),
             QStringLiteral("Exportiere 1.024 von 1.100.000 Artikeln \u2026"));
+  EXPECT_EQ(ChangeExportProgressText(0, 2500),
+            QStringLiteral("Exportiere 0 von 2.500 \u00C4nderungen \u2026"));
 }
 
 }  // namespace
