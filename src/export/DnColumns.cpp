@@ -87,7 +87,7 @@ QString DiscountText(const std::vector<TDnRabatt>& list, const TDnNumFmt& fmt) {
 
 const QString kStepSep = QStringLiteral(" \u00B7 ");
 
-/// A step's value converted from its own price unit to the article's, or to 1 per unit.
+/// A Staffel's value converted from its own price unit to the article's, or to 1 per unit.
 double StepPrice(const TDnStaffel& s, int articlePE, bool perUnit) {
   const double per = perUnit ? 1.0 : double(std::max(articlePE, 1));
   return s.Wert / double(std::max(s.PE, 1)) * per;
@@ -102,11 +102,11 @@ QString StaffelMengeText(const TDnStaffel& s, const QString& unit, const TDnNumF
   return QString();
 }
 
-QString StaffelpreisText(const std::vector<TDnStaffel>& steps, const QString& unit, int articlePE,
-                         const TDnNumFmt& fmt, bool perUnit) {
+QString StaffelpreisText(const std::vector<TDnStaffel>& staffeln, const QString& unit,
+                         int articlePE, const TDnNumFmt& fmt, bool perUnit) {
   const TDnNumFmt nf{fmt.Decimal, QChar()};
   QString out;
-  for (const TDnStaffel& s : steps) {
+  for (const TDnStaffel& s : staffeln) {
     if (s.Art != 1) continue;
     if (!out.isEmpty()) out += kStepSep;
     const QString range = StaffelMengeText(s, unit, fmt);
@@ -116,11 +116,11 @@ QString StaffelpreisText(const std::vector<TDnStaffel>& steps, const QString& un
   return out;
 }
 
-QString ZuAbschlagText(const std::vector<TDnStaffel>& steps, const QString& unit, int articlePE,
+QString ZuAbschlagText(const std::vector<TDnStaffel>& staffeln, const QString& unit, int articlePE,
                        const QString& currency, const TDnNumFmt& fmt, bool perUnit) {
   const TDnNumFmt nf{fmt.Decimal, QChar()};
   QString out;
-  for (const TDnStaffel& s : steps) {
+  for (const TDnStaffel& s : staffeln) {
     if (s.Art != 2 && s.Art != 3) continue;
     if (!out.isEmpty()) out += kStepSep;
     out += s.Abschlag ? QStringLiteral("\u2212") : QStringLiteral("+");

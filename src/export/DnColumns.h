@@ -122,17 +122,17 @@ QString ColumnKeys(const std::vector<TDnCol>& cols);
 /// Pieces that parse as keys, in order; others are dropped.
 std::vector<TDnCol> ParseColumnKeys(QStringView text);
 
-/// The graduated prices (kind 1) of \a steps as one text: "ab 45 m²: 6,26 · ab 900 m²: 5,81".
+/// The graduated prices (kind 1) of \a staffeln as one text: "ab 45 m²: 6,26 · ab 900 m²: 5,81".
 /// Quantities in \a fmt, followed by the article's unit name \a unit; prices per the article's
 /// price unit \a articlePE (per 1 with \a perUnit) with fmt's decimal separator only.
-QString StaffelpreisText(const std::vector<TDnStaffel>& steps, const QString& unit, int articlePE,
-                         const TDnNumFmt& fmt, bool perUnit);
-/// The surcharges and discounts (kinds 2 and 3) of \a steps as one text:
+QString StaffelpreisText(const std::vector<TDnStaffel>& staffeln, const QString& unit,
+                         int articlePE, const TDnNumFmt& fmt, bool perUnit);
+/// The surcharges and discounts (kinds 2 and 3) of \a staffeln as one text:
 /// "−2,50 % auf Listenpreis ab 100 Stück"; amounts in \a currency, converted like the prices
 /// of StaffelpreisText.
-QString ZuAbschlagText(const std::vector<TDnStaffel>& steps, const QString& unit, int articlePE,
+QString ZuAbschlagText(const std::vector<TDnStaffel>& staffeln, const QString& unit, int articlePE,
                        const QString& currency, const TDnNumFmt& fmt, bool perUnit);
-/// The quantity range of a step: "ab 45 m²", "bis 44 m²" when it names no from quantity, or "".
+/// The quantity range of a Staffel: "ab 45 m²", "bis 44 m²" when it names no from quantity, or "".
 QString StaffelMengeText(const TDnStaffel& s, const QString& unit, const TDnNumFmt& fmt);
 /// The text of one cell.
 QString CellValue(TDnCatalog& cat, const TDnArticle& a, TDnCol col, const TDnNumFmt& fmt,

@@ -81,7 +81,7 @@ void FeedNumber(uint64_t* h, int64_t n) { *h = qHash(qint64(n), size_t(*h)) * 31
 
 }  // namespace
 
-// Steps and price conditions, as their cells show them: the same text is the same steps. Most
+// Staffeln and price conditions, as their cells show them: the same text is the same Staffeln. Most
 // articles have none on either side.
 namespace {
 bool SameStepText(TDnCmpContext& ctx, const TDnArticle& o, const TDnArticle& n, TDnCol col) {

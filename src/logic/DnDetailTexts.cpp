@@ -53,22 +53,22 @@ QString DetailRange(const TDnStaffel& s, const QString& unit) {
   return StaffelMengeText(s, unit, kNumFmtDE);
 }
 
-/// One line per step of \a a for the detail pane, prices per the article's price unit with
+/// One line per Staffel of \a a for the detail pane, prices per the article's price unit with
 /// \a suffix (" je m²"), each with its difference to the price it is based on.
 QStringList StaffelLines(TDnCatalog& cat, const TDnArticle& a, const QString& unit,
                          const QString& suffix) {
   QStringList lines;
   if (a.StCount == 0) return lines;
-  const std::vector<TDnStaffel> steps = cat.Staffeln(a);
+  const std::vector<TDnStaffel> staffeln = cat.Staffeln(a);
   const QString minus = QStringLiteral("\u2212");
   auto percent = [&](double p, int decimals) {
     return (p < 0 ? minus : QStringLiteral("+")) +
            FormatDecimal(std::fabs(p), decimals, decimals, kNumFmtDE) + QStringLiteral(" %");
   };
-  for (const TDnStaffel& s : steps) {
+  for (const TDnStaffel& s : staffeln) {
     if (lines.size() == kDetailMaxStaffeln) {
-      lines
-          << QStringLiteral("\u2026 %1 weitere Staffeln").arg(steps.size() - size_t(lines.size()));
+      lines << QStringLiteral("\u2026 %1 weitere Staffeln")
+                   .arg(staffeln.size() - size_t(lines.size()));
       break;
     }
     double base = 0;

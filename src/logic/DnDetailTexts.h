@@ -13,15 +13,15 @@ QString EscapeAmp(const QString& s);
 /// The text as a label displays it: undoes EscapeAmp (Qt labels show "&" as it is).
 QString LabelText(const QString& escaped);
 
-/// The texts of the detail pane: head label, info label, the steps under them (all with "&"
+/// The texts of the detail pane: head label, info label, the Staffeln under them (all with "&"
 /// doubled) and the memo (lines separated by CR LF).
 struct TDnDetailTexts {
   QString Head;
   QString Info;
-  QString Staffeln;  ///< one line per step or price condition, separated by LF; often empty
+  QString Staffeln;  ///< one line per Staffel or price condition, separated by LF; often empty
   QString Memo;
 };
-/// The most steps the detail pane lists one by one; a line says how many more there are.
+/// The most Staffeln the detail pane lists one by one; a line says how many more there are.
 inline constexpr int kDetailMaxStaffeln = 12;
 /// The detail texts of \a a, or empty texts when \a a is null.
 TDnDetailTexts DetailTexts(TDnCatalog& cat, const TDnArticle* a);

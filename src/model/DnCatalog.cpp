@@ -166,7 +166,7 @@ QStringList TDnCatalog::InsertBlock(QStringView key) const {
   return out;
 }
 
-// --- steps (Z records) ---------------------------------------------------------------------
+// --- Staffeln (Z records) ---------------------------------------------------------------------
 
 namespace {
 
@@ -188,7 +188,7 @@ void NormalizeRun(std::vector<E>& run) {
 bool TDnCatalog::AddStaffel(TDnArticle& a, const TStaffelEntry& e) {
   if (a.StCount > 0) {
     TStaffelEntry& last = FStStore[a.StFirst + a.StCount - 1u];
-    if (last.Nr == e.Nr) {  // a change right after the step, or a removed step read again
+    if (last.Nr == e.Nr) {  // a change right after the Staffel, or a removed Staffel read again
       last = e;
       return true;
     }
@@ -196,7 +196,7 @@ bool TDnCatalog::AddStaffel(TDnArticle& a, const TStaffelEntry& e) {
   if (a.StCount >= kMaxStaffeln) {
     if (!a.StSorted) NormalizeStaffeln(a);
     if (a.StCount >= kMaxStaffeln) {
-      // Full and in order: only a change of an existing step still fits, found by halving.
+      // Full and in order: only a change of an existing Staffel still fits, found by halving.
       uint32_t lo = 0, hi = a.StCount;
       while (lo < hi) {
         const uint32_t mid = (lo + hi) / 2;
@@ -217,8 +217,8 @@ bool TDnCatalog::AddStaffel(TDnArticle& a, const TStaffelEntry& e) {
     FStStore.push_back(e);  // the run ends the store: it grows in place
     ++a.StCap;
   } else {
-    // Move the run to the end with room to spare, so that steps arriving mixed with other
-    // articles' steps cost no more than twice their room.
+    // Move the run to the end with room to spare, so that Staffeln arriving mixed with other
+    // articles' Staffeln cost no more than twice their room.
     const uint32_t first = uint32_t(FStStore.size());
     const int cap = a.StCount == 0 ? 1 : std::min<int>(kMaxStaffeln, a.StCount * 2);
     for (uint32_t i = 0; i < a.StCount; ++i) FStStore.push_back(FStStore[a.StFirst + i]);
@@ -234,7 +234,7 @@ bool TDnCatalog::AddStaffel(TDnArticle& a, const TStaffelEntry& e) {
 void TDnCatalog::RemoveStaffel(TDnArticle& a, uint32_t nr) {
   if (a.StCount == 0) return;
   // A removal is an entry of its own, resolved with the others when the run is put in order:
-  // removing one of thousands of steps then moves none of them.
+  // removing one of thousands of Staffeln then moves none of them.
   TStaffelEntry removed{};
   removed.Nr = nr;
   AddStaffel(a, removed);

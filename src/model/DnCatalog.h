@@ -47,15 +47,15 @@ struct TDnRabatt {
   QString Text;
 };
 
-/// One quantity step or price condition of an article (DATANORM 5 Z record).
+/// One Staffel (graduated price) or price condition of an article (DATANORM 5 Z record).
 struct TDnStaffel {
-  uint32_t Nr = 0;        ///< step number; an article's steps are kept in this order
+  uint32_t Nr = 0;        ///< Staffel number; an article's Staffeln are kept in this order
   int32_t Art = 1;        ///< 1 graduated price, 2 surcharge/discount as amount, 3 in percent
   bool Abschlag = false;  ///< sign "-": a discount (kinds 2 and 3)
   int32_t Basis = 1;      ///< 1 list price, 2 net or purchase price
   int32_t PE = 1;         ///< price unit of Wert: 1, 10, 100 or 1000
   double Wert = 0;        ///< price, amount or percentage, never negative
-  double Ab = 0;          ///< from quantity; 0 when the step names none
+  double Ab = 0;          ///< from quantity; 0 when the Staffel names none
   double Bis = 0;         ///< to quantity; 0 for "and above"
   QString Kurztext;
   QString Langtext;  ///< empty when the record repeats the short text
@@ -112,7 +112,7 @@ class TDnArticle {
   uint32_t RabFirst = 0;  ///< own discounts: RabCount entries from here in the catalog's store
   uint8_t RabCount = 0;
   uint8_t LastPK = 0;
-  // One bit each: the room they leave holds the steps' place below.
+  // One bit each: the room they leave holds the Staffeln's place below.
   bool KtJoin : 1 = false;
   bool HasListe : 1 = false;
   bool HasNetto : 1 = false;
@@ -120,8 +120,8 @@ class TDnArticle {
   bool Deleted : 1 = false;
   bool HasDLines : 1 = false;  ///< the article has a list of own text lines (possibly emptied)
   bool LangDone : 1 = false;
-  bool StSorted : 1 = true;  ///< its steps are in number order without repeats
-  uint32_t StFirst = 0;      ///< steps: StCount entries from here in the catalog's step store
+  bool StSorted : 1 = true;  ///< its Staffeln are in number order without repeats
+  uint32_t StFirst = 0;      ///< Staffeln: StCount entries from here in the catalog's Staffel store
   uint16_t StCount = 0;
   uint16_t StCap = 0;  ///< entries reserved from StFirst
 };
@@ -212,12 +212,12 @@ class TDnCatalog {
   std::vector<TDnDEntry> DLines(const TDnArticle& a) const;
   /// The article's own discounts from its price record, in field order.
   std::vector<TDnRabatt> ArtRabatt(const TDnArticle& a) const;
-  /// The article's steps and price conditions in step-number order.
+  /// The article's Staffeln and price conditions in Staffel-number order.
   std::vector<TDnStaffel> Staffeln(const TDnArticle& a) const;
-  /// Whether the article has at least one step of kind 1 (graduated price), or of kinds 2
+  /// Whether the article has at least one Staffel of kind 1 (graduated price), or of kinds 2
   /// and 3 (surcharges and discounts) when \a conditions is set.
   bool HasStaffeln(const TDnArticle& a, bool conditions) const;
-  /// The bytes the steps of all articles take in the step store, for measurements.
+  /// The bytes the Staffeln of all articles take in the Staffel store, for measurements.
   qint64 StaffelBytes() const { return qint64(FStStore.size()) * qint64(sizeof(TStaffelEntry)); }
   /// Both short texts as one line.
   QString Kurztext(const TDnArticle& a) const;
@@ -264,7 +264,7 @@ class TDnCatalog {
     return BlockLines(insertBlocks ? FEBlocks : FTexts, key);
   }
 
-  /// The most steps one article keeps.
+  /// The most Staffeln one article keeps.
   static constexpr int kMaxStaffeln = 65535;
 
   // --- public state ----------------------------------------------------------------------
@@ -284,7 +284,7 @@ class TDnCatalog {
   int32_t CntTextLines = 0;
   int32_t CntRenamed = 0;
   int32_t CntHtml = 0;
-  int32_t CntStaffeln = 0;  ///< Z records read into steps (new, changed or deleted)
+  int32_t CntStaffeln = 0;  ///< Z records read into Staffeln (new, changed or deleted)
   int32_t CntStaffelnOhneArtikel = 0;
   int32_t CntStaffelnUngueltig = 0;  ///< Z records of a form not understood, left unread
 
@@ -309,7 +309,7 @@ class TDnCatalog {
   void SetArtRabatt(TDnArticle& a, const TDnRabatt* list, int count);
   QString FinishText(QStringList lines, bool count);
 
-  // Steps live in one store, each article's in a run of StCap entries from StFirst (see
+  // Staffeln live in one store, each article's in a run of StCap entries from StFirst (see
   // TDnArticle). A run that is not at the store's end moves there when it is full, taking
   // twice its room; entries that lost their place stay unused until the catalog is freed.
   struct TStaffelEntry {
@@ -318,7 +318,7 @@ class TDnCatalog {
     uint32_t Ab;  ///< raw digits of the from quantity, AbDec of them decimals
     uint32_t Bis;
     uint32_t Nr;
-    uint8_t Art : 2;  ///< 0 for a delete record: the step of this number is removed
+    uint8_t Art : 2;  ///< 0 for a delete record: the Staffel of this number is removed
     uint8_t Minus : 1;
     uint8_t Basis : 2;
     uint8_t BisOffen : 1;
@@ -327,7 +327,7 @@ class TDnCatalog {
     uint8_t PECode : 2;  ///< 0..3 for 1, 10, 100, 1000
   };
   static_assert(sizeof(TStaffelEntry) == 32);
-  /// False, with nothing changed, when the article already has kMaxStaffeln steps.
+  /// False, with nothing changed, when the article already has kMaxStaffeln Staffeln.
   bool AddStaffel(TDnArticle& a, const TStaffelEntry& e);
   void RemoveStaffel(TDnArticle& a, uint32_t nr);
   /// Sorts a run by number, keeping the entry read last of each number, and drops removed

@@ -342,7 +342,7 @@ void TDnReader::LoadFiles(const QStringList& files, const TDnProgress& progress)
   });
   qint64 total = 0;
   for (const TSrc& s : inputs) total += s.View().size();
-  // An article record with its texts takes a few hundred bytes, more with price steps: size
+  // An article record with its texts takes a few hundred bytes, more with Staffeln: size
   // the index once for about that many. Where there are more, it grows as it goes.
   FCat.IndexReserve(total / 320);
   qint64 done = 0;

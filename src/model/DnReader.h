@@ -12,7 +12,7 @@
 /// One load into a catalog: collects the inputs (ZIP members included), reads them in the
 /// fixed order (price files last, group files before them), splits, decodes and repairs their
 /// lines and hands the records to its TDnRecordParser; at the end it sweeps out deleted
-/// articles, puts steps in order and writes the log's summary. Lives as long as the load.
+/// articles, puts Staffeln in order and writes the log's summary. Lives as long as the load.
 class TDnReader {
  public:
   explicit TDnReader(TDnCatalog& cat);
@@ -31,7 +31,7 @@ class TDnReader {
   }
 
  private:
-  /// Once every input is read: deleted articles out, steps in order, header facts and the
+  /// Once every input is read: deleted articles out, Staffeln in order, header facts and the
   /// log's summary lines.
   void Finish();
 

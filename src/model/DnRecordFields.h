@@ -40,9 +40,9 @@ bool IsKnownPriceKind(QStringView code);
 /// Whether short-text line 1 runs on into line 2 without a blank: line 1 fills 40 characters
 /// and ends in a lower-case letter or a hyphen, and line 2 begins with a lower-case letter.
 bool NeedsKtJoin(QStringView raw1, QStringView raw2);
-/// A step's to quantity from which on it means "and above".
+/// A Staffel's to quantity from which on it means "and above".
 inline constexpr double kStaffelOpenEnd = 99999998;
-/// A quantity of a step: digits with at most one decimal separator (no implied decimals);
+/// A quantity of a Staffel: digits with at most one decimal separator (no implied decimals);
 /// empty reads as 0. False for anything else (signs included). *fits tells whether it can be
 /// stored: at most 3 decimals and 4294967295 as digits, which *digits and *decimals then hold.
 bool ParseQuantity(QStringView text, double* value, uint32_t* digits, uint8_t* decimals,

@@ -233,7 +233,7 @@ class TDnRecordParser::TFields {
     }
   }
 
-  /// A step or price condition (Z record). A record of another form is counted as not read.
+  /// A Staffel or price condition (Z record). A record of another form is counted as not read.
   void StaffelDN5() {
     const QStringView artNr = FieldAt(F, 3);
     auto bad = [&](const QString& reason) { P.ReportBadStaffel(Src.Name, LineNo, artNr, reason); };
@@ -639,7 +639,7 @@ void TDnRecordParser::StaffelValues(uint32_t nr, int32_t kind, bool minus, int32
 
 void TDnRecordParser::ApplyStaffel(QStringView artNr, const TStaffelEntry& e, const QString& source,
                                    int lineNo) {
-  // Steps follow their article's records, so the article found last is nearly always theirs.
+  // Staffeln follow their article's records, so the article found last is nearly always theirs.
   const TDnArticle* found =
       FLastArtPos >= 0 && artNr == FLastArtNr ? &C.Articles[FLastArtPos] : C.FindArticle(artNr);
   if (!found) {

@@ -14,7 +14,7 @@
 #include "model/DnCodepage.h"
 
 /// Parses record lines into a catalog, and keeps what only reading needs: the fields of the
-/// line at hand, the article and text block read last, the step texts read last and the counts
+/// line at hand, the article and text block read last, the Staffel texts read last and the counts
 /// that the log sums up at the end. One lives as long as one load, not as long as the catalog.
 class TDnRecordParser {
  public:
@@ -28,7 +28,7 @@ class TDnRecordParser {
   /// outside ASCII where a number or code belongs, anything it would report).
   bool ReadStaffelBytes(const char* line, qsizetype len, TDnCodepage cp, TDnSourceInfo& src,
                         int lineNo);
-  /// Starts an input: the step texts of the last one are forgotten, its code page may differ.
+  /// Starts an input: the Staffel texts of the last one are forgotten, its code page may differ.
   void StartSource() { FStTexts.clear(); }
   /// Forgets the article read last, for when articles move (deleted ones swept out).
   void ForgetLastArticle() { FLastArtPos = -1; }
@@ -59,7 +59,7 @@ class TDnRecordParser {
   /// of input \a source; the first 20 of a kind get a log line of their own.
   void ReportInvalid(TInvalidField kind, const QString& source, int lineNo, QStringView value,
                      const QString& artNr);
-  /// The shared text of a step from the raw bytes of its short and long text.
+  /// The shared text of a Staffel from the raw bytes of its short and long text.
   TDnStr StaffelText(QByteArrayView kurz, QByteArrayView lang, TDnCodepage cp);
   /// A quantity field as ParseQuantity reads it.
   struct TQuantity {
@@ -71,13 +71,13 @@ class TDnRecordParser {
   };
   static TQuantity Quantity(QStringView text);
   /// Fills the quantities of \a e from the from and to quantity. False when one of them is not
-  /// a quantity of a step (\a badBis tells which).
+  /// a quantity of a Staffel (\a badBis tells which).
   static bool StaffelRange(const TQuantity& ab, const TQuantity& bis, TStaffelEntry* e,
                            bool* badBis);
   /// Fills the kind, sign, basis, price unit and value of \a e from fields already checked.
   static void StaffelValues(uint32_t nr, int32_t kind, bool minus, int32_t basis, int unit,
                             double value, TStaffelEntry* e);
-  /// Adds step \a e to the article \a artNr, or counts a step without article.
+  /// Adds Staffel \a e to the article \a artNr, or counts a Staffel without article.
   void ApplyStaffel(QStringView artNr, const TStaffelEntry& e, const QString& source, int lineNo);
   /// Counts a Z record that is not understood; the first few get a line of their own.
   void ReportBadStaffel(const QString& source, int lineNo, QStringView artNr,
@@ -93,7 +93,7 @@ class TDnRecordParser {
   // index.
   QString FLastArtNr;
   qsizetype FLastArtPos = -1;
-  // The texts of the steps read last, by their raw bytes: a catalog's steps repeat a few
+  // The texts of the Staffeln read last, by their raw bytes: a catalog's Staffeln repeat a few
   // texts. Emptied for each input, whose code page may differ.
   struct TStaffelTextSlot {
     size_t Hash = 0;
