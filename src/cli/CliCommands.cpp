@@ -106,7 +106,7 @@ const TCliOptionRow kGeneralOptions[] = {
 /// The files given, and no --json, which only some commands take.
 QString CheckFilesWithoutJson(const TCliArgs& args) {
   if (args.Files.isEmpty()) return QStringLiteral("Keine Datei angegeben.");
-  if (args.Has(coJson)) return QStringLiteral("--json gibt es nur f\u00FCr info.");
+  if (args.Has(coJson)) return QStringLiteral("--json gibt es nur f\u00FCr info und compare.");
   return QString();
 }
 

@@ -222,8 +222,8 @@ TEST(CliCommandsTest, WrongCallsGetTheirMessageAndExitCode2) {
       {Args({"export", "a.001", "-o=x.csv"}), "Unbekannte Option \u201E-o=x.csv\u201C."},
       {Args({"export", "a.001", "--=x"}), "Unbekannte Option \u201E--=x\u201C."},
       // --json only for info and compare, told after the files
-      {Args({"log", "--json", "a.001"}), "--json gibt es nur f\u00FCr info."},
-      {Args({"export", "--json", "a.001"}), "--json gibt es nur f\u00FCr info."},
+      {Args({"log", "--json", "a.001"}), "--json gibt es nur f\u00FCr info und compare."},
+      {Args({"export", "--json", "a.001"}), "--json gibt es nur f\u00FCr info und compare."},
       {Args({"show", "--json"}), "Keine Datei angegeben."},
       // missing values: at the end, or empty where a value is required
       {Args({"show", "a.001", "--article"}), "--article braucht eine Nummer."},
