@@ -10,9 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "TestText.h"
 #include "model/DnCatalog.h"
-
-inline QString U(const char* s) { return QString::fromUtf8(s); }
 
 /// Feeds record lines as one input of format \a fmt.
 inline void Feed(TDnCatalog& cat, TDnFormat fmt, const std::vector<const char*>& lines) {

@@ -2,46 +2,48 @@
 // Writing a plain table (the comparison's change table) as XLSX or CSV, with the members and
 // the look of the article export.
 //
-// The rows are made in the calling thread piece by piece while libzip deflates them (XLSX) or
-// while they are written (CSV); a change table is short next to a catalog, so one thread does.
+// The rows are made in the calling thread piece by piece while libzip deflates them (XLSX, put
+// together by WriteWorkbook) or while they are written (CSV); a change table is short next to a
+// catalog, so one thread does.
 #include "export/DnTable.h"
 
-#include <QDateTime>
 #include <algorithm>
-#include <ctime>
 #include <memory>
 
 #include "export/DnCsvWriter.h"
 #include "export/DnNumbers.h"
+#include "export/DnWorkbook.h"
 #include "export/DnXlsxParts.h"
 #include "infra/DnError.h"
 #include "infra/DnTargetFile.h"
 #include "infra/DnXmlWriter.h"
-#include "infra/DnZipWriter.h"
 #include "model/DnCodepage.h"
 
 namespace {
 
-constexpr size_t kPieceRows = 1024;
-
 /// Number text for a number cell: the shortest text that reads back as \a v.
 QString XlsxNumber(double v) { return QString::number(v, 'g', 17); }
 
-/// A worksheet for the table rows [first, last), made in pieces: the head, the rows [from, to),
-/// the tail. The sheet of the first rows is the one selected when the workbook opens.
-class TTableSheet {
+/// The sheet at \a index of a table: the table rows [first, last), made in the calling thread.
+/// The sheet of the first rows is the one selected when the workbook opens.
+class TTableSheet final : public TDnSheetSource {
  public:
-  TTableSheet(const TDnTable& t, bool header, size_t first, size_t last)
-      : FT(t), FHeader(header), FFirst(first) {
+  TTableSheet(const TDnTable& t, bool header, int index, size_t first, size_t last)
+      : FT(t), FHeader(header), FIndex(index), FFirst(first), FCount(last - first) {
     for (size_t i = 0; i < t.Headers.size(); ++i) FLetters.push_back(ColumnLetter(int(i)));
     if (FLetters.empty()) FLetters.push_back(QStringLiteral("A"));
-    FLastRow = std::max<qsizetype>(1, qsizetype(last - first) + (header ? 1 : 0));
+    FLastRow = std::max<qsizetype>(1, qsizetype(FCount) + (header ? 1 : 0));
     FRange = QStringLiteral("A1:") + FLetters.back() + QString::number(FLastRow);
   }
-  const QString& LastLetters() const { return FLetters.back(); }
-  qsizetype LastRow() const { return FLastRow; }
 
-  void Head(TDnXmlWriter& w) const {
+  TDnWorkbookSheet Entry() const override {
+    const QString name =
+        FIndex == 0 ? FT.SheetName : FT.SheetName + u' ' + QString::number(FIndex + 1);
+    return {name, FHeader, FLetters.back(), FLastRow};
+  }
+  size_t RowCount() const override { return FCount; }
+
+  void Head(TDnXmlWriter& w) const override {
     std::vector<QString> widths;
     for (size_t i = 0; i < FT.Headers.size(); ++i) {
       const double width = i < FT.Widths.size() ? std::clamp(FT.Widths[i], 6.0, 80.0) : 12.0;
@@ -50,13 +52,13 @@ class TTableSheet {
     XlsxSheetHead(w, FRange, FFirst == 0, FHeader, widths, FT.Headers, FLetters);
   }
 
-  void Rows(TDnXmlWriter& w, size_t from, size_t to) const {
+  void Rows(TDnXmlWriter& w, size_t from, size_t to) const override {
     const qsizetype firstRow = FHeader ? 2 : 1;
     std::vector<TDnTableCell> cells;
     for (size_t k = from; k < to; ++k) {
       cells.assign(FT.Headers.size(), TDnTableCell());
-      FT.Row(k, &cells);
-      const QString rowText = QString::number(firstRow + qsizetype(k - FFirst));
+      FT.Row(FFirst + k, &cells);
+      const QString rowText = QString::number(firstRow + qsizetype(k));
       w.Start(u"row", {{u"r", rowText}});
       for (size_t i = 0; i < cells.size() && i < FLetters.size(); ++i) {
         const TDnTableCell& c = cells[i];
@@ -90,12 +92,18 @@ class TTableSheet {
     }
   }
 
-  void Tail(TDnXmlWriter& w) const { XlsxSheetTail(w, FRange, FHeader && !FT.Headers.empty()); }
+  void Tail(TDnXmlWriter& w) const override {
+    XlsxSheetTail(w, FRange, FHeader && !FT.Headers.empty());
+  }
+  // A change table is short next to a catalog, and its rows may read what the caller reads.
+  bool OnPipeline() const override { return false; }
 
  private:
   const TDnTable& FT;
   bool FHeader;
+  int FIndex;
   size_t FFirst;
+  size_t FCount;
   std::vector<QString> FLetters;
   qsizetype FLastRow = 1;
   QString FRange;
@@ -107,67 +115,13 @@ void CheckCancel(const TDnExportRun& run) {
 
 void WriteTableXlsx(const TDnTable& t, const QString& fileName, const TCsvOptions& opt,
                     const TDnExportRun& run) {
-  CheckCancel(run);
-  // As in the article export, rows beyond what one sheet holds go on further sheets.
-  const int sheetCount = int(XlsxSheetCount(qint64(t.RowCount), opt.Header, run.SheetRows));
-  const size_t perSheet = size_t(std::max<qint64>(1, run.SheetRows - (opt.Header ? 1 : 0)));
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  TDnTargetFile target(fileName);
-  target.SetCancel(run.Cancel);
-  // As in the article export: each worksheet is deflated into a scratch archive first, so that
-  // the package gets classic headers with known sizes.
-  std::vector<std::unique_ptr<TDnZipScratch>> scratches;
-  std::vector<qsizetype> lastRows;
-  QString lastLetters;
-  size_t done = 0;
-  for (int s = 0; s < sheetCount; ++s) {
-    const size_t first = size_t(s) * perSheet;
-    const size_t last = std::min(t.RowCount, first + perSheet);
-    const TTableSheet sheet(t, opt.Header, first, last);
-    lastRows.push_back(sheet.LastRow());
-    lastLetters = sheet.LastLetters();
-    const size_t rowPieces = (last - first + kPieceRows - 1) / kPieceRows;
-    size_t piece = 0;
-    TDnXmlWriter xml;
-    scratches.push_back(std::make_unique<TDnZipScratch>(fileName));
-    TDnZipScratch& scratch = *scratches.back();
-    const QByteArray member = "xl/worksheets/sheet" + QByteArray::number(s + 1) + ".xml";
-    scratch.Begin(member.constData(), time_t(now.toSecsSinceEpoch()), [&](QByteArray* out) {
-      if (piece > rowPieces + 1) return false;
-      CheckCancel(run);
-      xml.Clear();
-      if (piece == 0) {
-        sheet.Head(xml);
-      } else if (piece <= rowPieces) {
-        const size_t from = first + (piece - 1) * kPieceRows;
-        const size_t to = std::min(last, from + kPieceRows);
-        sheet.Rows(xml, from, to);
-        done += to - from;
-        if (run.Progress && done < t.RowCount) run.Progress(qint64(done), qint64(t.RowCount));
-      } else {
-        sheet.Tail(xml);
-      }
-      ++piece;
-      *out = xml.Utf8();
-      return true;
-    });
-    scratch.Finish();
-  }
-  if (run.Progress) run.Progress(qint64(t.RowCount), qint64(t.RowCount));
-  TDnZipWriter package(target);
-  package.AddDeflated("[Content_Types].xml", ContentTypesXml(sheetCount));
-  package.AddDeflated("_rels/.rels", PackageRelsXml());
-  package.AddDeflated("docProps/core.xml", CoreXml(t.Title, now));
-  package.AddDeflated("xl/workbook.xml",
-                      WorkbookXml(opt.Header, lastLetters, lastRows, t.SheetName));
-  package.AddDeflated("xl/_rels/workbook.xml.rels", WorkbookRelsXml(sheetCount));
-  package.AddDeflated("xl/styles.xml", StylesXml(true));
-  for (int s = 0; s < sheetCount; ++s) {
-    CheckCancel(run);
-    const QByteArray member = "xl/worksheets/sheet" + QByteArray::number(s + 1) + ".xml";
-    package.AddCopy(member.constData(), *scratches[size_t(s)]);
-  }
-  package.Close();
+  TDnWorkbook book;
+  book.Title = t.Title;
+  book.PercentStyle = true;
+  int index = 0;
+  for (const auto& [first, last] : XlsxSheetRanges(t.RowCount, opt.Header, run.SheetRows))
+    book.Sheets.push_back(std::make_unique<TTableSheet>(t, opt.Header, index++, first, last));
+  WriteWorkbook(book, fileName, run);
 }
 
 void WriteTableCsv(const TDnTable& t, const QString& fileName, const TCsvOptions& opt,

@@ -228,30 +228,28 @@ QByteArray CoreXml(const QString& title, const QDateTime& nowUtc) {
   return w.Utf8();
 }
 
-namespace {
-
-QByteArray WorkbookXmlOf(bool header, const QString& lastLetters, const QStringList& names,
-                         const std::vector<qsizetype>& lastRows) {
+QByteArray WorkbookXml(const std::vector<TDnWorkbookSheet>& sheets) {
   TDnXmlWriter w;
   w.Declaration().Start(u"workbook", {{u"xmlns", kNsMain}, {u"xmlns:r", kNsDocRel}});
   w.Start(u"bookViews").Empty(u"workbookView").End(u"bookViews");
   w.Start(u"sheets");
-  for (size_t i = 0; i < lastRows.size(); ++i) {
+  for (size_t i = 0; i < sheets.size(); ++i) {
     const QString n = QString::number(i + 1);
-    w.Empty(
-        u"sheet",
-        {{u"name", names[qsizetype(i)]}, {u"sheetId", n}, {u"r:id", QStringLiteral("rId") + n}});
+    w.Empty(u"sheet",
+            {{u"name", sheets[i].Name}, {u"sheetId", n}, {u"r:id", QStringLiteral("rId") + n}});
   }
   w.End(u"sheets");
-  if (header) {
+  if (std::any_of(sheets.begin(), sheets.end(),
+                  [](const TDnWorkbookSheet& s) { return s.Filter; })) {
     // Each sheet's filter is a name of its own, local to the sheet. A sheet name with a blank
     // is quoted in a reference.
     w.Start(u"definedNames");
-    for (size_t i = 0; i < lastRows.size(); ++i) {
-      const QString& name = names[qsizetype(i)];
-      const QString sheetRef = name.contains(u' ') ? u'\'' + name + u'\'' : name;
-      const QString range =
-          sheetRef + QStringLiteral("!$A$1:$") + lastLetters + u'$' + QString::number(lastRows[i]);
+    for (size_t i = 0; i < sheets.size(); ++i) {
+      const TDnWorkbookSheet& sheet = sheets[i];
+      if (!sheet.Filter) continue;
+      const QString sheetRef = sheet.Name.contains(u' ') ? u'\'' + sheet.Name + u'\'' : sheet.Name;
+      const QString range = sheetRef + QStringLiteral("!$A$1:$") + sheet.LastLetters + u'$' +
+                            QString::number(sheet.LastRow);
       w.Element(u"definedName", range,
                 {{u"name", u"_xlnm._FilterDatabase"},
                  {u"localSheetId", QString::number(i)},
@@ -263,19 +261,9 @@ QByteArray WorkbookXmlOf(bool header, const QString& lastLetters, const QStringL
   return w.Utf8();
 }
 
-}  // namespace
-
 QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRow,
                        const QString& sheetName) {
-  return WorkbookXmlOf(header, lastLetters, {sheetName}, std::vector<qsizetype>{lastRow});
-}
-
-QByteArray WorkbookXml(bool header, const QString& lastLetters,
-                       const std::vector<qsizetype>& lastRows, const QString& baseName) {
-  QStringList names;
-  for (size_t i = 0; i < lastRows.size(); ++i)
-    names << (i == 0 ? baseName : baseName + u' ' + QString::number(i + 1));
-  return WorkbookXmlOf(header, lastLetters, names, lastRows);
+  return WorkbookXml({TDnWorkbookSheet{sheetName, header, lastLetters, lastRow}});
 }
 
 // --- worksheet -----------------------------------------------------------------------------

@@ -31,16 +31,21 @@ QByteArray WorkbookRelsXml(int sheets = 1);
 QByteArray StylesXml(bool percent = false);
 /// docProps/core.xml with the title \a title, the creator Tessaro and the time \a nowUtc.
 QByteArray CoreXml(const QString& title, const QDateTime& nowUtc);
+/// A sheet as xl/workbook.xml lists it: its name and, with Filter, its filter range from A1 to
+/// the column LastLetters and the row LastRow.
+struct TDnWorkbookSheet {
+  QString Name;
+  bool Filter = false;
+  QString LastLetters = QStringLiteral("A");
+  qsizetype LastRow = 1;
+};
+/// xl/workbook.xml with \a sheets in their order; each filter range is a name local to its
+/// sheet.
+QByteArray WorkbookXml(const std::vector<TDnWorkbookSheet>& sheets);
 /// xl/workbook.xml with the one sheet \a sheetName. With \a header the filter range of the
 /// header row runs from A1 to the column \a lastLetters and the row \a lastRow.
 QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRow,
                        const QString& sheetName = QStringLiteral("Artikel"));
-/// xl/workbook.xml with one sheet per entry of \a lastRows, named \a baseName, then \a baseName
-/// with " 2", " 3" … (XlsxSheetName for "Artikel"). With \a header every sheet has a filter
-/// range of its own, from A1 to the column \a lastLetters and its last row.
-QByteArray WorkbookXml(bool header, const QString& lastLetters,
-                       const std::vector<qsizetype>& lastRows,
-                       const QString& baseName = QStringLiteral("Artikel"));
 
 /// The start of a worksheet up to its header row, as every sheet of the program has it: the
 /// dimension \a range, the view (the selected sheet when \a selected; with \a header the

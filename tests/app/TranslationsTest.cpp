@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <QTranslator>
 
+#include "TestText.h"
 #include "app/uTranslations.h"
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 /// A button or label text as the user reads it, without the mnemonic's '&'.
 QString Shown(QString text) { return text.remove(QLatin1Char('&')); }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TestFileSizeLimit.h"
+#include "TestZip.h"
 #include "export/DnExport.h"
 #include "export/DnXlsxWriter.h"
 #include "export/ExportFixture.h"
@@ -40,47 +41,6 @@ const char* const kMemberNames[] = {
     "[Content_Types].xml",        "_rels/.rels",   "docProps/core.xml",       "xl/workbook.xml",
     "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/worksheets/sheet1.xml"};
 
-struct TMember {
-  std::string Name;
-  int Method = -1;
-  std::string Data;
-};
-
-/// The members of the package at \a path in archive order, read with libzip.
-std::vector<TMember> ReadPackage(const QString& path) {
-  std::vector<TMember> out;
-  int err = 0;
-  zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-  if (!za) {
-    ADD_FAILURE() << "not a ZIP archive, libzip error " << err;
-    return out;
-  }
-  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
-    zip_stat_t st;
-    zip_stat_index(za, zip_uint64_t(i), 0, &st);
-    TMember m;
-    m.Name = st.name;
-    m.Method = st.comp_method;
-    m.Data.resize(size_t(st.size));
-    zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
-    EXPECT_NE(f, nullptr);
-    if (f) {
-      EXPECT_EQ(zip_fread(f, m.Data.data(), st.size), zip_int64_t(st.size));
-      zip_fclose(f);
-    }
-    out.push_back(std::move(m));
-  }
-  zip_discard(za);
-  return out;
-}
-
-std::string Member(const std::vector<TMember>& package, const std::string& name) {
-  for (const TMember& m : package)
-    if (m.Name == name) return m.Data;
-  ADD_FAILURE() << "no member " << name;
-  return {};
-}
-
 /// The <sheetData> element of a worksheet.
 std::string SheetData(const std::string& sheet) {
   const size_t b = sheet.find("<sheetData>");
@@ -107,14 +67,14 @@ class XlsxWriterTest : public TExportFixture {
     const_cast<TDnArticle*>(a)->*field = const_cast<TDnStrPool&>(Cat.Pool()).Add(QStringView(text));
   }
 
-  std::vector<TMember> Write(const TCsvOptions& opt,
-                             const std::vector<const TDnArticle*>& articles) {
+  std::vector<TZipMember> Write(const TCsvOptions& opt,
+                                const std::vector<const TDnArticle*>& articles) {
     const QString path = Path(QStringLiteral("out.xlsx"));
     WriteXlsx(Cat, articles, path, opt);
-    return ReadPackage(path);
+    return ReadZip(path);
   }
   std::string Sheet(const TCsvOptions& opt, const std::vector<const TDnArticle*>& articles) {
-    return Member(Write(opt, articles), "xl/worksheets/sheet1.xml");
+    return MemberData(Write(opt, articles), "xl/worksheets/sheet1.xml");
   }
 
   QStringList Entries() const {
@@ -127,12 +87,12 @@ TEST_F(XlsxWriterTest, GoldenPackage) {
   opt.Cols = {TDnCol::dcArtNr,  TDnCol::dcKurztext1, TDnCol::dcPE,       TDnCol::dcListenpreis,
               TDnCol::dcRabatt, TDnCol::dcEAN,       TDnCol::dcLangtext, TDnCol::dcHersteller};
   const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-  const std::vector<TMember> package = Write(opt, All());
+  const std::vector<TZipMember> package = Write(opt, All());
   const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
 
   ASSERT_EQ(package.size(), std::size(kMemberNames));
   for (size_t i = 0; i < package.size(); ++i) {
-    const TMember& m = package[i];
+    const TZipMember& m = package[i];
     SCOPED_TRACE(m.Name);
     EXPECT_EQ(m.Name, kMemberNames[i]);
     EXPECT_EQ(m.Method, ZIP_CM_DEFLATE);
@@ -188,8 +148,8 @@ TEST_F(XlsxWriterTest, SheetWithoutHeaderStartsWithTheFirstArticle) {
   TCsvOptions opt;
   opt.Header = false;
   opt.Cols = {TDnCol::dcArtNr, TDnCol::dcListenpreis};
-  const std::vector<TMember> package = Write(opt, All());
-  EXPECT_EQ(Member(package, "xl/worksheets/sheet1.xml"),
+  const std::vector<TZipMember> package = Write(opt, All());
+  EXPECT_EQ(MemberData(package, "xl/worksheets/sheet1.xml"),
             std::string(kSheetStart) +
                 "<dimension ref=\"A1:B3\"/><sheetViews><sheetView tabSelected=\"1\" "
                 "workbookViewId=\"0\"></sheetView></sheetViews><sheetFormatPr "
@@ -199,7 +159,7 @@ TEST_F(XlsxWriterTest, SheetWithoutHeaderStartsWithTheFirstArticle) {
                 Inline("A1", "1001") + "<c r=\"B1\" s=\"2\"><v>12.50</v></c></row><row r=\"2\">" +
                 Inline("A2", "1002") + "<c r=\"B2\" s=\"2\"><v>1234.50</v></c></row><row r=\"3\">" +
                 Inline("A3", "1003") + "</row></sheetData>" + kMargins);
-  EXPECT_EQ(Member(package, "xl/workbook.xml"),
+  EXPECT_EQ(MemberData(package, "xl/workbook.xml"),
             std::string(kDecl) +
                 "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                 "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
@@ -225,13 +185,13 @@ TEST_F(XlsxWriterTest, NoArticlesKeepRowOne) {
     TCsvOptions opt;
     opt.Header = c.Header;
     opt.Cols = {TDnCol::dcArtNr, TDnCol::dcListenpreis};
-    const std::vector<TMember> package = Write(opt, {});
-    const std::string sheet = Member(package, "xl/worksheets/sheet1.xml");
+    const std::vector<TZipMember> package = Write(opt, {});
+    const std::string sheet = MemberData(package, "xl/worksheets/sheet1.xml");
     EXPECT_NE(sheet.find("<dimension ref=\"A1:B1\"/>"), std::string::npos);
     EXPECT_EQ(SheetData(sheet), c.SheetData);
     EXPECT_EQ(sheet.find("<autoFilter ref=\"A1:B1\"/>") != std::string::npos, c.Filter);
     EXPECT_EQ(sheet.find("<pane ") != std::string::npos, c.Header);
-    EXPECT_EQ(Member(package, "xl/workbook.xml").find("Artikel!$A$1:$B$1</definedName>") !=
+    EXPECT_EQ(MemberData(package, "xl/workbook.xml").find("Artikel!$A$1:$B$1</definedName>") !=
                   std::string::npos,
               c.Filter);
   }
@@ -240,8 +200,8 @@ TEST_F(XlsxWriterTest, NoArticlesKeepRowOne) {
 TEST_F(XlsxWriterTest, FortyColumnsEndAtAN) {
   TCsvOptions opt;
   for (int i = 0; i < kDnColCount; ++i) opt.Cols.push_back(TDnCol(i));
-  const std::vector<TMember> package = Write(opt, {Art(u"1001")});
-  const std::string sheet = Member(package, "xl/worksheets/sheet1.xml");
+  const std::vector<TZipMember> package = Write(opt, {Art(u"1001")});
+  const std::string sheet = MemberData(package, "xl/worksheets/sheet1.xml");
   EXPECT_NE(sheet.find("<dimension ref=\"A1:AN2\"/>"), std::string::npos);
   EXPECT_NE(
       sheet.find("<c r=\"AL1\" s=\"1\" t=\"inlineStr\"><is><t>Textkennzeichen</t></is></c>"
@@ -250,7 +210,7 @@ TEST_F(XlsxWriterTest, FortyColumnsEndAtAN) {
                  "</row>"),
       std::string::npos);
   EXPECT_NE(sheet.find("<autoFilter ref=\"A1:AN2\"/>"), std::string::npos);
-  EXPECT_NE(Member(package, "xl/workbook.xml").find(">Artikel!$A$1:$AN$2</definedName>"),
+  EXPECT_NE(MemberData(package, "xl/workbook.xml").find(">Artikel!$A$1:$AN$2</definedName>"),
             std::string::npos);
 
   // The widths by ordinal: the table width / 6.5, long texts 80, within 8..80.
@@ -380,7 +340,7 @@ TEST_F(XlsxWriterTest, ReplacesAnExistingWorkbookCompletely) {
   Write(opt, std::vector<const TDnArticle*>(2000, Art(u"1001")));
   opt.Header = false;
   opt.Cols = {TDnCol::dcArtNr};
-  const std::vector<TMember> package = Write(opt, {Art(u"1003")});
+  const std::vector<TZipMember> package = Write(opt, {Art(u"1003")});
   ASSERT_EQ(package.size(), 7u);
   EXPECT_EQ(SheetData(package[6].Data),
             "<sheetData><row r=\"1\">" + Inline("A1", "1003") + "</row></sheetData>");
@@ -480,7 +440,7 @@ TEST_F(XlsxWriterTest, ExportArticlesRunsTheChosenWriter) {
             "1002\r\n");
   opt.FileFormat = TExportFormat::efXlsx;
   ExportArticles(Cat, {Art(u"1002")}, path, opt);
-  EXPECT_EQ(SheetData(Member(ReadPackage(path), "xl/worksheets/sheet1.xml")),
+  EXPECT_EQ(SheetData(MemberData(ReadZip(path), "xl/worksheets/sheet1.xml")),
             "<sheetData><row r=\"1\">" + Inline("A1", "1002") + "</row></sheetData>");
 }
 
@@ -489,9 +449,9 @@ TEST_F(XlsxWriterTest, ExportArticlesRunsTheChosenWriter) {
 namespace {
 
 /// The worksheet members of \a package in order.
-std::vector<std::string> Sheets(const std::vector<TMember>& package) {
+std::vector<std::string> Sheets(const std::vector<TZipMember>& package) {
   std::vector<std::string> out;
-  for (const TMember& m : package)
+  for (const TZipMember& m : package)
     if (m.Name.rfind("xl/worksheets/", 0) == 0) out.push_back(m.Data);
   return out;
 }
@@ -534,7 +494,7 @@ TEST_F(XlsxWriterTest, ArticlesBeyondTheRowLimitGoOnFurtherSheets) {
     run.SheetRows = c.SheetRows;
     const QString path = Path(QStringLiteral("out.xlsx"));
     WriteXlsx(Cat, articles, path, opt, run);
-    const std::vector<TMember> package = ReadPackage(path);
+    const std::vector<TZipMember> package = ReadZip(path);
     const std::vector<std::string> sheets = Sheets(package);
     ASSERT_EQ(sheets.size(), c.PerSheet.size());
     EXPECT_EQ(XlsxSheetCount(qint64(c.Articles), c.Header, c.SheetRows), qint64(c.PerSheet.size()));
@@ -569,7 +529,7 @@ TEST_F(XlsxWriterTest, ArticlesBeyondTheRowLimitGoOnFurtherSheets) {
               n + ".xml\"/>";
     }
     EXPECT_EQ(first, c.Articles);
-    EXPECT_EQ(Member(package, "xl/workbook.xml"),
+    EXPECT_EQ(MemberData(package, "xl/workbook.xml"),
               std::string(kDecl) +
                   "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
@@ -577,10 +537,10 @@ TEST_F(XlsxWriterTest, ArticlesBeyondTheRowLimitGoOnFurtherSheets) {
                   workbookSheets + "</sheets>" +
                   (c.Header ? "<definedNames>" + filters + "</definedNames>" : "") + "</workbook>");
     EXPECT_NE(
-        Member(package, "[Content_Types].xml").find(types + "<Override PartName=\"/xl/styles"),
+        MemberData(package, "[Content_Types].xml").find(types + "<Override PartName=\"/xl/styles"),
         std::string::npos);
     const std::string n = std::to_string(sheets.size() + 1);
-    EXPECT_NE(Member(package, "xl/_rels/workbook.xml.rels")
+    EXPECT_NE(MemberData(package, "xl/_rels/workbook.xml.rels")
                   .find(rels + "<Relationship Id=\"rId" + n +
                         "\" Type=\"http://schemas."
                         "openxmlformats.org/officeDocument/2006/relationships/styles\" "

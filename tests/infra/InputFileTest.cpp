@@ -7,11 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "TestText.h"
 #include "infra/DnInputFile.h"
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 TEST(InputFileTest, ReadsTheWholeFile) {
   QTemporaryDir dir;

@@ -14,43 +14,12 @@
 #include <vector>
 
 #include "TestFileSizeLimit.h"
+#include "TestZip.h"
 #include "infra/DnError.h"
 #include "infra/DnTargetFile.h"
 #include "infra/DnZipWriter.h"
 
 namespace {
-
-struct TMember {
-  std::string Name;
-  int Method = -1;
-  time_t MTime = 0;
-  QByteArray Data;
-};
-
-/// The members of the archive at \a path in archive order, read with libzip.
-std::vector<TMember> ReadArchive(const QString& path) {
-  std::vector<TMember> out;
-  int err = 0;
-  zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-  if (!za) {
-    ADD_FAILURE() << "not a ZIP archive, libzip error " << err;
-    return out;
-  }
-  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
-    zip_stat_t st;
-    zip_stat_index(za, zip_uint64_t(i), 0, &st);
-    TMember m{st.name, st.comp_method, st.mtime, QByteArray(qsizetype(st.size), '\0')};
-    zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
-    EXPECT_NE(f, nullptr);
-    if (f) {
-      EXPECT_EQ(zip_fread(f, m.Data.data(), st.size), zip_int64_t(st.size));
-      zip_fclose(f);
-    }
-    out.push_back(std::move(m));
-  }
-  zip_discard(za);
-  return out;
-}
 
 /// Pieces of many sizes, empty ones among them, some larger than libzip's reads.
 std::vector<QByteArray> Pieces() {
@@ -111,16 +80,16 @@ TEST_F(ZipWriterTest, PackageHoldsDeflatedAndCopiedMembersInOrder) {
   zip.AddDeflated("b.xml", QByteArray(100000, 'b'));
   zip.Close();
 
-  const std::vector<TMember> members = ReadArchive(FTarget);
+  const std::vector<TZipMember> members = ReadZip(FTarget);
   ASSERT_EQ(members.size(), 3u);
   EXPECT_EQ(members[0].Name, "a.txt");
-  EXPECT_EQ(members[0].Data, QByteArray("erstes"));
+  EXPECT_EQ(members[0].Data, "erstes");
   EXPECT_EQ(members[1].Name, "ordner/gross.txt");
-  EXPECT_TRUE(members[1].Data == streamed);  // not printed: megabytes
+  EXPECT_TRUE(members[1].Data == streamed.toStdString());  // not printed: megabytes
   EXPECT_EQ(members[1].MTime, mtime);
   EXPECT_EQ(members[2].Name, "b.xml");
-  EXPECT_EQ(members[2].Data, QByteArray(100000, 'b'));
-  for (const TMember& m : members) EXPECT_EQ(m.Method, ZIP_CM_DEFLATE) << m.Name;
+  EXPECT_EQ(members[2].Data, std::string(100000, 'b'));
+  for (const TZipMember& m : members) EXPECT_EQ(m.Method, ZIP_CM_DEFLATE) << m.Name;
   // Deflated, not stored: the repetitive content shrinks.
   EXPECT_LT(QFileInfo(FTarget).size(), streamed.size() / 4);
 }

@@ -11,14 +11,13 @@
 #include <cstring>
 #include <functional>
 
+#include "TestText.h"
 #include "infra/DnError.h"
 #include "model/DnCatalog.h"
 #include "model/DnReader.h"
 #include "model/DnRecordFields.h"
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 QByteArray Cp850(const char* utf8) {
   // Enough of code page 850 for the tests: the German letters.

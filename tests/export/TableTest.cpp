@@ -2,14 +2,15 @@
 // The plain-table writer (the comparison's change table): further sheets past the row limit,
 // progress, and cancel keeping the previous file.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
+#include <string>
 
+#include "TestZip.h"
 #include "export/DnTable.h"
 #include "infra/DnError.h"
 
@@ -30,24 +31,7 @@ TDnTable Numbered(size_t rows) {
   return t;
 }
 
-/// The member \a name of the archive \a path, empty when it has none.
-QByteArray Member(const QString& path, const char* name) {
-  int err = 0;
-  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-  if (!z) return {};
-  QByteArray out;
-  zip_stat_t st;
-  if (zip_stat(z, name, 0, &st) == 0) {
-    out.resize(qsizetype(st.size));
-    zip_file_t* f = zip_fopen(z, name, 0);
-    if (!f || zip_fread(f, out.data(), st.size) != zip_int64_t(st.size)) out.clear();
-    if (f) zip_fclose(f);
-  }
-  zip_discard(z);
-  return out;
-}
-
-TEST(TableWriterTest, RowsBeyondTheSheetLimitGoOnFurtherSheets) {
+TEST(TableTest, RowsBeyondTheSheetLimitGoOnFurtherSheets) {
   // Four rows per sheet with the header: three table rows each.
   struct TCase {
     size_t Rows;
@@ -61,7 +45,8 @@ TEST(TableWriterTest, RowsBeyondTheSheetLimitGoOnFurtherSheets) {
     TDnExportRun run;
     run.SheetRows = 4;
     WriteTable(Numbered(c.Rows), path, opt, run);
-    const QString workbook = QString::fromUtf8(Member(path, "xl/workbook.xml"));
+    const QString workbook =
+        QString::fromStdString(ReadZipMember(path, "xl/workbook.xml").value_or(""));
     int first = 1;
     for (size_t s = 0; s < c.SheetRows.size(); ++s) {
       const QString name =
@@ -71,8 +56,8 @@ TEST(TableWriterTest, RowsBeyondTheSheetLimitGoOnFurtherSheets) {
       const QString quoted = name.contains(u' ') ? u'\'' + name + u'\'' : name;
       EXPECT_TRUE(workbook.contains(QStringLiteral("localSheetId=\"%1\"").arg(s)));
       EXPECT_TRUE(workbook.contains(quoted + QStringLiteral("!$A$1:$C$%1").arg(c.SheetRows[s])));
-      const QString sheet = QString::fromUtf8(Member(
-          path, QStringLiteral("xl/worksheets/sheet%1.xml").arg(s + 1).toUtf8().constData()));
+      const QString sheet = QString::fromStdString(
+          ReadZipMember(path, "xl/worksheets/sheet" + std::to_string(s + 1) + ".xml").value_or(""));
       EXPECT_EQ(sheet.count(QStringLiteral("<row ")), c.SheetRows[s]);
       EXPECT_EQ(sheet.contains(QStringLiteral("tabSelected")), s == 0);
       // Each sheet starts over with its header and goes on where the one before ended.
@@ -82,15 +67,13 @@ TEST(TableWriterTest, RowsBeyondTheSheetLimitGoOnFurtherSheets) {
       }
       first += c.SheetRows[s] - 1;
     }
-    EXPECT_TRUE(Member(path, QStringLiteral("xl/worksheets/sheet%1.xml")
-                                 .arg(c.SheetRows.size() + 1)
-                                 .toUtf8()
-                                 .constData())
-                    .isEmpty());
+    EXPECT_FALSE(
+        ReadZipMember(path, "xl/worksheets/sheet" + std::to_string(c.SheetRows.size() + 1) + ".xml")
+            .has_value());
   }
 }
 
-TEST(TableWriterTest, ProgressAndCancelKeepThePreviousFile) {
+TEST(TableTest, ProgressAndCancelKeepThePreviousFile) {
   for (TExportFormat fmt : {TExportFormat::efXlsx, TExportFormat::efCsv}) {
     for (qint64 cancelAt : {qint64(-1), qint64(1), qint64(9000)}) {
       SCOPED_TRACE(testing::Message() << int(fmt) << " " << cancelAt);
