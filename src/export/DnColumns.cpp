@@ -246,7 +246,7 @@ bool HasValue(TDnCatalog& cat, const TDnArticle& a, TDnCol c) {
       return !a.Kurztext1.IsEmpty() || !a.Kurztext2.IsEmpty();
     case TDnCol::dcLangtext:
       return (!a.LangtextKey.IsEmpty() || a.HasDLines) && !cat.Langtext(a).isEmpty();
-    case TDnCol::dcGesamttext:  // the full text itself is not built for this
+    case TDnCol::dcGesamttext:  // the Gesamttext itself is not built for this
       return !a.LangtextKey.IsEmpty() || a.HasDLines;
     case TDnCol::dcME:  // an unknown unit comes back unchanged, a known one is never empty
       return !a.ME.IsEmpty();

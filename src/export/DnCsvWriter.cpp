@@ -72,7 +72,7 @@ void WriteCsv(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
   checkCancel();
   const TDnNumFmt fmt{opt.DecimalComma ? u',' : u'.', QChar()};
   const size_t colCount = opt.Cols.size();
-  // Only the long text gets CR LF inside its field; the full text keeps its single LFs.
+  // Only the Langtext gets CR LF inside its field; the Gesamttext keeps its single LFs.
   std::vector<bool> crLf;
   for (TDnCol c : opt.Cols)
     crLf.push_back(c == TDnCol::dcLangtext && opt.LangMode == TLangtextMode::lmLineBreaks);
@@ -100,7 +100,7 @@ void WriteCsv(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
   const QByteArray headerBytes = encode(header);
   file.Write(headerBytes.constData(), headerBytes.size());
 
-  // The long text fills the catalog's cache on first use; once filled, every value that the
+  // The Langtext fills the catalog's cache on first use; once filled, every value that the
   // rows need is only read, so two threads can build rows at the same time. A shared catalog
   // caches nothing and is only read anyway.
   const bool langtext =

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Number texts for cells and export files, and the one-line form of long texts.
+// Number texts for cells and export files, and the one-line form of Langtexte.
 #include "export/DnNumbers.h"
 
 #include <QChar>

@@ -22,6 +22,6 @@ inline const TDnNumFmt kNumFmtDE{u',', u'.'};
 QString FormatDecimal(double value, int minDecimals, int maxDecimals, const TDnNumFmt& fmt);
 /// Price text: "0.00##" when the value has more than two decimals, else "0.00".
 QString FormatPrice(double value, const TDnNumFmt& fmt);
-/// The one-line form of a long text: lines trimmed and joined by blanks, words divided at a
+/// The one-line form of a Langtext: lines trimmed and joined by blanks, words divided at a
 /// line end rejoined.
 QString JoinLangtextLines(const QString& text);

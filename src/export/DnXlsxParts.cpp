@@ -37,7 +37,7 @@ bool IsPlainNumber(QStringView s) {
   return i > fracStart && i == n;
 }
 
-/// The column width: the table width in Excel's character units, long texts wide, all clamped.
+/// The column width: the table width in Excel's character units, Langtexte wide, all clamped.
 QString ColumnWidthText(TDnCol c) {
   double w =
       (c == TDnCol::dcLangtext || c == TDnCol::dcGesamttext) ? 80.0 : double(ColumnWidth(c)) / 6.5;

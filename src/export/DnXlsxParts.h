@@ -26,7 +26,7 @@ QByteArray PackageRelsXml();
 /// xl/_rels/workbook.xml.rels: the \a sheets worksheets (rId1 …) and then the styles.
 QByteArray WorkbookRelsXml(int sheets = 1);
 /// xl/styles.xml. Cell formats: 0 default, 1 header (bold on light grey), 2 prices
-/// (#,##0.00##), 3 long texts with line breaks (top-aligned, wrapped), and with \a percent a
+/// (#,##0.00##), 3 Langtexte with line breaks (top-aligned, wrapped), and with \a percent a
 /// fifth, 4, for shares shown as percentages (0.00%).
 QByteArray StylesXml(bool percent = false);
 /// docProps/core.xml with the title \a title, the creator Tessaro and the time \a nowUtc.
@@ -62,8 +62,8 @@ void XlsxSheetTail(TDnXmlWriter& w, const QString& range, bool filter);
 /// \a opt, written in pieces: Head, then Rows for consecutive ranges of those articles, then
 /// Tail. The sheet of the first article is the one selected when the workbook opens. Numbers of the
 /// numeric columns but the discount become number cells (prices in format 2), everything else
-/// inline text; long texts with line breaks wrap. Reads the catalog through CellValue only, which
-/// fills the long text cache: one thread at a time. \a opt names at least one column; \a cat, \a
+/// inline text; Langtexte with line breaks wrap. Reads the catalog through CellValue only, which
+/// fills the Langtext cache: one thread at a time. \a opt names at least one column; \a cat, \a
 /// articles and \a opt must outlive the generator.
 class TDnSheetXml {
  public:

@@ -57,10 +57,10 @@ struct TDnExportEntries {
 };
 
 /// The entries for the choices kept in \a s. The format is CSV only for a stored 1, the decimal
-/// entry follows the flag; delimiter, character set and long-text layout are passed on as
+/// entry follows the flag; delimiter, character set and Langtext layout are passed on as
 /// stored, so that a number outside its box shows as no entry.
 TDnExportEntries ExportEntriesFromSettings(const TAppSettings& s);
-/// Sets format, delimiter, decimal sign, character set and long-text layout of *\a opt to what
+/// Sets format, delimiter, decimal sign, character set and Langtext layout of *\a opt to what
 /// \a e selects; the other fields stay.
 void ApplyExportEntries(const TDnExportEntries& e, TCsvOptions* opt);
 /// The delimiter's entry: 0 for ";", 1 for ",", 2 for tab, -1 for any other character.
@@ -77,7 +77,7 @@ void StoreExportOptions(const TCsvOptions& opt, TAppSettings* s,
 // --- columns, articles and the target ------------------------------------------------------------
 
 /// The columns an export offers checked when nothing else is asked for: those with data
-/// (\a withData) but the joined short text, whose parts are there on their own.
+/// (\a withData) but the joined Kurztext, whose parts are there on their own.
 TDnCols DefaultExportColumns(TDnCols withData);
 
 /// The export dialog's column list as far as stored choices decide it.

@@ -31,7 +31,7 @@ bool SameKurztext(TDnCmpContext& ctx, const TDnArticle& o, const TDnArticle& n) 
   if (ctx.SameText(o.Kurztext1, n.Kurztext1) && ctx.SameText(o.Kurztext2, n.Kurztext2) &&
       o.KtJoin == n.KtJoin)
     return true;
-  // The same line split differently over the two short texts is the same text.
+  // The same line split differently over the two Kurztexte is the same text.
   return ctx.Old.Kurztext(o) == ctx.New.Kurztext(n);
 }
 
@@ -206,7 +206,7 @@ struct TDnCmpContext::TSide {
     return h;
   }
 
-  /// A hash of what the article's long text is made of: its text block and its own lines
+  /// A hash of what the article's Langtext is made of: its text block and its own lines
   /// with the insert blocks they name.
   uint64_t LangtextHash(const TDnArticle& a) {
     uint64_t h = kHashStart;
@@ -350,8 +350,8 @@ void TDnComparison::Compare(TDnCatalog& oldCat, TDnCatalog& newCat) {
   const qsizetype removed = oldCount - matchedParts[0] - matchedParts[1];
 
   // Step 2, on two threads: the rows of the new articles and their changed fields. Each thread
-  // has caches of its own; long texts whose pieces differ are checked afterwards on this thread,
-  // because building a long text fills the catalog's cache.
+  // has caches of its own; Langtexte whose pieces differ are checked afterwards on this thread,
+  // because building a Langtext fills the catalog's cache.
   FRows.reserve(size_t(newCount + removed));
   FRows.resize(size_t(newCount));
   std::vector<std::vector<qsizetype>> recheck(2);

@@ -42,7 +42,7 @@ struct TDnCmpField {
 
 /// Every compared value, in the order of the change table. At most 32 (a bit mask per article).
 extern const std::vector<TDnCmpField> kDnCmpFields;
-/// Indexes of the list price and the long text in kDnCmpFields.
+/// Indexes of the list price and the Langtext in kDnCmpFields.
 constexpr int kDnCmpListenpreis = 0;
 constexpr int kDnCmpLangtext = 9;
 
@@ -92,7 +92,7 @@ class TDnCmpContext {
   bool SameText(TDnStr o, TDnStr n) const;
   /// Whether both articles get the same discounts (own ones, or their group's).
   bool SameRabatt(const TDnArticle& o, const TDnArticle& n);
-  /// Whether both articles have the same long text: compares a hash of what each long text is
+  /// Whether both articles have the same Langtext: compares a hash of what each Langtext is
   /// made of, and only where those differ the finished texts. With DeferLangtext it does not
   /// build texts (which fills the catalogs' caches) but sets Deferred and answers false.
   bool SameLangtext(const TDnArticle& o, const TDnArticle& n);
@@ -105,14 +105,14 @@ class TDnCmpContext {
 };
 
 /// The comparison of an older with a newer catalog. Keeps pointers into both catalogs, which
-/// must outlive it and stay unchanged but for their long-text caches. One thread at a time.
+/// must outlive it and stay unchanged but for their Langtext caches. One thread at a time.
 class TDnComparison {
  public:
   /// Matches the articles of \a oldCat and \a newCat by article number and classifies them,
   /// on two threads for a large catalog.
   /// The rows: the newer catalog's articles in its order, then the removed ones in the older
-  /// catalog's order. Fills the older catalog's long-text cache only for articles whose long
-  /// texts seem to differ.
+  /// catalog's order. Fills the older catalog's Langtext cache only for articles whose
+  /// Langtexte seem to differ.
   void Compare(TDnCatalog& oldCat, TDnCatalog& newCat);
 
   bool IsEmpty() const { return FOld == nullptr; }
@@ -145,7 +145,7 @@ class TDnComparison {
   qsizetype CatalogIndex(size_t row) const {
     return row < FNewCount ? qsizetype(row) : FRemovedPos[row - FNewCount];
   }
-  /// The article's number and short text, from the newer side where there is one.
+  /// The article's number and Kurztext, from the newer side where there is one.
   QString ArtNr(const TDnCmpRow& row) const;
   QString Kurztext(const TDnCmpRow& row) const;
 

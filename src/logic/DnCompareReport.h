@@ -14,7 +14,7 @@
 
 /// The rows \a filter selects, in the comparison's order.
 std::vector<const TDnCmpRow*> SelectCmpRows(const TDnComparison& cmp, const TDnCmpFilter& filter);
-/// The change table of \a rows: status, article number, short text, and for every field of
+/// The change table of \a rows: status, article number, Kurztext, and for every field of
 /// \a fields (bit i for kDnCmpFields[i]) that differs in one of them its old value, new value
 /// and, for numbers, the change in percent; texts with \a fmt. \a cmp and \a rows must outlive
 /// the table.

@@ -32,5 +32,5 @@ QString InfoLine(const TDnCatalog& cat);
 /// The window caption for \a cat: "Tessaro – " and the supplier, or the first file's name
 /// when the header names no supplier.
 QString CaptionLine(const TDnCatalog& cat);
-/// Number of articles with a long-text key or own text lines.
+/// Number of articles with a Langtext key or own text lines.
 qsizetype CountWithLangtext(const TDnCatalog& cat);

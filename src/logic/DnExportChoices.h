@@ -38,7 +38,7 @@ extern const TDnChoices<char16_t, 3> kDnDelimiterChoices;
 extern const TDnChoices<bool, 2> kDnDecimalChoices;
 /// Character set of CSV: utf8bom, utf8, win1252.
 extern const TDnChoices<TCsvEncoding, 3> kDnEncodingChoices;
-/// Layout of long texts: join, breaks.
+/// Layout of Langtexte: join, breaks.
 extern const TDnChoices<TLangtextMode, 2> kDnLangModeChoices;
 
 /// The choice whose word is exactly \a word; null for none.

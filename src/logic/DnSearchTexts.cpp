@@ -199,7 +199,7 @@ class TDnSearchTextsBuilder {
     FText.PutLowered(pool, a.Kurztext1);
     FText.Put(u' ');
     FText.PutLowered(pool, a.Kurztext2);
-    // The short text as the table shows it differs from the lines with a blank only where the
+    // The Kurztext as the table shows it differs from the lines with a blank only where the
     // reader joined them; otherwise every word in it is in those lines already.
     if (a.KtJoin && !a.Kurztext1.IsEmpty() && !a.Kurztext2.IsEmpty()) {
       FText.Put(sep);

@@ -18,7 +18,7 @@ struct TDnSearchWord {
 
 /// The search texts of a catalog's articles, one per article, same index. Packed as Latin-1
 /// where every character allows it (nearly always), else as UTF-16, to halve their memory.
-/// Fields that many articles share, the maker and the goods group with its names, are kept
+/// Fields that many articles share, the maker and the Warengruppe with its names, are kept
 /// once per group of articles alike in them; the rest of each text is kept per article. A word
 /// never runs from one field into the next (the fields are separated by U+0001), so looking
 /// for it in the article's part and in its group's fields finds what looking in the whole text
@@ -48,7 +48,7 @@ class TDnSearchTexts {
   // length below. A length that does not fit is kept in FLongLen.
   static constexpr int kLenBits = 24;
   static constexpr uint64_t kLenMask = (uint64_t(1) << kLenBits) - 1;
-  /// Articles alike in maker and goods group: Names in FNames, Maker in FMakers or kNone when
+  /// Articles alike in maker and Warengruppe: Names in FNames, Maker in FMakers or kNone when
   /// the maker is in the article's own part.
   struct TGroup {
     uint32_t Names;
@@ -64,12 +64,12 @@ class TDnSearchTexts {
   std::vector<std::pair<qsizetype, qsizetype>> FLongLen;  // (entry, length) in entry order
   std::vector<uint32_t> FGroup;                           // index into FGroups, or kNone
   std::vector<TGroup> FGroups;
-  std::vector<QString> FNames;   // U+0001, the goods group, U+0001 and the names of both groups
+  std::vector<QString> FNames;   // U+0001, the Warengruppe, U+0001 and the names of both groups
   std::vector<QString> FMakers;  // U+0001 and the maker
 };
 
 /// The text that the article table's search looks in: its fields joined by U+0001, with
-/// only the letters A–Z lowered. The short text's lines come once with a blank between them,
+/// only the letters A–Z lowered. The Kurztext's lines come once with a blank between them,
 /// and once more joined without it where the reader joined them.
 QString SearchText(const TDnCatalog& cat, const TDnArticle& a);
 

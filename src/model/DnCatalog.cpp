@@ -299,7 +299,7 @@ bool TDnCatalog::HasStaffeln(const TDnArticle& a, bool conditions) const {
 }
 
 // --- queries ------------------------------------------------------------------------------
-// Query operations of a loaded catalog: long text, full text, unit, discounts, purchase price,
+// Query operations of a loaded catalog: Langtext, Gesamttext, unit, Rabatte, Einkaufspreis,
 // group and picture names.
 
 namespace {
@@ -485,7 +485,7 @@ QString TDnCatalog::Gesamttext(const TDnArticle& a) const {
       lines << keyLines << ownLines;
       break;
   }
-  // Counting off: the full text never changes the catalog.
+  // Counting off: the Gesamttext never changes the catalog.
   return const_cast<TDnCatalog*>(this)->FinishText(std::move(lines), false);
 }
 

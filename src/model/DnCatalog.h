@@ -58,7 +58,7 @@ struct TDnStaffel {
   double Ab = 0;          ///< from quantity; 0 when the Staffel names none
   double Bis = 0;         ///< to quantity; 0 for "and above"
   QString Kurztext;
-  QString Langtext;  ///< empty when the record repeats the short text
+  QString Langtext;  ///< empty when the record repeats the Kurztext
 };
 
 /// The facts of one file (or archive member) that was read.
@@ -174,7 +174,7 @@ class TDnReader;
 
 /// Everything one load of article files produces. Owns its articles, texts, lists and
 /// dictionaries and frees them as a whole. Filled once by LoadFiles, then only read, apart from
-/// the long-text cache. One thread at a time.
+/// the Langtext cache. One thread at a time.
 class TDnCatalog {
  public:
   TDnCatalog();
@@ -219,7 +219,7 @@ class TDnCatalog {
   bool HasStaffeln(const TDnArticle& a, bool conditions) const;
   /// The bytes the Staffeln of all articles take in the Staffel store, for measurements.
   qint64 StaffelBytes() const { return qint64(FStStore.size()) * qint64(sizeof(TStaffelEntry)); }
-  /// Both short texts as one line.
+  /// Both Kurztexte as one line.
   QString Kurztext(const TDnArticle& a) const;
   /// The lines of text block \a key (unsorted, as read); empty when there is none.
   QStringList TextBlock(QStringView key) const;
@@ -232,7 +232,7 @@ class TDnCatalog {
 
   // --- queries ---------------------------------------------------------------------------
 
-  /// The finished long text; filled on first use and cached in the article, unless the
+  /// The finished Langtext; filled on first use and cached in the article, unless the
   /// catalog is shared.
   QString Langtext(const TDnArticle& a);
   /// While \a shared, Langtext builds texts that are not cached yet without caching or
@@ -244,7 +244,7 @@ class TDnCatalog {
   QString Gesamttext(const TDnArticle& a) const;
   /// Display name of the article's unit.
   QString Einheit(const TDnArticle& a) const;
-  /// False, with *r empty, when the article names no known discount group. Never throws.
+  /// False, with *r empty, when the article names no known Rabattgruppe. Never throws.
   bool FindRabatt(const TDnArticle& a, TDnRabatt* r) const;
   std::vector<TDnRabatt> Rabatte(const TDnArticle& a) const;
   /// False, with *v 0, when the article has no purchase price.
@@ -256,7 +256,7 @@ class TDnCatalog {
   int32_t CountWG() const { return int32_t(FHWG.size() + FWG.size()); }
   int32_t CountRabatt() const { return int32_t(FRabatt.size()); }
 
-  /// The two line sequences of an article's texts: its long-text block and its own lines.
+  /// The two line sequences of an article's texts: its Langtext block and its own lines.
   void TextLines(const TDnArticle& a, QStringList* keyLines, QStringList* ownLines) const;
   /// Lines of one block sorted stably by number.
   QStringList BlockLines(const QHash<QString, std::vector<TDnLine>>& dict, QStringView key) const;
@@ -314,7 +314,7 @@ class TDnCatalog {
   // twice its room; entries that lost their place stay unused until the catalog is freed.
   struct TStaffelEntry {
     double Wert;
-    TDnStr Text;  ///< short text, or short and long text separated by LF when they differ
+    TDnStr Text;  ///< Kurztext, or Kurztext and Langtext separated by LF when they differ
     uint32_t Ab;  ///< raw digits of the from quantity, AbDec of them decimals
     uint32_t Bis;
     uint32_t Nr;

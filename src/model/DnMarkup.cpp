@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Markup cleanup of long texts: HTML-like tags, written with angle brackets or spelled out as
+// Markup cleanup of Langtexte: HTML-like tags, written with angle brackets or spelled out as
 // "kleiner" and "größer", become line breaks or vanish.
 #include "model/DnMarkup.h"
 
@@ -166,7 +166,7 @@ class THtmlEval {
 }  // namespace
 
 bool HasMarkup(const QString& text) {
-  // Cheap test first: nearly all long texts have neither.
+  // Cheap test first: nearly all Langtexte have neither.
   if (!text.contains(u'<') && !text.contains(QLatin1StringView("kleiner"))) return false;
   bool found = false;
   ForEachTag(text, [&found](const QRegularExpressionMatch&, qsizetype) {

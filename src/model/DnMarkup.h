@@ -3,7 +3,7 @@
 
 #include <QString>
 
-// HTML-like markup in long texts, turned into plain lines.
+// HTML-like markup in Langtexte, turned into plain lines.
 
 /// Whether a finished text carries HTML-like markup that CleanMarkup would turn into lines.
 bool HasMarkup(const QString& text);

@@ -378,7 +378,7 @@ class TDnRecordParser::TFields {
   void GroupsDN4() {
     QStringView main = FieldAt(F, 3);
     if (!main.isEmpty()) {
-      // Group files name a main group on one line and list its groups on the following lines
+      // Group files name a Hauptwarengruppe on one line and list its groups on the following lines
       // with the main-group name left empty: an empty name must not blank the one read before.
       const QString key = main.toString();
       QStringView name = FieldAt(F, 4);
@@ -681,7 +681,7 @@ TDnStr TDnRecordParser::StaffelText(QByteArrayView kurz, QByteArrayView lang, TD
   if (FStTexts.size() != kSlots) FStTexts.assign(kSlots, TStaffelTextSlot());
   const bool same = lang.isEmpty() || lang == kurz;
   const size_t hash = same ? QuickHash(kurz) : QuickHash(kurz) ^ (QuickHash(lang) * 31 + 1);
-  // A slot holds the short text, or the short and the long text separated by LF.
+  // A slot holds the Kurztext, or the Kurztext and the Langtext separated by LF.
   auto holds = [&](const TStaffelTextSlot& slot) {
     const QByteArrayView key = slot.Bytes;
     return slot.Hash == hash && !slot.Text.IsEmpty() &&

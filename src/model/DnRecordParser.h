@@ -59,7 +59,7 @@ class TDnRecordParser {
   /// of input \a source; the first 20 of a kind get a log line of their own.
   void ReportInvalid(TInvalidField kind, const QString& source, int lineNo, QStringView value,
                      const QString& artNr);
-  /// The shared text of a Staffel from the raw bytes of its short and long text.
+  /// The shared text of a Staffel from the raw bytes of its Kurztext and Langtext.
   TDnStr StaffelText(QByteArrayView kurz, QByteArrayView lang, TDnCodepage cp);
   /// A quantity field as ParseQuantity reads it.
   struct TQuantity {
