@@ -61,10 +61,6 @@ void TDnCompareView::Start(TDnBrowser* browser, TDnPreparedCompare&& prepared) {
   FSortDesc = false;
 }
 
-void TDnCompareView::Start(TDnBrowser* browser, TDnLoadResult&& older, const QString& olderName) {
-  Start(browser, Prepare(browser->Catalog(), std::move(older), olderName));
-}
-
 void TDnCompareView::Stop() {
   FView.clear();
   FCmp = TDnComparison();

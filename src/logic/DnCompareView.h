@@ -45,8 +45,6 @@ class TDnCompareView : public TDnTableView {
                                     const std::atomic<bool>* cancel = nullptr);
   /// Shows \a prepared, made with the catalog of \a browser: every article of both, unsorted.
   void Start(TDnBrowser* browser, TDnPreparedCompare&& prepared);
-  /// Prepare and Start in one, on the calling thread.
-  void Start(TDnBrowser* browser, TDnLoadResult&& older, const QString& olderName);
   /// Ends the comparison and frees the older catalog.
   void Stop();
   bool IsActive() const { return FBrowser != nullptr; }
