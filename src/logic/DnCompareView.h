@@ -36,7 +36,7 @@ struct TDnPreparedCompare {
 /// Owns the older catalog; the browser's catalog (the newer delivery) must stay while active.
 class TDnCompareView : public TDnTableView {
  public:
-  /// The long part of Start: compares \a newer with \a older (a successful load, taken over),
+  /// The heavy work of Start: compares \a newer with \a older (a successful load, taken over),
   /// named \a olderName in the status line. Fit for a worker thread while nothing else changes
   /// \a newer, the other threads only reading it with the catalog shared (TDnCatalog::SetShared).
   /// Throws TDnCancelled once \a cancel (if given) is set.
