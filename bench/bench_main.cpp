@@ -8,13 +8,16 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "export/DnExport.h"
 #include "export/DnNumbers.h"
+#include "infra/DnError.h"
 #include "logic/DnBrowser.h"
 #include "logic/DnLoad.h"
 #include "model/DnCatalog.h"
@@ -94,6 +97,56 @@ void BM_LoadFiles(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadFiles)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+/// How soon a load stops when asked to: another thread sets the cancel flag once the reading
+/// has reported 50 %; the time runs from setting it until LoadFiles has returned (thrown
+/// TDnCancelled). Freeing what had been read is counted apart (free_ms).
+void BM_CancelLoad(benchmark::State& state) {
+  SkipWithoutFiles(state);
+  using TClock = std::chrono::steady_clock;
+  auto ms = [](TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  double stopMax = 0, stopSum = 0, freeSum = 0, percentSum = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    std::atomic<bool> cancel{false};
+    std::atomic<int> percent{0};
+    bool cancelled = false;
+    TClock::time_point returned, freed;
+    std::thread loader([&] {
+      auto cat = std::make_unique<TDnCatalog>();
+      try {
+        cat->LoadFiles(
+            BenchFiles(), [&](int p, const QString&) { percent = p; }, &cancel);
+      } catch (const TDnCancelled&) {
+        cancelled = true;
+      }
+      returned = TClock::now();
+      cat.reset();
+      freed = TClock::now();
+    });
+    while (percent.load() < 50) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    const TClock::time_point set = TClock::now();
+    cancel = true;
+    loader.join();
+    if (!cancelled) {
+      state.SkipWithError("the load ended before it was cancelled");
+      break;
+    }
+    const double stop = ms(returned - set);
+    state.SetIterationTime(stop / 1000);
+    stopMax = std::max(stopMax, stop);
+    stopSum += stop;
+    freeSum += ms(freed - returned);
+    percentSum += percent.load();
+    ++runs;
+  }
+  if (runs == 0) return;
+  state.counters["stop_ms_mean"] = stopSum / runs;
+  state.counters["stop_ms_max"] = stopMax;
+  state.counters["free_ms_mean"] = freeSum / runs;
+  state.counters["cancelled_at_percent"] = percentSum / runs;
+}
+BENCHMARK(BM_CancelLoad)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 /// The whole load as the window runs it: reading, search texts, columns with data.
 void BM_LoadAsWindow(benchmark::State& state) {

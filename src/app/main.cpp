@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
 // The desktop program: the application and its main window, nothing else.
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "app/uAppIcon.h"
@@ -23,16 +21,9 @@ int main(int argc, char** argv) {
   // Ties the windows to the installed desktop entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral(TESSARO_APP_ID));
   QApplication::setWindowIcon(AppIcon());
-  int rc;
-  {
-    TFrmMain window(app.arguments().mid(1));
-    window.show();
-    rc = app.exec();
-  }
-  // A load still running when the window closed is not waited for.
-  if (TFrmMain::AnyLoadRunning()) {
-    std::fflush(nullptr);
-    _exit(rc);
-  }
-  return rc;
+  // Closing the window cancels a running load, comparison or export; the window waits for its
+  // worker when it goes.
+  TFrmMain window(app.arguments().mid(1));
+  window.show();
+  return app.exec();
 }

@@ -1,48 +1,44 @@
 // SPDX-License-Identifier: MIT
-// The article table: a model that asks the browsing logic for every cell, and the cell drawing.
+// The article table: a model that asks the current view for every cell, and the cell drawing.
 #include "app/uArticleTable.h"
 
+#include <QColor>
 #include <QPainter>
 #include <QTableView>
 
-#include "app/uDnMain.h"
-#include "logic/DnBrowser.h"
+#include "app/uColors.h"
 
-TArticleModel::TArticleModel(TDnBrowser* browser, QObject* parent)
-    : QAbstractTableModel(parent), FBrowser(browser) {}
+TArticleModel::TArticleModel(TDnTableView* view, QObject* parent)
+    : QAbstractTableModel(parent), FView(view) {}
 
 int TArticleModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return int(Comparing() ? FCompare->RowCount() : FBrowser->RowCount());
+  return int(FView->RowCount());
 }
 
 int TArticleModel::columnCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return Comparing() ? FCompare->ColumnCount() : FBrowser->ColumnCount();
+  return FView->ColumnCount();
 }
 
 QVariant TArticleModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return QVariant();
-  const bool cmp = Comparing();
   if (role == Qt::DisplayRole) {
     ++CellRequests;
-    return cmp ? FCompare->CellText(index.column(), index.row())
-               : FBrowser->CellText(index.column(), index.row());
+    return FView->CellText(index.column(), index.row());
   }
-  if (role == Qt::TextAlignmentRole) {
-    const bool num =
-        cmp ? FCompare->IsNumericColumn(index.column()) : FBrowser->IsNumericColumn(index.column());
-    return int((num ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-  }
+  if (role == Qt::TextAlignmentRole)
+    return int((FView->IsNumericColumn(index.column()) ? Qt::AlignRight : Qt::AlignLeft) |
+               Qt::AlignVCenter);
   // Removed articles of a comparison are shown, but grey.
-  if (role == Qt::ForegroundRole && cmp && FCompare->IsRemoved(index.row()))
-    return QColor(0x8C, 0x8C, 0x8C);
+  if (role == Qt::ForegroundRole && FView->IsRemoved(index.row()))
+    return QColor::fromRgba(kColorRemoved);
   return QVariant();
 }
 
 QVariant TArticleModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
-  return Comparing() ? FCompare->HeaderText(section) : FBrowser->HeaderText(section);
+  return FView->HeaderText(section);
 }
 
 void TArticleModel::Reset(const std::function<void()>& change) {
@@ -55,15 +51,14 @@ void TArticleModel::HeadersChanged() {
   if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
-TCellDelegate::TCellDelegate(TDnBrowser* browser, QTableView* table)
-    : QStyledItemDelegate(table), FBrowser(browser), FTable(table) {}
+TCellDelegate::TCellDelegate(QTableView* table) : QStyledItemDelegate(table), FTable(table) {}
 
 void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
   const int row = index.row();
   const bool selected = FTable->currentIndex().isValid() && FTable->currentIndex().row() == row;
-  const QColor fill = selected ? QColor(0xE3, 0xF1, 0xDC)
-                               : (row % 2 == 1 ? QColor(0xF7, 0xF8, 0xF6) : QColor(Qt::white));
+  const QColor fill =
+      QColor::fromRgba(selected ? kColorLightGreen : (row % 2 == 1 ? kColorAltRow : kColorPanel));
   painter->fillRect(option.rect, fill);
   const QString text = index.data(Qt::DisplayRole).toString();
   if (text.isEmpty()) return;
@@ -73,7 +68,7 @@ void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   painter->save();
   painter->setFont(font);
   const QVariant colour = index.data(Qt::ForegroundRole);
-  painter->setPen(colour.isValid() ? colour.value<QColor>() : QColor(Qt::black));
+  painter->setPen(colour.isValid() ? colour.value<QColor>() : QColor::fromRgba(kColorText));
   const QRect r = option.rect.adjusted(6, 0, -6, 0);
   const Qt::Alignment align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
   // One line; what does not fit is cut at the cell's edge.

@@ -5,18 +5,18 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
-#include "logic/DnBrowser.h"
-#include "logic/DnCompareView.h"
+#include "logic/DnTableView.h"
 
 class QTableView;
 
-/// The table's rows and columns, asked from the browsing logic, or from the comparison while
-/// one is active; holds no data of its own.
+/// The table's rows and columns, asked from the current view (the browser, or the comparison
+/// while one is shown); holds no data of its own.
 class TArticleModel : public QAbstractTableModel {
  public:
-  explicit TArticleModel(TDnBrowser* browser, QObject* parent = nullptr);
-  /// The comparison to ask while it is active.
-  void SetCompare(TDnCompareView* compare) { FCompare = compare; }
+  explicit TArticleModel(TDnTableView* view, QObject* parent = nullptr);
+  /// Shows \a view from now on; call inside Reset.
+  void SetView(TDnTableView* view) { FView = view; }
+  TDnTableView& View() const { return *FView; }
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -27,19 +27,16 @@ class TArticleModel : public QAbstractTableModel {
   mutable qint64 CellRequests = 0;
 
  private:
-  bool Comparing() const { return FCompare && FCompare->IsActive(); }
-  TDnBrowser* FBrowser;
-  TDnCompareView* FCompare = nullptr;
+  TDnTableView* FView;
 };
 
 /// Draws the table's cells: row colours, insets, the model's alignment and text colour.
 class TCellDelegate : public QStyledItemDelegate {
  public:
-  TCellDelegate(TDnBrowser* browser, QTableView* table);
+  explicit TCellDelegate(QTableView* table);
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
 
  private:
-  TDnBrowser* FBrowser;
   QTableView* FTable;
 };

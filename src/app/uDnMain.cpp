@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The main window. What it shows is decided by the browsing logic (DnBrowser); the window only
-// lays out its controls, forwards the user's actions and loads catalogs in the background.
+// The main window. What it shows is decided by the current view, the browsing logic
+// (DnBrowser) or the comparison (DnCompareView); the window only lays out its controls,
+// forwards the user's actions and runs loads, comparisons and exports on its job runner.
 #include "app/uDnMain.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -24,21 +26,22 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <atomic>
-#include <thread>
+#include <system_error>
 
 #include "app/uArticleTable.h"
+#include "app/uColors.h"
 #include "app/uExportForm.h"
 #include "app/uFlowLayout.h"
 #include "app/uShell.h"
 #include "infra/DnError.h"
 #include "logic/DnBrowser.h"
 #include "logic/DnCommands.h"
+#include "logic/DnCompareReport.h"
 #include "logic/DnDetailTexts.h"
 #include "logic/DnLoad.h"
 #include "logic/DnWindowLayout.h"
@@ -56,11 +59,6 @@ namespace {
 
 /// The version the build was given (CMake's project version).
 const QString kVersion = QStringLiteral(TESSARO_VERSION);
-
-// Set by the constructor and cleared first thing by the destructor; the worker's closures
-// also test it before they touch the window.
-std::atomic<bool> MainFormAlive{false};
-std::atomic<int> LoadsRunning{0};
 
 QColor Argb(quint32 argb) { return QColor::fromRgba(argb); }
 
@@ -125,6 +123,8 @@ TElidedLabel* MakeElided(QWidget* parent, int size, bool bold, quint32 argb) {
 
 void SetElided(QLabel* l, const QString& text) { static_cast<TElidedLabel*>(l)->SetFullText(text); }
 
+QString NoThreadText() { return QStringLiteral("Es kann kein weiterer Thread gestartet werden."); }
+
 QString ExportRunningText() {
   return QStringLiteral(
       "Es l\u00E4uft bereits ein Export. Bitte warten, bis er fertig ist, oder ihn abbrechen.");
@@ -143,7 +143,7 @@ QPixmap DrawLogo(const QSize& size) {
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor green = Argb(0xFF529F35), grey = Argb(0xFF8C8F8B);
+  const QColor green = Argb(kColorAccent), grey = Argb(kColorLogoGrey);
   // Four tiles of a mosaic, the catalog's articles, one of them lifted in the accent colour.
   const qreal t = size.height() * 0.36, gap = size.height() * 0.08, y0 = size.height() * 0.12;
   for (int i = 0; i < 4; ++i) {
@@ -190,12 +190,11 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 
 TFrmMain::TFrmMain(const QStringList& startFiles, QWidget* parent)
     : QMainWindow(parent), FStartFiles(startFiles) {
-  MainFormAlive = true;
   setWindowTitle(QStringLiteral("Tessaro"));
   PlaceWindow();
   setAutoFillBackground(true);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, Argb(0xFFF7F7F7));
+  pal.setColor(QPalette::Window, Argb(kColorWindow));
   setPalette(pal);
   setAcceptDrops(true);
   BuildMenu();
@@ -212,30 +211,13 @@ TFrmMain::TFrmMain(const QStringList& startFiles, QWidget* parent)
   tmrStart->start();
 }
 
-/// The export that runs on its worker thread. The worker reads the window's catalog, so the
-/// window waits for it before it goes.
-struct TFrmMain::TExportRun {
-  TDnExportJob Job;
-  std::atomic<bool> Cancel{false};
-  std::thread Worker;
-
-  ~TExportRun() {
-    Cancel = true;
-    if (Worker.joinable()) Worker.join();
-  }
-};
-
 TFrmMain::~TFrmMain() {
-  MainFormAlive = false;
-  // Stops and waits for a running export while the catalog is still there.
-  FExport.reset();
-  FExportDone.reset();
+  // A job reads the window's catalogs: it stops, and its worker ends, while they are there.
+  FRunner.Shutdown();
   // The widgets outlive the browsing state during destruction: detach the table first.
-  FGrid->setModel(nullptr);
+  grdArticles->setModel(nullptr);
   popCols->clear();
 }
-
-bool TFrmMain::AnyLoadRunning() { return LoadsRunning > 0; }
 
 void TFrmMain::PlaceWindow() {
   // Size, place and state as last time, as far as they still suit the screens.
@@ -277,11 +259,12 @@ void TFrmMain::KeepLayout() {
 }
 
 void TFrmMain::UpdateCommands() {
-  const bool on = FBrowser.HasCatalog() && !FLoading;
+  const bool on = FBrowser.HasCatalog() && !IsLoading();
   for (QPushButton* b : {btnExport, btnCols, btnLog}) b->setEnabled(on);
   for (QAction* a : {miExport, miCols, miLog, miCompare}) a->setEnabled(on);
-  miStopCompare->setEnabled(FCompare.IsActive() && !FLoading);
+  miStopCompare->setEnabled(FCompare.IsActive() && !IsLoading());
   pnlCompare->setVisible(FCompare.IsActive());
+  actCancel->setEnabled(FJob != TJob::jNone);
   // A load would replace the catalog that a running export reads, and a comparison would
   // change the rows it writes.
   miOpen->setEnabled(!IsExporting());
@@ -296,10 +279,11 @@ void TFrmMain::UpdateCommands() {
 void TFrmMain::ApplyColumnWidths() {
   FApplyingWidths = true;
   // A comparison shows its "Änderung" column first.
-  const int first = FCompare.IsActive() ? 1 : 0;
-  if (first) FGrid->setColumnWidth(0, 260);
+  const int first = CurrentView().OwnColumns();
+  for (int j = 0; j < first; ++j) grdArticles->setColumnWidth(j, 260);
   for (int j = 0; j < FBrowser.ColumnCount(); ++j)
-    FGrid->setColumnWidth(j + first, GridColumnWidth(Settings().ColWidths, FBrowser.GridColumn(j)));
+    grdArticles->setColumnWidth(j + first,
+                                GridColumnWidth(Settings().ColWidths, FBrowser.GridColumn(j)));
   FApplyingWidths = false;
 }
 
@@ -325,13 +309,16 @@ void TFrmMain::showEvent(QShowEvent* event) {
   if (FSplitPlaced) return;
   // The splitter's height is known from the first show on.
   FSplitPlaced = true;
-  const int detail = SaneDetailHeight(Settings().DetailHeight, FSplit->height());
-  FSplit->setSizes({std::max(0, FSplit->height() - FSplit->handleWidth() - detail), detail});
+  const int detail = SaneDetailHeight(Settings().DetailHeight, splDetail->height());
+  splDetail->setSizes(
+      {std::max(0, splDetail->height() - splDetail->handleWidth() - detail), detail});
   Settings().DetailHeight = detail;
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
-  CancelExport();  // a closed window writes nothing any more; the destructor waits for the end
+  // A closed window loads, compares and writes nothing any more; the destructor waits for the
+  // worker.
+  CancelJob();
   KeepLayout();
   try {
     Settings().Save();
@@ -408,7 +395,7 @@ void TFrmMain::RebuildRecentMenu() {
   }
   for (const QStringList& files : recent) {
     QAction* a = popRecent->addAction(RecentFilesText(files));
-    a->setEnabled(!FLoading && !IsExporting());
+    a->setEnabled(FJob == TJob::jNone);
     connect(a, &QAction::triggered, this,
             [this, files] { Safe([this, files] { OpenFiles(files); }); });
   }
@@ -422,7 +409,7 @@ void TFrmMain::BuildLayout() {
   col->setSpacing(0);
 
   // Header
-  QWidget* header = Bar(central, 66, 0xFFFFFFFF);
+  QWidget* header = Bar(central, 66, kColorPanel);
   pnlHeader = header;
   header->installEventFilter(this);
   imgLogo = new QLabel(header);
@@ -430,18 +417,18 @@ void TFrmMain::BuildLayout() {
   imgLogo->setPixmap(DrawLogo(QSize(104, 54)));
   imgLogo->setAttribute(Qt::WA_TransparentForMouseEvents);
   lblTitle = MakeLabel(header, QStringLiteral("Tessaro \u2013 DATANORM nach Excel und CSV"), 19,
-                       true, 0xFF8C8F8B);
+                       true, kColorLogoGrey);
   lblTitle->setGeometry(132, 8, 520, 28);
-  lblFile = MakeElided(header, 12, false, 0xFF6B6B6B);
+  lblFile = MakeElided(header, 12, false, kColorDimText);
   lblFile->setObjectName(QStringLiteral("lblFile"));
   lblFile->setGeometry(132, 36, 760, 20);
   SetElided(lblFile, QStringLiteral("Keine Datei ge\u00F6ffnet"));
   col->addWidget(header);
-  col->addWidget(Bar(central, 3, 0xFF529F35));
+  col->addWidget(Bar(central, 3, kColorAccent));
 
   // Tool bar: the buttons, then the search as one piece; on a narrow window the search goes
   // onto a second row.
-  QWidget* tools = Bar(central, 46, 0xFFF7F7F7);
+  QWidget* tools = Bar(central, 46, kColorWindow);
   tools->setObjectName(QStringLiteral("pnlTools"));
   tools->setMinimumHeight(46);
   tools->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -475,7 +462,7 @@ void TFrmMain::BuildLayout() {
   row->setSpacing(0);
   row->setSizeConstraint(QLayout::SetFixedSize);
   flow->addWidget(search);
-  QLabel* searchLabel = MakeLabel(search, QStringLiteral("Suchen:"), 13, false, 0xFF6B6B6B);
+  QLabel* searchLabel = MakeLabel(search, QStringLiteral("Suchen:"), 13, false, kColorDimText);
   searchLabel->setFixedWidth(58);
   searchLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(searchLabel);
@@ -504,72 +491,74 @@ void TFrmMain::BuildLayout() {
   col->addWidget(tools);
 
   // Info bar
-  QWidget* info = Bar(central, 26, 0xFFE3F1DC);
+  QWidget* info = Bar(central, 26, kColorLightGreen);
   auto* infoRow = new QHBoxLayout(info);
   infoRow->setContentsMargins(14, 0, 0, 0);
-  lblInfo = MakeElided(info, 12, false, 0xFF000000);
+  lblInfo = MakeElided(info, 12, false, kColorText);
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
   infoRow->addWidget(lblInfo);
   col->addWidget(info);
 
   // Work area: table, splitter, detail pane
-  FWorkArea = new QWidget(central);
-  auto* work = new QVBoxLayout(FWorkArea);
+  pnlWork = new QWidget(central);
+  auto* work = new QVBoxLayout(pnlWork);
   work->setContentsMargins(0, 0, 0, 0);
   work->setSpacing(0);
-  auto* split = new QSplitter(Qt::Vertical, FWorkArea);
-  split->setObjectName(QStringLiteral("Split"));
-  FSplit = split;
-  split->setHandleWidth(6);
-  split->setChildrenCollapsible(false);
-  auto* tableBox = new QWidget(split);
+  splDetail = new QSplitter(Qt::Vertical, pnlWork);
+  splDetail->setObjectName(QStringLiteral("splDetail"));
+  splDetail->setHandleWidth(6);
+  splDetail->setChildrenCollapsible(false);
+  auto* tableBox = new QWidget(splDetail);
   auto* tableLay = new QVBoxLayout(tableBox);
   tableLay->setContentsMargins(8, 6, 8, 2);
-  FGrid = new QTableView(tableBox);
-  FGrid->setObjectName(QStringLiteral("Grid"));
+  grdArticles = new QTableView(tableBox);
+  grdArticles->setObjectName(QStringLiteral("grdArticles"));
   FModel = new TArticleModel(&FBrowser, this);
-  FModel->SetCompare(&FCompare);
-  FGrid->setModel(FModel);
-  FGrid->setItemDelegate(new TCellDelegate(&FBrowser, FGrid));
-  FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-  FGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
-  FGrid->setAlternatingRowColors(false);
-  FGrid->setShowGrid(true);
-  FGrid->setWordWrap(false);
-  FGrid->verticalHeader()->hide();
-  FGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  FGrid->verticalHeader()->setDefaultSectionSize(24);
-  FGrid->horizontalHeader()->setSectionsClickable(true);
-  FGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  FGrid->horizontalHeader()->setHighlightSections(false);
-  tableLay->addWidget(FGrid);
-  connect(FGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int j) {
+  grdArticles->setModel(FModel);
+  grdArticles->setItemDelegate(new TCellDelegate(grdArticles));
+  grdArticles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grdArticles->setSelectionMode(QAbstractItemView::SingleSelection);
+  grdArticles->setSelectionBehavior(QAbstractItemView::SelectItems);
+  grdArticles->setAlternatingRowColors(false);
+  grdArticles->setShowGrid(true);
+  grdArticles->setWordWrap(false);
+  grdArticles->verticalHeader()->hide();
+  grdArticles->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grdArticles->verticalHeader()->setDefaultSectionSize(24);
+  grdArticles->horizontalHeader()->setSectionsClickable(true);
+  grdArticles->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  grdArticles->horizontalHeader()->setHighlightSections(false);
+  tableLay->addWidget(grdArticles);
+  connect(grdArticles->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int j) {
     Safe([this, j] {
-      if (FCompare.IsActive()) return CompareHeaderClick(j);
-      if (!FBrowser.HasCatalog() || j < 0 || j >= FBrowser.ColumnCount()) return;
-      FBrowser.HeaderClick(j, edtSearch->text(), chkLang->isChecked(),
-                           [] { QApplication::setOverrideCursor(Qt::WaitCursor); });
-      QApplication::restoreOverrideCursor();
+      TDnTableView& view = CurrentView();
+      if (!FBrowser.HasCatalog() || j < 0 || j >= view.ColumnCount()) return;
+      bool cursor = false;
+      view.HeaderClick(j, edtSearch->text(), chkLang->isChecked(), [&cursor] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        cursor = true;
+      });
+      if (cursor) QApplication::restoreOverrideCursor();
       RefreshGrid();
     });
   });
-  connect(
-      FGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int j, int, int width) {
-        // Only what the user drags is kept; the widths set on a load are not.
-        if (FCompare.IsActive()) --j;  // after the comparison's own column
-        if (FApplyingWidths || j < 0 || j >= FBrowser.ColumnCount()) return;
-        Settings().ColWidths = WithColumnWidth(Settings().ColWidths, FBrowser.GridColumn(j), width);
-      });
-  connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+  connect(grdArticles->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int j, int, int width) {
+            // Only what the user drags is kept; the widths set on a load are not.
+            j -= CurrentView().OwnColumns();  // a comparison's own column first
+            if (FApplyingWidths || j < 0 || j >= FBrowser.ColumnCount()) return;
+            Settings().ColWidths =
+                WithColumnWidth(Settings().ColWidths, FBrowser.GridColumn(j), width);
+          });
+  connect(grdArticles->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& cur) {
             Safe([this, cur] {
               ShowRowDetail(cur.isValid() ? cur.row() : -1);
-              FGrid->viewport()->update();
+              grdArticles->viewport()->update();
             });
           });
 
-  auto* detail = Bar(split, 220, 0xFFFFFFFF);
+  auto* detail = Bar(splDetail, 220, kColorPanel);
   detail->setObjectName(QStringLiteral("pnlDetail"));
   pnlDetail = detail;
   detail->setMinimumHeight(kMinDetailHeight);
@@ -577,14 +566,14 @@ void TFrmMain::BuildLayout() {
   auto* det = new QVBoxLayout(detail);
   det->setContentsMargins(12, 8, 12, 8);
   det->setSpacing(0);
-  lblDetailHead = MakeElided(detail, 14, true, 0xFF000000);
+  lblDetailHead = MakeElided(detail, 14, true, kColorText);
   lblDetailHead->setObjectName(QStringLiteral("lblDetailHead"));
   lblDetailHead->setFixedHeight(22);
-  lblDetailInfo = MakeElided(detail, 12, false, 0xFF6B6B6B);
+  lblDetailInfo = MakeElided(detail, 12, false, kColorDimText);
   lblDetailInfo->setObjectName(QStringLiteral("lblDetailInfo"));
   lblDetailInfo->setFixedHeight(20);
   // The steps and price conditions, one line each; hidden for the many articles without.
-  lblDetailSteps = MakeLabel(detail, QString(), 12, false, 0xFF6B6B6B);
+  lblDetailSteps = MakeLabel(detail, QString(), 12, false, kColorDimText);
   lblDetailSteps->setObjectName(QStringLiteral("lblDetailSteps"));
   lblDetailSteps->setTextFormat(Qt::PlainText);
   lblDetailSteps->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -598,70 +587,74 @@ void TFrmMain::BuildLayout() {
   det->addWidget(lblDetailSteps);
   det->addSpacing(4);
   det->addWidget(memoLang, 1);
-  split->addWidget(tableBox);
-  split->addWidget(detail);
-  split->setStretchFactor(0, 1);
-  split->setStretchFactor(1, 0);
-  split->setSizes({400, kDefaultDetailHeight});
-  work->addWidget(split);
-  col->addWidget(FWorkArea, 1);
+  splDetail->addWidget(tableBox);
+  splDetail->addWidget(detail);
+  splDetail->setStretchFactor(0, 1);
+  splDetail->setStretchFactor(1, 0);
+  splDetail->setSizes({400, kDefaultDetailHeight});
+  work->addWidget(splDetail);
+  col->addWidget(pnlWork, 1);
 
   // Footer
-  QWidget* footer = Bar(central, 30, 0xFFFFFFFF);
+  QWidget* footer = Bar(central, 30, kColorPanel);
   auto* foot = new QHBoxLayout(footer);
   foot->setContentsMargins(14, 0, 16, 0);
-  lblStatus = MakeLabel(footer, QString(), 12, false, 0xFF6B6B6B);
+  lblStatus = MakeLabel(footer, QString(), 12, false, kColorDimText);
   lblStatus->setObjectName(QStringLiteral("lblStatus"));
   lblStatus->setMinimumWidth(1);  // on a narrow window the status is cut, the maker stays
   lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   QLabel* maker = MakeLabel(footer,
                             QStringLiteral("Tessaro %1  \u00B7  %2  \u00B7  %3")
                                 .arg(kVersion, TMakerInfo::Name, TMakerInfo::Web),
-                            11, false, 0xFF6B6B6B);
+                            11, false, kColorDimText);
   maker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   foot->addWidget(lblStatus, 1);
   foot->addWidget(maker);
   col->addWidget(footer);
 
   // Overlays on the table
-  lblOpen = MakeLabel(FGrid,
+  lblOpen = MakeLabel(grdArticles,
                       QStringLiteral("Bitte eine DATANORM-Datei \u00F6ffnen (Datei \u2192 "
                                      "\u00D6ffnen) oder in dieses Fenster ziehen."),
-                      15, false, 0xFF6B6B6B);
+                      15, false, kColorDimText);
   lblOpen->setObjectName(QStringLiteral("lblOpen"));
   lblOpen->setAlignment(Qt::AlignCenter);
   lblOpen->setWordWrap(true);
   lblOpen->resize(760, 60);
   lblOpen->setAttribute(Qt::WA_TransparentForMouseEvents);
-  pnlProgress = new QWidget(FGrid);
+  pnlProgress = new QWidget(grdArticles);
   pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
   pnlProgress->resize(460, 96);
-  pnlProgress->setStyleSheet(QStringLiteral(
-      "#pnlProgress { background: #FFFFFF; border: 1px solid #529F35; border-radius: 8px; }"));
+  pnlProgress->setStyleSheet(
+      QStringLiteral("#pnlProgress { background: %1; border: 1px solid %2; border-radius: 8px; }")
+          .arg(Argb(kColorPanel).name(), Argb(kColorAccent).name()));
   pnlProgress->setAttribute(Qt::WA_StyledBackground);
-  lblProgress = MakeElided(pnlProgress, 13, false, 0xFF000000);
+  lblProgress = MakeElided(pnlProgress, 13, false, kColorText);
   lblProgress->setObjectName(QStringLiteral("lblProgress"));
   lblProgress->setGeometry(20, 16, 420, 22);
   SetElided(lblProgress, QStringLiteral("Lese \u2026"));
   pbLoad = new QProgressBar(pnlProgress);
   pbLoad->setObjectName(QStringLiteral("pbLoad"));
-  pbLoad->setGeometry(20, 50, 420, 20);
+  pbLoad->setGeometry(20, 50, 300, 20);  // beside the button
   pbLoad->setRange(0, 100);
   pbLoad->setTextVisible(false);
   btnCancel = new QPushButton(QStringLiteral("Abbrechen"), pnlProgress);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setGeometry(340, 46, 100, 28);
-  connect(btnCancel, &QPushButton::clicked, this, [this] { CancelExport(); });
-  btnCancel->hide();
+  connect(btnCancel, &QPushButton::clicked, this, [this] { CancelJob(); });
   pnlProgress->hide();
-  FGrid->installEventFilter(this);
+  actCancel = new QAction(this);
+  actCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+  addAction(actCancel);
+  connect(actCancel, &QAction::triggered, this, [this] { CancelJob(); });
+  grdArticles->installEventFilter(this);
   popCols = new QMenu(this);
   PlaceOverlays();
 }
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) {
-    if (watched == FGrid) PlaceOverlays();
+    if (watched == grdArticles) PlaceOverlays();
     // The file line ends where the header does, and cuts its text there.
     if (watched == pnlHeader)
       lblFile->resize(std::max(1, pnlHeader->width() - lblFile->x() - 12), lblFile->height());
@@ -670,7 +663,7 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFrmMain::PlaceOverlays() {
-  const QRect r = FGrid->rect();
+  const QRect r = grdArticles->rect();
   lblOpen->resize(std::clamp(r.width() - 16, 1, 760), lblOpen->height());
   lblOpen->move(r.center() - lblOpen->rect().center());
   pnlProgress->move(r.center() - pnlProgress->rect().center());
@@ -689,7 +682,7 @@ void TFrmMain::StartUp() {
 }
 
 void TFrmMain::OpenFiles(const QStringList& files) {
-  if (FLoading || files.isEmpty()) return;
+  if (IsLoading() || files.isEmpty()) return;
   if (IsExporting()) {
     QMessageBox::information(this, QStringLiteral("Tessaro"),
                              QStringLiteral("W\u00E4hrend des Exports kann keine Datei "
@@ -698,8 +691,10 @@ void TFrmMain::OpenFiles(const QStringList& files) {
   }
   const QStringList list = FilesToLoad(files, Settings().LoadRelated);
   FOpenedFiles = files;
+  FRecentBefore = Settings().RecentFiles;
   Settings().LastDir = QFileInfo(files.first()).absolutePath();
-  // Remembered now, in the one save before the load; a load that fails takes it out again.
+  // Remembered now, in the one save before the load; a load that fails or is cancelled takes
+  // it out again.
   AddRecentFiles(&Settings().RecentFiles, files);
   try {
     Settings().Save();
@@ -707,89 +702,86 @@ void TFrmMain::OpenFiles(const QStringList& files) {
     // The load goes on; the user learns that the folder will not be remembered.
     QMessageBox::warning(this, QStringLiteral("Tessaro"), e.Message());
   }
-  StartLoad(list);
+  StartLoad(list, [this](TDnLoadResult&& result) { ShowLoad(std::move(result)); });
 }
 
-void TFrmMain::StartLoad(const QStringList& files) {
-  FLoading = true;
+void TFrmMain::StartLoad(const QStringList& files, TLoadThen then) {
   FShownFiles = static_cast<TElidedLabel*>(lblFile)->FullText();
+  auto result = std::make_shared<TDnLoadResult>();
+  bool started = false;
+  try {
+    started = FRunner.Start(
+        [files, result](const TDnJobControl& job) {
+          *result = LoadCatalog(
+              files, [&job](int p, const QString& m) { job.Report(p, m); }, &job.CancelFlag());
+        },
+        [this](int p, const QString& m) { ShowProgress(p, m); },
+        [this, result, then](const TDnJobEnd& end) {
+          Safe([&] { EndLoad(std::move(*result), end, then); });
+        });
+  } catch (const std::system_error&) {
+    TDnLoadResult failed;
+    failed.Err = NoThreadText();
+    then(std::move(failed));
+    return;
+  }
+  if (!started) return;  // not while another job runs; the commands do not offer it then
+  FJob = TJob::jLoad;
   QStringList names;
   for (const QString& f : files) names << QFileInfo(f).fileName();
   SetElided(lblFile, QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath()) +
                          QStringLiteral("  \u00B7  ") + names.join(QStringLiteral(", ")));
   lblOpen->hide();
-  ShowProgressPanel(false);
+  ShowProgressPanel();
   SetElided(lblProgress, QStringLiteral("Lese \u2026"));
   UpdateCommands();
-  ++LoadsRunning;
-  QPointer<TFrmMain> self(this);
-  QThreadPool::globalInstance()->start([self, files] {
-    // Calls are queued to the application object, which outlives every window; the window is
-    // looked at only there, on the UI thread.
-    auto progress = [self](int p, const QString& m) {
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [self, p, m] {
-            if (MainFormAlive && self) self->QueueProgress(p, m);
-          },
-          Qt::QueuedConnection);
-    };
-    auto result = std::make_shared<TDnLoadResult>(LoadCatalog(files, progress));
-    // Queued last, so it runs after every progress update of this load. When the window is
-    // gone by then, the catalog is freed with the closure.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, result] {
-          if (MainFormAlive && self) self->FinishLoad(result);
-        },
-        Qt::QueuedConnection);
-    --LoadsRunning;
-  });
 }
 
-void TFrmMain::ShowProgressPanel(bool cancel) {
-  // The bar makes room for the button.
-  pbLoad->setGeometry(20, 50, cancel ? 300 : 420, 20);
-  pbLoad->setValue(0);
-  btnCancel->setVisible(cancel);
-  btnCancel->setEnabled(cancel);
-  pnlProgress->show();
-  pnlProgress->raise();
-}
-
-void TFrmMain::QueueProgress(int pct, const QString& msg) {
-  pbLoad->setValue(pct);
-  SetElided(lblProgress, msg);
-}
-
-void TFrmMain::FinishLoad(std::shared_ptr<TDnLoadResult> result) {
-  if (FCompareLoad) {
-    // The file line keeps naming the catalog on screen, which stays.
-    SetElided(lblFile, FShownFiles);
-    return FinishCompareLoad(std::move(result));
+void TFrmMain::EndLoad(TDnLoadResult&& result, const TDnJobEnd& end, const TLoadThen& then) {
+  FJob = TJob::jNone;
+  if (end.Cancelled) {
+    // Asked to stop: what came in meanwhile is not shown, not even a finished catalog.
+    result.Cat.reset();
+    result.Err.clear();
+    result.Cancelled = true;
+  } else if (!end.Error.isEmpty() && result.Err.isEmpty()) {
+    result.Cat.reset();
+    result.Err = end.Error;
   }
-  FLoading = false;
-  pnlProgress->hide();
-  if (!result->Err.isEmpty()) {
-    result->Cat.reset();
-    RemoveRecentFiles(&Settings().RecentFiles, FOpenedFiles);
+  if (result.Cancelled || !result.Err.isEmpty()) {
+    // The window as before the load: the catalog on screen, the line naming its files, or the
+    // start screen.
+    pnlProgress->hide();
+    SetElided(lblFile, FShownFiles);
+    lblOpen->setVisible(!FBrowser.HasCatalog());
+    UpdateCommands();
+  }
+  then(std::move(result));
+}
+
+void TFrmMain::ShowLoad(TDnLoadResult&& result) {
+  if (result.Cancelled || !result.Err.isEmpty()) {
+    // A cancelled load leaves the recent files as they were; a failed one takes its set out.
+    if (result.Cancelled)
+      Settings().RecentFiles = FRecentBefore;
+    else
+      RemoveRecentFiles(&Settings().RecentFiles, FOpenedFiles);
     try {
       Settings().Save();
     } catch (const TDnError&) {
       // Opening the files has already said that the settings cannot be saved.
     }
-    lblOpen->setVisible(!FBrowser.HasCatalog());
-    // The catalog on screen stays, and so does the line that names its files.
-    SetElided(lblFile, FShownFiles);
-    UpdateCommands();
-    QMessageBox::critical(this, QStringLiteral("Tessaro"), LoadFailureText(result->Err));
+    if (!result.Err.isEmpty())
+      QMessageBox::critical(this, QStringLiteral("Tessaro"), LoadFailureText(result.Err));
     emit LoadFinished(false);
     return;
   }
+  pnlProgress->hide();
   // A comparison refers to the catalog that is replaced now.
   FModel->Reset([&] {
     FCompare.Stop();
-    FBrowser.TakeLoad(std::move(*result));
+    FModel->SetView(&FBrowser);
+    FBrowser.TakeLoad(std::move(result));
   });
   setWindowTitle(FBrowser.CaptionText());
   SetElided(lblInfo, LabelText(FBrowser.InfoText()));
@@ -807,17 +799,33 @@ void TFrmMain::FinishLoad(std::shared_ptr<TDnLoadResult> result) {
   emit LoadFinished(true);
 }
 
+void TFrmMain::ShowProgressPanel() {
+  pbLoad->setRange(0, 100);
+  pbLoad->setValue(0);
+  btnCancel->setEnabled(true);
+  pnlProgress->show();
+  pnlProgress->raise();
+}
+
+void TFrmMain::ShowProgress(int pct, const QString& msg) {
+  pbLoad->setValue(pct);
+  SetElided(lblProgress, msg);
+}
+
+void TFrmMain::CancelJob() {
+  if (FJob == TJob::jNone) return;
+  FRunner.Cancel();
+  btnCancel->setEnabled(false);
+  if (IsExporting()) SetElided(lblProgress, QStringLiteral("Export wird abgebrochen \u2026"));
+}
+
 void TFrmMain::ApplyFilter() {
   if (!FBrowser.HasCatalog()) return;
   bool cursor = false;
-  auto wait = [&cursor] {
+  CurrentView().ApplyFilter(edtSearch->text(), chkLang->isChecked(), [&cursor] {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cursor = true;
-  };
-  if (FCompare.IsActive())
-    FCompare.ApplyFilter(edtSearch->text(), chkLang->isChecked(), wait);
-  else
-    FBrowser.ApplyFilter(edtSearch->text(), chkLang->isChecked(), wait);
+  });
   if (cursor) QApplication::restoreOverrideCursor();
   RefreshGrid();
 }
@@ -828,22 +836,17 @@ void TFrmMain::RefreshGrid() {
     ShowRowDetail(-1);
   } else {
     const QModelIndex first = FModel->index(0, 0);
-    FGrid->setCurrentIndex(first);
-    FGrid->scrollTo(first);
+    grdArticles->setCurrentIndex(first);
+    grdArticles->scrollTo(first);
     ShowRowDetail(0);
   }
   UpdateStatus();
-  FGrid->viewport()->update();
+  grdArticles->viewport()->update();
 }
 
-void TFrmMain::UpdateStatus() {
-  lblStatus->setText(FCompare.IsActive() ? FCompare.StatusText() : FBrowser.StatusText());
-}
+void TFrmMain::UpdateStatus() { lblStatus->setText(CurrentView().StatusText()); }
 
-void TFrmMain::ShowDetail(const TDnArticle* a) {
-  if (!FBrowser.HasCatalog()) a = nullptr;
-  ShowDetailTexts(a ? DetailTexts(FBrowser.Catalog(), a) : TDnDetailTexts());
-}
+void TFrmMain::ShowRowDetail(int row) { ShowDetailTexts(CurrentView().Detail(row)); }
 
 void TFrmMain::ShowDetailTexts(const TDnDetailTexts& d) {
   SetElided(lblDetailHead, LabelText(d.Head));
@@ -913,7 +916,7 @@ void TFrmMain::dropEvent(QDropEvent* event) {
 // --- commands --------------------------------------------------------------------------------
 
 void TFrmMain::OpenDialog() {
-  if (FLoading || IsExporting()) return;
+  if (FJob != TJob::jNone) return;
   const QStringList files = QFileDialog::getOpenFileNames(
       this, QStringLiteral("DATANORM-Datei \u00F6ffnen"), Settings().LastDir,
       QStringLiteral("DATANORM-Dateien (*.001, *.wrg, *.rab, *.zip \u2026) (*.0?? *.1?? *.2?? "
@@ -948,7 +951,7 @@ void TFrmMain::ShowAbout() {
 }
 
 void TFrmMain::ExportCommand() {
-  if (!FBrowser.HasCatalog() || FLoading) return;
+  if (!FBrowser.HasCatalog() || IsLoading()) return;
   if (IsExporting()) {
     QMessageBox::information(this, QStringLiteral("Tessaro"), ExportRunningText());
     return;
@@ -977,7 +980,7 @@ void TFrmMain::ExportCommand() {
 }
 
 void TFrmMain::RunExport(const QString& fileName, const TCsvOptions& opt, bool onlyFiltered) {
-  if (IsExporting() || FLoading || !FBrowser.HasCatalog()) {
+  if (FJob != TJob::jNone || !FBrowser.HasCatalog()) {
     StartExport(TDnExportJob());  // says why not
     return;
   }
@@ -995,93 +998,57 @@ bool TFrmMain::StartExport(TDnExportJob job) {
     QMessageBox::information(this, QStringLiteral("Tessaro"), ExportRunningText());
     return false;
   }
-  if (FLoading || !FBrowser.HasCatalog()) {
+  if (FJob != TJob::jNone || !FBrowser.HasCatalog()) {
     QMessageBox::information(this, QStringLiteral("Tessaro"),
                              QStringLiteral("W\u00E4hrend des Einlesens kann nicht exportiert "
                                             "werden."));
     return false;
   }
-  FExportDone.reset();  // the previous worker has long returned
-  FExport = std::make_unique<TExportRun>();
-  FExport->Job = std::move(job);
+  auto run = std::make_shared<const TDnExportJob>(std::move(job));
+  auto result = std::make_shared<TDnExportResult>();
   // From here on the window and the worker only read the catalogs.
-  for (TDnCatalog* c : FExport->Job.Catalogs) c->SetShared(true);
-  ShowProgressPanel(true);
-  SetElided(lblProgress, ExportProgressText(0, FExport->Job.Count));
-  UpdateCommands();
-
-  TExportRun* run = FExport.get();
-  QPointer<TFrmMain> self(this);
-  auto worker = [run, self] {
-    // Calls are queued to the application object, which outlives every window; the window is
-    // looked at only there, on the UI thread. The bar moves in tenths of a percent, so the
-    // UI thread gets at most a thousand updates whatever the size.
-    int shown = -1;
-    TDnExportRun how;
-    how.Cancel = &run->Cancel;
-    how.Progress = [self, &shown](qint64 done, qint64 total) {
-      const int permille = total > 0 ? int(done * 1000 / total) : 1000;
-      if (permille == shown) return;
-      shown = permille;
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [self, done, total] {
-            if (MainFormAlive && self) self->QueueExportProgress(done, total);
-          },
-          Qt::QueuedConnection);
-    };
-    const TDnExportResult result = RunExportJob(run->Job, how);
-    // Queued last, so it runs after every progress update of this export.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, result] {
-          if (MainFormAlive && self) self->Safe([&] { self->FinishExport(result); });
-        },
-        Qt::QueuedConnection);
-  };
+  for (TDnCatalog* c : run->Catalogs) c->SetShared(true);
   try {
-    FExport->Worker = std::thread(worker);
+    FRunner.Start(
+        [run, result](const TDnJobControl& control) {
+          TDnExportRun how;
+          how.Cancel = &control.CancelFlag();
+          how.Progress = [&control](qint64 done, qint64 total) {
+            control.Report(total > 0 ? int(done * 100 / total) : 100,
+                           ExportProgressText(done, total));
+          };
+          *result = RunExportJob(*run, how);
+        },
+        [this](int p, const QString& m) { ShowProgress(p, m); },
+        [this, run, result](const TDnJobEnd& end) {
+          Safe([&] { FinishExport(*run, *result, end); });
+        });
   } catch (const std::system_error&) {
-    for (TDnCatalog* c : FExport->Job.Catalogs) c->SetShared(false);
-    FExport.reset();
-    pnlProgress->hide();
-    UpdateCommands();
-    QMessageBox::critical(
-        this, QStringLiteral("Tessaro"),
-        WriteFailureText(QStringLiteral("Es kann kein weiterer Thread gestartet werden.")));
+    for (TDnCatalog* c : run->Catalogs) c->SetShared(false);
+    QMessageBox::critical(this, QStringLiteral("Tessaro"), WriteFailureText(NoThreadText()));
     return false;
   }
+  FJob = TJob::jExport;
+  ShowProgressPanel();
+  SetElided(lblProgress, ExportProgressText(0, run->Count));
+  UpdateCommands();
   return true;
 }
 
-void TFrmMain::CancelExport() {
-  if (!FExport) return;
-  FExport->Cancel = true;
-  btnCancel->setEnabled(false);
-  SetElided(lblProgress, QStringLiteral("Export wird abgebrochen \u2026"));
-}
-
-void TFrmMain::QueueExportProgress(qint64 done, qint64 total) {
-  if (!FExport || FExport->Cancel) return;
-  pbLoad->setValue(total > 0 ? int(done * 100 / total) : 100);
-  SetElided(lblProgress, ExportProgressText(done, total));
-}
-
-void TFrmMain::FinishExport(const TDnExportResult& result) {
-  // The worker has queued this as its last step and only has to return. It is joined later,
-  // so that the window never waits for a thread that is not scheduled yet on a busy machine.
-  const TDnExportJob job = FExport->Job;
-  FExportDone = std::move(FExport);
+void TFrmMain::FinishExport(const TDnExportJob& job, const TDnExportResult& result,
+                            const TDnJobEnd& end) {
+  FJob = TJob::jNone;
   for (TDnCatalog* c : job.Catalogs) c->SetShared(false);
   pnlProgress->hide();
-  btnCancel->hide();
   UpdateCommands();
+  // A cancel that came after the file was written changes nothing: the file is there.
   if (result.Cancelled) {
     emit ExportEnded(false);
     return;
   }
-  if (!result.Err.isEmpty()) {
-    QMessageBox::critical(this, QStringLiteral("Tessaro"), WriteFailureText(result.Err));
+  const QString err = result.Err.isEmpty() ? end.Error : result.Err;
+  if (!err.isEmpty()) {
+    QMessageBox::critical(this, QStringLiteral("Tessaro"), WriteFailureText(err));
     emit ExportEnded(false);
     return;
   }
@@ -1095,4 +1062,167 @@ void TFrmMain::FinishExport(const TDnExportResult& result) {
                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   if (answer == QMessageBox::Yes) ShowInExplorer(job.FileName);
   emit ExportEnded(true);
+}
+
+// --- comparing with an older delivery ---------------------------------------------------------
+// The command, the background load and comparison, the selector and the export of the change
+// table. What the table shows is decided by TDnCompareView; the window only displays and
+// forwards.
+
+QWidget* TFrmMain::BuildCompareSelector(QWidget* parent) {
+  pnlCompare = new QWidget(parent);
+  pnlCompare->setObjectName(QStringLiteral("pnlCompare"));
+  auto* row = new QHBoxLayout(pnlCompare);
+  row->setContentsMargins(12, 0, 0, 0);
+  row->setSpacing(6);
+  auto* label = new QLabel(QStringLiteral("Zeigen:"), pnlCompare);
+  row->addWidget(label);
+  cbCompare = new QComboBox(pnlCompare);
+  cbCompare->setObjectName(QStringLiteral("cbCompare"));
+  cbCompare->addItems(CmpShowTexts());
+  cbCompare->setFixedHeight(28);
+  row->addWidget(cbCompare);
+  // The selector is seen only while a comparison is shown, and a comparison starts with "alle".
+  connect(cbCompare, &QComboBox::currentIndexChanged, this, [this](int i) {
+    Safe([this, i] {
+      if (i < 0) return;
+      FCompare.SetShow(TDnCmpShow(i));
+      ApplyFilter();
+    });
+  });
+  pnlCompare->hide();
+  return pnlCompare;
+}
+
+void TFrmMain::CompareDialog() {
+  if (FJob != TJob::jNone || !FBrowser.HasCatalog()) return;
+  const QStringList files = QFileDialog::getOpenFileNames(
+      this, QStringLiteral("\u00C4ltere Lieferung zum Vergleich \u00F6ffnen"), Settings().LastDir,
+      QStringLiteral("DATANORM-Dateien (*.001, *.wrg, *.rab, *.zip \u2026) (*.0?? *.1?? *.2?? "
+                     "*.3?? *.4?? *.5?? *.6?? *.7?? *.8?? *.9?? *.wrg *.WRG *.rab *.RAB *.zip "
+                     "*.ZIP);;Alle Dateien (*)"));
+  if (!files.isEmpty()) CompareWith(files);
+}
+
+void TFrmMain::CompareWith(const QStringList& files) {
+  if (FJob != TJob::jNone || files.isEmpty() || !FBrowser.HasCatalog()) return;
+  const QString olderName = QDir::toNativeSeparators(files.first());
+  StartLoad(FilesToLoad(files, Settings().LoadRelated), [this, olderName](TDnLoadResult&& older) {
+    StartComparison(std::move(older), olderName);
+  });
+}
+
+void TFrmMain::StartComparison(TDnLoadResult&& older, const QString& olderName) {
+  // The file line keeps naming the catalog on screen, which stays.
+  SetElided(lblFile, FShownFiles);
+  if (older.Cancelled || !older.Err.isEmpty() || !FBrowser.HasCatalog()) {
+    // The catalog on screen, and a comparison shown so far, stay as they are.
+    pnlProgress->hide();
+    UpdateCommands();
+    if (!older.Err.isEmpty())
+      QMessageBox::critical(this, QStringLiteral("Tessaro"), LoadFailureText(older.Err));
+    emit CompareFinished(false);
+    return;
+  }
+  // The worker reads the newer catalog while the window goes on showing it.
+  TDnCatalog* newer = &FBrowser.Catalog();
+  newer->SetShared(true);
+  auto input = std::make_shared<TDnLoadResult>(std::move(older));
+  auto prepared = std::make_shared<std::optional<TDnPreparedCompare>>();
+  try {
+    FRunner.Start(
+        [newer, input, prepared, olderName](const TDnJobControl& job) {
+          prepared->emplace(
+              TDnCompareView::Prepare(*newer, std::move(*input), olderName, &job.CancelFlag()));
+        },
+        {},
+        [this, prepared](const TDnJobEnd& end) {
+          Safe([&] { EndComparison(std::move(*prepared), end); });
+        });
+  } catch (const std::system_error&) {
+    newer->SetShared(false);
+    pnlProgress->hide();
+    UpdateCommands();
+    QMessageBox::critical(this, QStringLiteral("Tessaro"), NoThreadText());
+    emit CompareFinished(false);
+    return;
+  }
+  FJob = TJob::jCompare;
+  // The panel of the load stays, its bar running without an end.
+  pbLoad->setRange(0, 0);
+  SetElided(lblProgress, QStringLiteral("Vergleiche mit der \u00E4lteren Lieferung \u2026"));
+  UpdateCommands();
+  emit CompareLoaded();
+}
+
+void TFrmMain::EndComparison(std::optional<TDnPreparedCompare>&& prepared, const TDnJobEnd& end) {
+  FJob = TJob::jNone;
+  FBrowser.Catalog().SetShared(false);
+  pnlProgress->hide();
+  pbLoad->setRange(0, 100);
+  if (end.Cancelled || !prepared) {
+    // The view, plain or an earlier comparison, stays as it was.
+    UpdateCommands();
+    if (!end.Cancelled) ShowException(end.Error);
+    emit CompareFinished(false);
+    return;
+  }
+  FModel->Reset([&] {
+    FCompare.Start(&FBrowser, std::move(*prepared));
+    FModel->SetView(&FCompare);
+  });
+  {
+    const QSignalBlocker quiet(cbCompare);
+    cbCompare->setCurrentIndex(0);
+  }
+  ApplyColumnWidths();
+  ApplyFilter();
+  UpdateCommands();
+  emit CompareFinished(true);
+}
+
+void TFrmMain::StopCompare() {
+  if (!FCompare.IsActive()) return;
+  FModel->Reset([&] {
+    FCompare.Stop();
+    FModel->SetView(&FBrowser);
+  });
+  ApplyColumnWidths();
+  ApplyFilter();
+  UpdateCommands();
+}
+
+void TFrmMain::ExportComparisonCommand() {
+  const QString dir =
+      Settings().LastExportDir.isEmpty() ? Settings().LastDir : Settings().LastExportDir;
+  QFileDialog dlg(this, QStringLiteral("Vergleich speichern"), dir,
+                  QStringLiteral("Excel-Arbeitsmappe (*.xlsx);;CSV-Dateien (*.csv)"));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.setDefaultSuffix(QStringLiteral("xlsx"));
+  const TDnCatalog& cat = FBrowser.Catalog();
+  dlg.selectFile(QStringLiteral("Vergleich ") +
+                 ProposedExportName(cat.Lieferant, cat.Datum, TExportFormat::efXlsx));
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+  // The CSV settings of the article export; the format follows the name.
+  TCsvOptions opt = ExportOptionsFromSettings(Settings());
+  QString name = dlg.selectedFiles().first();
+  opt.FileFormat = dlg.selectedNameFilter().contains(QStringLiteral("*.csv"))
+                       ? TExportFormat::efCsv
+                       : ExportFormatOfName(name);
+  opt.Header = true;
+  RunCompareExport(ExportTargetName(name, opt.FileFormat), opt);
+}
+
+void TFrmMain::RunCompareExport(const QString& name, const TCsvOptions& opt) {
+  if (!FCompare.IsActive()) return;
+  Settings().LastExportDir = QFileInfo(name).absolutePath();
+  try {
+    Settings().Save();
+  } catch (const TDnError& e) {
+    QMessageBox::warning(this, QStringLiteral("Tessaro"), e.Message());
+  }
+  // Like every export of the window: on a worker, with progress and "Abbrechen".
+  StartExport(ComparisonExportJob(FCompare.Comparison(), FCompare.ExportRows(), name, opt,
+                                  FCompare.ExportFields()));
 }

@@ -4,7 +4,6 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QMainWindow>
-#include <QPointer>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <memory>
@@ -16,7 +15,9 @@
 #include "logic/DnCommands.h"
 #include "logic/DnCompareView.h"
 #include "logic/DnDetailTexts.h"
+#include "logic/DnJobRunner.h"
 #include "logic/DnLoad.h"
+#include "logic/DnTableView.h"
 #include "model/DnCatalog.h"
 
 class QAction;
@@ -43,7 +44,8 @@ struct TMakerInfo {
 };
 
 /// The main window: loads catalogs in the background, shows the article table with search,
-/// sort and the detail pane, and runs the export.
+/// sort and the detail pane, compares with an older delivery and runs the export. Loads,
+/// comparisons and exports run one at a time on the window's job runner.
 class TFrmMain : public QMainWindow {
   Q_OBJECT
 
@@ -52,13 +54,13 @@ class TFrmMain : public QMainWindow {
   /// no files are shown in a message, then the files are opened, or the open dialog is shown
   /// when there are none. Size, place and state come from the settings where they still fit.
   explicit TFrmMain(const QStringList& startFiles, QWidget* parent = nullptr);
+  /// Cancels a running job and waits for its worker while what it reads is still there.
   ~TFrmMain() override;
 
   /// Common entry of the open dialog, drag and drop and the command line.
   void OpenFiles(const QStringList& files);
-  bool IsLoading() const { return FLoading; }
-  /// Whether any window still has a load running (the program then ends without waiting).
-  static bool AnyLoadRunning();
+  /// While a catalog loads, or an older delivery loads and is compared.
+  bool IsLoading() const { return FJob == TJob::jLoad || FJob == TJob::jCompare; }
 
   // Menu and tool-bar commands.
   void OpenDialog();
@@ -70,21 +72,24 @@ class TFrmMain : public QMainWindow {
   /// Starts the export after the dialogs: remembers the folder and runs StartExport on the
   /// articles. Returns at once; ExportEnded tells when it is over.
   void RunExport(const QString& fileName, const TCsvOptions& opt, bool onlyFiltered);
-  /// Runs \a job on a worker thread, with the progress panel and its "Abbrechen" button; the
+  /// Runs \a job on the job runner, with the progress panel and its "Abbrechen" button; the
   /// open commands are off and the catalog does not change until it ends. Then the result is
   /// shown: the finish message with "Ordner anzeigen?", or the error; a cancel says nothing.
   /// Every export of the window goes through here. Refused with a message, returning false,
   /// while a load or another export runs.
   bool StartExport(TDnExportJob job);
-  /// Asks the running export, if any, to stop.
-  void CancelExport();
-  bool IsExporting() const { return FExport != nullptr; }
+  bool IsExporting() const { return FJob == TJob::jExport; }
+  /// "Abbrechen" and Esc: asks the running load, comparison or export to stop. A cancelled
+  /// load or comparison leaves the window as it was before it started; a cancelled export
+  /// leaves the previous file.
+  void CancelJob();
 
-  // Comparing with an older delivery (uDnCompare.cpp).
+  // Comparing with an older delivery.
   /// Asks for the older delivery's files and compares with them.
   void CompareDialog();
   /// Loads \a files (with related files as the setting says) in the background, like a normal
-  /// load, and compares the catalog on screen with them; the catalog on screen stays.
+  /// load, then compares the catalog on screen with them, also in the background; the catalog
+  /// on screen stays.
   void CompareWith(const QStringList& files);
   /// Returns to the plain view of the catalog.
   void StopCompare();
@@ -98,33 +103,45 @@ class TFrmMain : public QMainWindow {
 
   TDnBrowser& Browser() { return FBrowser; }
   TArticleModel* Model() { return FModel; }
-  QTableView* Grid() { return FGrid; }
+  QTableView* Grid() { return grdArticles; }
 
   /// Runs a handler; an exception is shown in a message box instead of reaching the loop.
   void Safe(const std::function<void()>& handler);
 
  signals:
-  /// Emitted when a load has been handed over (successfully or not).
+  /// Emitted when a load has been handed over: \a ok when its catalog is shown, false when it
+  /// failed (after its message) or was cancelled.
   void LoadFinished(bool ok);
   /// Emitted when an export file was written, before the result box is shown.
   void ExportFinished(const QString& fileName);
   /// Emitted when an export has ended and its message has been answered: \a written when the
   /// file was written, false when it failed or was cancelled.
   void ExportEnded(bool written);
-  /// Emitted when the older delivery of a comparison has been loaded (or failed to).
+  /// Emitted when the older delivery of a comparison has been loaded and the comparison
+  /// itself has started in the background.
+  void CompareLoaded();
+  /// Emitted when a comparison has ended: \a ok when it is shown, false when the older
+  /// delivery failed to load (after its message) or the comparison was cancelled.
   void CompareFinished(bool ok);
 
  protected:
   void changeEvent(QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  /// Keeps the window's layout in the settings.
+  /// Keeps the window's layout in the settings and cancels a running job.
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  /// The job the runner has, as far as the window cares.
+  enum class TJob : uint8_t { jNone, jLoad, jCompare, jExport };
+  /// What a load does with its result: show it as the catalog, or compare with it. Called
+  /// with every result, also a failed or cancelled one, once the window shows again what it
+  /// showed before the load.
+  using TLoadThen = std::function<void(TDnLoadResult&& result)>;
+
   void BuildMenu();
   void BuildLayout();
   /// Size, place and state from the settings, checked against the screens.
@@ -138,24 +155,29 @@ class TFrmMain : public QMainWindow {
   /// Notes the frame while the window is in normal state (see KeepLayout).
   void NoteNormalFrame();
   void StartUp();
-  void StartLoad(const QStringList& files);
-  void QueueProgress(int pct, const QString& msg);
-  /// Shows the progress panel for a load or, with \a cancel, for an export with its button.
-  void ShowProgressPanel(bool cancel);
-  void QueueExportProgress(qint64 done, qint64 total);
-  void FinishExport(const TDnExportResult& result);
-  void FinishLoad(std::shared_ptr<TDnLoadResult> result);
+  /// Loads \a files on the job runner and hands the result to \a then.
+  void StartLoad(const QStringList& files, TLoadThen then);
+  void EndLoad(TDnLoadResult&& result, const TDnJobEnd& end, const TLoadThen& then);
+  /// The continuation of OpenFiles: shows a successful load as the catalog.
+  void ShowLoad(TDnLoadResult&& result);
+  /// The continuation of CompareWith: compares with the older delivery \a older on the job
+  /// runner, then shows the comparison.
+  void StartComparison(TDnLoadResult&& older, const QString& olderName);
+  void EndComparison(std::optional<TDnPreparedCompare>&& prepared, const TDnJobEnd& end);
+  void ShowProgress(int pct, const QString& msg);
+  /// Shows the progress panel with its bar at 0 and its "Abbrechen" button.
+  void ShowProgressPanel();
+  void FinishExport(const TDnExportJob& job, const TDnExportResult& result, const TDnJobEnd& end);
+  /// What the table shows: the browser or the comparison.
+  TDnTableView& CurrentView() { return FModel->View(); }
   void ApplyFilter();
   void RefreshGrid();
   void UpdateStatus();
-  void ShowDetail(const TDnArticle* a);
   void ShowDetailTexts(const TDnDetailTexts& d);
-  /// The detail pane for table row \a row, in the plain view or the comparison.
+  /// The detail pane for table row \a row of the current view.
   void ShowRowDetail(int row);
-  /// The comparison's selector beside the search box (uDnCompare.cpp).
+  /// The comparison's selector beside the search box.
   QWidget* BuildCompareSelector(QWidget* parent);
-  void FinishCompareLoad(std::shared_ptr<TDnLoadResult> result);
-  void CompareHeaderClick(int col);
   void ExportComparisonCommand();
   void PlaceOverlays();
   void RebuildColumnMenu();
@@ -163,12 +185,12 @@ class TFrmMain : public QMainWindow {
 
   TDnBrowser FBrowser;
   TDnCompareView FCompare;
-  bool FCompareLoad = false;  ///< the load running is the older delivery of a comparison
-  QString FCompareName;       ///< the older delivery's first file, as chosen
   TArticleModel* FModel = nullptr;
-  bool FLoading = false;
+  TJob FJob = TJob::jNone;
   QStringList FStartFiles;
   QStringList FOpenedFiles;  ///< the files of the load running or shown last, as the user chose
+  QList<QStringList> FRecentBefore;  ///< the recent files before the running load was added
+  QString FShownFiles;  ///< the file line of the catalog on screen, while another one loads
 
   QLabel* lblTitle = nullptr;
   QLabel* lblFile = nullptr;
@@ -180,12 +202,12 @@ class TFrmMain : public QMainWindow {
   QLabel* lblOpen = nullptr;
   QLabel* lblProgress = nullptr;
   QLabel* imgLogo = nullptr;
-  QTableView* FGrid = nullptr;
+  QTableView* grdArticles = nullptr;
   QPlainTextEdit* memoLang = nullptr;
   QLineEdit* edtSearch = nullptr;
   QCheckBox* chkLang = nullptr;
   QPushButton* btnOpen = nullptr;
-  QComboBox* cmbCompare = nullptr;
+  QComboBox* cbCompare = nullptr;
   QWidget* pnlCompare = nullptr;
   QAction* miCompare = nullptr;
   QAction* miStopCompare = nullptr;
@@ -197,6 +219,7 @@ class TFrmMain : public QMainWindow {
   QAction* miCols = nullptr;
   QAction* miRelated = nullptr;
   QAction* miOpen = nullptr;
+  QAction* actCancel = nullptr;  ///< Esc while a job runs
   QWidget* pnlProgress = nullptr;
   QProgressBar* pbLoad = nullptr;
   QPushButton* btnCancel = nullptr;
@@ -204,19 +227,16 @@ class TFrmMain : public QMainWindow {
   QMenu* popRecent = nullptr;
   QTimer* tmrSearch = nullptr;
   QTimer* tmrStart = nullptr;
-  QWidget* FWorkArea = nullptr;
+  QWidget* pnlWork = nullptr;
   QWidget* pnlHeader = nullptr;
   QWidget* pnlDetail = nullptr;
-  QSplitter* FSplit = nullptr;
-  QString FShownFiles;  ///< the file line of the catalog on screen, while another one loads
-  /// The export running on its worker thread, if any.
-  struct TExportRun;
-  std::unique_ptr<TExportRun> FExport;
-  std::unique_ptr<TExportRun> FExportDone;  ///< the last one, ended, its thread not joined yet
+  QSplitter* splDetail = nullptr;
   bool FApplyingWidths = false;
   bool FSplitPlaced = false;
   /// Where the content begins in the frame, as last seen in normal state; none before.
   std::optional<QPoint> FNormalFrame;
+  /// Runs the loads, comparisons and exports; shut down first when the window goes.
+  TDnJobRunner FRunner;
 };
 
 /// The application: shows an exception that escapes an event handler in a message box instead

@@ -288,6 +288,11 @@ QString TDnBrowser::CellText(int col, qsizetype row) {
   return CellValue(*FCat, *a, c, kNumFmtDE, false, TLangtextMode::lmLineBreaks);
 }
 
+TDnDetailTexts TDnBrowser::Detail(qsizetype row) {
+  const TDnArticle* a = ArticleAt(row);
+  return a ? DetailTexts(*FCat, a) : TDnDetailTexts();
+}
+
 QString TDnBrowser::HeaderText(int col) const {
   if (col < 0 || size_t(col) >= FGridCols.size()) return QString();
   QString s = ShortName(FGridCols[size_t(col)]);

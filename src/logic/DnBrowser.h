@@ -12,6 +12,7 @@
 #include "logic/DnDetailTexts.h"
 #include "logic/DnLoad.h"
 #include "logic/DnSearchTexts.h"
+#include "logic/DnTableView.h"
 #include "model/DnCatalog.h"
 
 /// Lowers the ASCII letters A–Z only.
@@ -27,7 +28,7 @@ struct TDnColumnEntry {
 /// What the main window holds for browsing, and everything it decides: the table's columns,
 /// the filtered and sorted view, status, header and cell texts. The window only displays it.
 /// Owns the catalog of the last successful load.
-class TDnBrowser {
+class TDnBrowser : public TDnTableView {
  public:
   /// Takes over a successful load: catalog, search texts, columns with data; unsorted.
   void TakeLoad(TDnLoadResult&& r);
@@ -55,12 +56,12 @@ class TDnBrowser {
   /// Rebuilds the view from \a search (the edit's text) in catalog order, then sorts.
   /// \a beforeLongTexts is called before the long-text search texts are built (once per load).
   void ApplyFilter(const QString& search, bool inLangtext,
-                   const std::function<void()>& beforeLongTexts = {});
+                   const std::function<void()>& beforeLongTexts = {}) override;
   /// Sorts the view by the sort column, if any; equal rows keep their order.
   void ApplySort();
   /// A click on header \a col: sorts by it, or turns its direction; then filters again.
   void HeaderClick(int col, const QString& search, bool inLangtext,
-                   const std::function<void()>& beforeLongTexts = {});
+                   const std::function<void()>& beforeLongTexts = {}) override;
   /// Makes table column \a col (-1 for none) the sort column, descending when \a desc. The
   /// view is sorted by the next ApplySort or ApplyFilter.
   void SetSort(int col, bool desc);
@@ -82,17 +83,22 @@ class TDnBrowser {
 
   bool IsFiltered() const;
   const TDnArticle* ArticleAt(qsizetype row) const;
-  qsizetype RowCount() const { return qsizetype(FView.size()); }
-  int ColumnCount() const { return int(FGridCols.size()); }
+  qsizetype RowCount() const override { return qsizetype(FView.size()); }
+  int ColumnCount() const override { return int(FGridCols.size()); }
   /// The column that table column \a col shows; 0 <= \a col < ColumnCount().
   TDnCol GridColumn(int col) const { return FGridCols[size_t(col)]; }
   /// The table's cell text (decimal comma, long text on one line).
-  QString CellText(int col, qsizetype row);
+  QString CellText(int col, qsizetype row) override;
   /// Header text with " ▲"/" ▼" on the sort column.
-  QString HeaderText(int col) const;
-  bool IsNumericColumn(int col) const;
+  QString HeaderText(int col) const override;
+  bool IsNumericColumn(int col) const override;
+  /// The browser shows the catalog's own articles only.
+  bool IsRemoved(qsizetype) const override { return false; }
+  /// The detail pane of the article in row \a row (DetailTexts).
+  TDnDetailTexts Detail(qsizetype row) override;
   /// "%d Artikel", "%d von %d Artikeln angezeigt (Suche: "…")" or "" without catalog.
-  QString StatusText() const;
+  QString StatusText() const override;
+  int OwnColumns() const override { return 0; }
   /// The info line after a load, with "&" doubled for the label.
   QString InfoText() const { return FCat ? EscapeAmp(InfoLine(*FCat)) : QString(); }
   /// The window caption: CaptionLine of the catalog, "Tessaro" without one.

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "export/DnNumbers.h"
+#include "infra/DnError.h"
 #include "infra/DnParallel.h"
 #include "model/DnCatalog.h"
 #include "model/DnRecordFields.h"
@@ -293,7 +294,14 @@ class TArticlePositions {
 
 }  // namespace
 
-void TDnComparison::Compare(TDnCatalog& oldCat, TDnCatalog& newCat) {
+void TDnComparison::Compare(TDnCatalog& oldCat, TDnCatalog& newCat,
+                            const std::atomic<bool>* cancel) {
+  // Looked at every few thousand articles.
+  constexpr qsizetype kCancelEvery = 4096;
+  auto stop = [cancel](qsizetype i) {
+    if (cancel && i % kCancelEvery == 0 && cancel->load(std::memory_order_relaxed))
+      throw TDnCancelled();
+  };
   FOld = &oldCat;
   FNew = &newCat;
   FRows.clear();
@@ -319,6 +327,7 @@ void TDnComparison::Compare(TDnCatalog& oldCat, TDnCatalog& newCat) {
     qsizetype next = -1;  // the old position to try first
     qsizetype matched = 0;
     for (qsizetype i = from; i < to; ++i) {
+      stop(i);
       const TDnArticle& n = newCat.Articles[i];
       qsizetype pos = -1;
       if (next >= 0 && next < oldCount && newCat.Pool().Visit(n.ArtNr, [&](auto v) {
@@ -360,6 +369,7 @@ void TDnComparison::Compare(TDnCatalog& oldCat, TDnCatalog& newCat) {
     TDnCmpContext ctx(oldCat, newCat);
     ctx.DeferLangtext = true;
     for (qsizetype i = from; i < to; ++i) {
+      stop(i);
       TDnCmpRow& row = FRows[size_t(i)];
       const TDnArticle& n = newCat.Articles[i];
       row.New = &n;
@@ -378,8 +388,10 @@ void TDnComparison::Compare(TDnCatalog& oldCat, TDnCatalog& newCat) {
       }
     }
   });
+  qsizetype rechecked = 0;
   for (const auto& list : recheck)
     for (qsizetype i : list) {
+      stop(++rechecked);
       TDnCmpRow& row = FRows[size_t(i)];
       if (oldCat.Langtext(*row.Old) == newCat.Langtext(*row.New)) row.Changed &= ~kLangBit;
     }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -112,8 +113,9 @@ class TDnComparison {
   /// on two threads for a large catalog.
   /// The rows: the newer catalog's articles in its order, then the removed ones in the older
   /// catalog's order. Fills the older catalog's Langtext cache only for articles whose
-  /// Langtexte seem to differ.
-  void Compare(TDnCatalog& oldCat, TDnCatalog& newCat);
+  /// Langtexte seem to differ. Once \a cancel (if given) is set, it stops within a few thousand
+  /// articles with TDnCancelled and leaves a comparison only fit to be dropped.
+  void Compare(TDnCatalog& oldCat, TDnCatalog& newCat, const std::atomic<bool>* cancel = nullptr);
 
   bool IsEmpty() const { return FOld == nullptr; }
   TDnCatalog& OldCatalog() const { return *FOld; }

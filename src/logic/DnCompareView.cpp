@@ -40,15 +40,25 @@ TDnCmpFilter CmpShowFilter(TDnCmpShow show) {
   return f;
 }
 
-void TDnCompareView::Start(TDnBrowser* browser, TDnLoadResult&& older, const QString& olderName) {
+TDnPreparedCompare TDnCompareView::Prepare(TDnCatalog& newer, TDnLoadResult&& older,
+                                           const QString& olderName,
+                                           const std::atomic<bool>* cancel) {
+  TDnPreparedCompare p;
+  p.Older = std::move(older);
+  p.OlderName = olderName;
+  p.Cmp.Compare(*p.Older.Cat, newer, cancel);
+  return p;
+}
+
+void TDnCompareView::Start(TDnBrowser* browser, TDnPreparedCompare&& prepared) {
   Stop();
-  FOlder = std::move(older);
-  FOlderName = olderName;
+  FOlder = std::move(prepared.Older);
+  FOlderName = prepared.OlderName;
+  FCmp = std::move(prepared.Cmp);
   FBrowser = browser;
   FShow = TDnCmpShow::shAll;
   FSortCol = -1;
   FSortDesc = false;
-  FCmp.Compare(*FOlder.Cat, browser->Catalog());
 }
 
 void TDnCompareView::Stop() {
@@ -106,6 +116,7 @@ void TDnCompareView::ApplyFilter(const QString& search, bool inLangtext,
 
 void TDnCompareView::HeaderClick(int col, const QString& search, bool inLangtext,
                                  const std::function<void()>& beforeLongTexts) {
+  if (col < 0 || col >= ColumnCount()) return;
   if (col == FSortCol) {
     FSortDesc = !FSortDesc;
   } else {

@@ -10,23 +10,35 @@
 #include "model/DnCatalog.h"
 #include "model/DnReader.h"
 
-TDnLoadResult LoadCatalog(const QStringList& files, const TDnProgress& progress) {
+TDnLoadResult LoadCatalog(const QStringList& files, const TDnProgress& progress,
+                          const std::atomic<bool>* cancel) {
   TDnLoadResult r;
+  auto stop = [cancel] {
+    if (cancel && cancel->load(std::memory_order_relaxed)) throw TDnCancelled();
+  };
   try {
     r.Cat = std::make_unique<TDnCatalog>();
-    r.Cat->LoadFiles(files, [&progress](int p, const QString& m) {
-      if (progress) progress(p * 9 / 10, m);
-    });
+    r.Cat->LoadFiles(
+        files,
+        [&progress](int p, const QString& m) {
+          if (progress) progress(p * 9 / 10, m);
+        },
+        cancel);
     // A file opened by mistake would otherwise replace the catalog on screen with nothing.
     if (!files.isEmpty() && !HasRecords(*r.Cat)) throw TDnError(NoRecordsText(files));
+    stop();
     if (progress) progress(92, QStringLiteral("Bereite Tabelle vor \u2026"));
     r.Texts = BuildSearchTexts(*r.Cat);
+    stop();
     if (progress) progress(96, QStringLiteral("Pr\u00FCfe Spalten \u2026"));
     r.WithData = ColumnsWithData(*r.Cat);
+    stop();
+  } catch (const TDnCancelled&) {
+    r.Cancelled = true;
   } catch (...) {
     r.Err = DnErrorText(std::current_exception());
   }
-  if (!r.Err.isEmpty()) r.Cat.reset();
+  if (r.Cancelled || !r.Err.isEmpty()) r.Cat.reset();
   return r;
 }
 

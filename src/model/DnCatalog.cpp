@@ -36,9 +36,10 @@ void TDnArticleList::SweepDeleted() {
 TDnCatalog::TDnCatalog() = default;
 TDnCatalog::~TDnCatalog() = default;
 
-void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress) {
+void TDnCatalog::LoadFiles(const QStringList& files, const TDnProgress& progress,
+                           const std::atomic<bool>* cancel) {
   FReader.reset();
-  TDnReader(*this).LoadFiles(files, progress);
+  TDnReader(*this).LoadFiles(files, progress, cancel);
 }
 
 TDnReader& TDnCatalog::Reader() {

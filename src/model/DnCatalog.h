@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -186,8 +187,11 @@ class TDnCatalog {
 
   /// Reads \a files (ZIP archives are expanded into their DATANORM members) in the fixed
   /// reading order (see TDnReader). Problems inside the data become lines of Log; a file that
-  /// cannot be opened, read or unpacked throws TDnError before anything is read.
-  void LoadFiles(const QStringList& files, const TDnProgress& progress);
+  /// cannot be opened, read or unpacked throws TDnError before anything is read. \a cancel, if
+  /// given, is looked at before each input and wherever progress is reported (each percent):
+  /// once it is set, reading stops with TDnCancelled, and the catalog is only fit to be freed.
+  void LoadFiles(const QStringList& files, const TDnProgress& progress,
+                 const std::atomic<bool>* cancel = nullptr);
   /// The most raw input (files and unpacked ZIP members) one LoadFiles accepts, in bytes; more
   /// is refused with a German message. 0, the default, means a third of the machine's memory.
   void SetInputBudget(qint64 bytes) { FInputBudget = bytes; }

@@ -315,7 +315,15 @@ QStringList FindRelatedFiles(const QString& path) {
 
 TDnReader::TDnReader(TDnCatalog& cat) : FCat(cat), FParser(cat) {}
 
-void TDnReader::LoadFiles(const QStringList& files, const TDnProgress& progress) {
+void TDnReader::LoadFiles(const QStringList& files, const TDnProgress& progress,
+                          const std::atomic<bool>* cancel) {
+  auto stop = [cancel] {
+    if (cancel && cancel->load(std::memory_order_relaxed)) throw TDnCancelled();
+  };
+  const TDnProgress report = !cancel ? progress : [&](int p, const QString& m) {
+    stop();
+    if (progress) progress(p, m);
+  };
   // Blocks prepared ahead pay off only when a catalog fills many of them; a small one is read
   // before the helper thread would have started.
   constexpr qint64 kPrefaultFrom = qint64(16) << 20;
@@ -326,6 +334,7 @@ void TDnReader::LoadFiles(const QStringList& files, const TDnProgress& progress)
   std::vector<TSrc> inputs;
   qint64 budget = FCat.FInputBudget > 0 ? FCat.FInputBudget : InputBudget();
   for (const QString& path : files) {
+    stop();
     if (IsZipName(path)) {
       CollectZip(path, inputs, &budget);
     } else {
@@ -352,7 +361,8 @@ void TDnReader::LoadFiles(const QStringList& files, const TDnProgress& progress)
       lo = int(done * 100 / total);
       hi = int((done + s.View().size()) * 100 / total);
     }
-    ReadSource(s.Name, s.View(), progress, lo, hi, s.File.Data ? &s.File : nullptr);
+    stop();
+    ReadSource(s.Name, s.View(), report, lo, hi, s.File.Data ? &s.File : nullptr);
     done += s.View().size();
     s.Data = QByteArray();  // the raw bytes are not needed any more
     s.File = TDnFileBytes();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <atomic>
 
 #include "infra/DnInputFile.h"
 #include "model/DnCatalog.h"
@@ -18,7 +19,8 @@ class TDnReader {
   explicit TDnReader(TDnCatalog& cat);
 
   /// Reads \a files into the catalog and finishes it, as TDnCatalog::LoadFiles describes.
-  void LoadFiles(const QStringList& files, const TDnProgress& progress);
+  void LoadFiles(const QStringList& files, const TDnProgress& progress,
+                 const std::atomic<bool>* cancel = nullptr);
   /// Reads one input's raw bytes: decodes, splits and repairs record lines, parses them and
   /// appends the input's TDnSourceInfo. Reports progress between \a lo and \a hi. With
   /// \a file, the block that \a data lies in, the memory of what has been read is given back

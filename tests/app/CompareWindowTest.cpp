@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -23,50 +24,18 @@
 #include <algorithm>
 #include <memory>
 
+#include "TestWindow.h"
 #include "app/uDnMain.h"
 #include "logic/uSettings.h"
 
 namespace {
 
-QString Example(const char* rel) {
-  return QStringLiteral(TESSARO_SOURCE_DIR "/examples/") + QString::fromUtf8(rel);
-}
-
-/// Answers every message box with No and keeps its text.
-class TBoxAnswer {
- public:
-  TBoxAnswer() {
-    FTimer.setInterval(20);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        Texts << box->text();
-        box->done(QMessageBox::No);
-      }
-    });
-    FTimer.start();
-  }
-  QStringList Texts;
-
- private:
-  QTimer FTimer;
-};
-
-class CompareWindowTest : public testing::Test {
+class CompareWindowTest : public TWindowTest {
  protected:
   void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("TESSARO_CONFIG_DIR"))
-      qputenv("TESSARO_CONFIG_DIR",
-              QDir::temp()
-                  .filePath(
-                      QStringLiteral("tessaro-gui-test-%1").arg(QCoreApplication::applicationPid()))
-                  .toLocal8Bit());
-    Settings().LoadRelated = true;
-    Settings().GridCols.clear();
-    Settings().SearchLangtext = false;
-    W = std::make_unique<TFrmMain>(QStringList{Example("dn4/DATANORM.001")});
-    QSignalSpy done(W.get(), &TFrmMain::LoadFinished);
-    W->show();
-    ASSERT_TRUE(done.wait(20000));
+    TWindowTest::SetUp();
+    W = Open({Example("dn4/DATANORM.001")});
+    ASSERT_TRUE(W->Browser().HasCatalog());
   }
   bool Compare(const char* rel) {
     QSignalSpy done(W.get(), &TFrmMain::CompareFinished);
@@ -74,9 +43,7 @@ class CompareWindowTest : public testing::Test {
     EXPECT_TRUE(done.wait(20000));
     return !done.isEmpty() && done.first().first().toBool();
   }
-  QString Cell(int row, int col) const {
-    return W->Model()->data(W->Model()->index(row, col), Qt::DisplayRole).toString();
-  }
+  QString Cell(int row, int col) const { return TWindowTest::Cell(*W, row, col); }
   /// The table row that shows article \a nr, -1 for none.
   int RowOf(const char* nr) const {
     int artCol = -1;
@@ -87,7 +54,7 @@ class CompareWindowTest : public testing::Test {
       if (Cell(i, artCol) == QString::fromUtf8(nr)) return i;
     return -1;
   }
-  QString Status() const { return W->findChild<QLabel*>(QStringLiteral("lblStatus"))->text(); }
+  QString Status() const { return TWindowTest::Status(*W); }
   QString Memo() const { return W->findChild<QPlainTextEdit*>()->toPlainText(); }
   std::unique_ptr<TFrmMain> W;
 };
@@ -96,7 +63,7 @@ TEST_F(CompareWindowTest, SelectorSearchSortDetailAndBack) {
   ASSERT_TRUE(Compare("dn4-alt/DATANORM.001"));
   // The catalog on screen stays the newer delivery; its file line too.
   EXPECT_EQ(W->Browser().Catalog().Datum, QStringLiteral("15.01.2025"));
-  auto* combo = W->findChild<QComboBox*>(QStringLiteral("cmbCompare"));
+  auto* combo = W->findChild<QComboBox*>(QStringLiteral("cbCompare"));
   ASSERT_TRUE(combo);
   EXPECT_TRUE(combo->isVisibleTo(W.get()));
   EXPECT_EQ(W->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
@@ -189,7 +156,7 @@ TEST_F(CompareWindowTest, SelectorSearchSortDetailAndBack) {
   opt.FileFormat = TExportFormat::efCsv;
   opt.Encoding = TCsvEncoding::ceUtf8;
   {
-    TBoxAnswer answer;
+    TBoxCloser answer;
     // The change table is written on a worker, like every export of the window.
     QSignalSpy ended(W.get(), &TFrmMain::ExportEnded);
     W->RunCompareExport(file, opt);
@@ -218,7 +185,7 @@ TEST_F(CompareWindowTest, SelectorSearchSortDetailAndBack) {
 }
 
 TEST_F(CompareWindowTest, FailedOlderLoadLeavesTheCatalogAlone) {
-  TBoxAnswer answer;
+  TBoxCloser answer;
   EXPECT_FALSE(Compare("dn4-alt/FEHLT.001"));
   ASSERT_EQ(answer.Texts.size(), 1);
   EXPECT_TRUE(
@@ -236,6 +203,78 @@ TEST_F(CompareWindowTest, OpeningAnotherCatalogEndsTheComparison) {
   ASSERT_TRUE(done.wait(20000));
   EXPECT_FALSE(W->CompareView().IsActive());
   EXPECT_EQ(W->Model()->rowCount(), 32);
+}
+
+TEST_F(CompareWindowTest, RunsInTheBackgroundAndACancelLeavesTheViewAsItWas) {
+  QTemporaryDir dir;
+  const QString large = WriteLargeCatalog(dir, 300000);
+  auto* cancel = W->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+  const struct {
+    const char* Name;
+    bool Comparing;   ///< a comparison is shown before
+    bool DuringLoad;  ///< cancelled while the older delivery loads, else while comparing
+  } cases[] = {
+      {"plain view, while the older delivery loads", false, true},
+      {"plain view, while comparing", false, false},
+      {"a comparison shown, while comparing anew", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->StopCompare();
+    if (c.Comparing) {
+      ASSERT_TRUE(Compare("dn4-alt/DATANORM.001"));
+    }
+    const int rows = W->Model()->rowCount();
+    const QString status = Status(), file = Full(*W, "lblFile"), title = W->windowTitle();
+    const QString first = W->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString();
+    TBoxCloser closer;
+    QSignalSpy done(W.get(), &TFrmMain::CompareFinished);
+    // While the comparison runs, the panel shows with its button, the commands are off and the
+    // table still answers.
+    bool panel = false, commandsOff = false, tableAnswers = false;
+    const QMetaObject::Connection atStart =
+        QObject::connect(W.get(), &TFrmMain::CompareLoaded, W.get(), [&] {
+          panel = W->findChild<QWidget*>(QStringLiteral("pnlProgress"))->isVisible() &&
+                  cancel->isVisible() && cancel->isEnabled();
+          commandsOff =
+              W->IsLoading() && !W->findChild<QWidget*>(QStringLiteral("btnExport"))->isEnabled();
+          tableAnswers =
+              W->Model()->rowCount() == rows &&
+              W->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString() == first;
+          if (!c.DuringLoad) QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+    if (c.DuringLoad) {
+      W->CompareWith({large});
+      auto* progress = W->findChild<QLabel*>(QStringLiteral("lblProgress"));
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return progress->toolTip().startsWith(QStringLiteral("Lese DATANORM.001")); },
+          20000));
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    } else {
+      W->CompareWith({Example("dn5/DATANORM.001")});
+    }
+    ASSERT_TRUE(done.count() == 1 || done.wait(20000));
+    QObject::disconnect(atStart);
+    EXPECT_FALSE(done.first().first().toBool());
+    if (!c.DuringLoad) {
+      EXPECT_TRUE(panel && commandsOff && tableAnswers);
+    }
+    EXPECT_EQ(W->CompareView().IsActive(), c.Comparing);
+    EXPECT_EQ(W->Model()->rowCount(), rows);
+    EXPECT_EQ(Status(), status);
+    EXPECT_EQ(W->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), first);
+    EXPECT_EQ(Full(*W, "lblFile"), file);
+    EXPECT_EQ(W->windowTitle(), title);
+    EXPECT_FALSE(W->findChild<QWidget*>(QStringLiteral("pnlProgress"))->isVisible());
+    EXPECT_TRUE(W->findChild<QWidget*>(QStringLiteral("btnExport"))->isEnabled());
+    EXPECT_FALSE(W->IsLoading());
+    // The window reads its catalog alone again, and caches long texts as before.
+    EXPECT_FALSE(W->Browser().Catalog().IsShared());
+    EXPECT_EQ(closer.Texts, QStringList());
+  }
+  // Not cancelled, the same comparison is shown.
+  ASSERT_TRUE(Compare("dn4-alt/DATANORM.001"));
+  EXPECT_EQ(W->Model()->rowCount(), 37);
 }
 
 }  // namespace

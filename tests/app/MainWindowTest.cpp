@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "TestWindow.h"
 #include "app/uDnMain.h"
 #include "export/DnColumns.h"
 #include "logic/DnCommands.h"
@@ -39,73 +40,13 @@
 
 namespace {
 
-QString Example(const char* rel) {
-  return QStringLiteral(TESSARO_SOURCE_DIR "/examples/") + QString::fromUtf8(rel);
-}
-
-/// Closes every modal dialog that opens while it lives and remembers the message boxes' texts.
-class TBoxCloser {
- public:
-  TBoxCloser() {
-    FTimer.setInterval(20);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        Texts << box->text();
-        Seen << box->text();
-        if (OnBox) OnBox();
-        box->done(QMessageBox::No);
-      } else if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        Seen << QString::fromUtf8(dlg->metaObject()->className());
-        dlg->reject();
-      }
-    });
-    FTimer.start();
-  }
-  QStringList Texts;
-  /// The message boxes' texts and the other dialogs' class names, in the order they came.
-  QStringList Seen;
-  /// Called while a message box is open, before it is closed.
-  std::function<void()> OnBox;
-
- private:
-  QTimer FTimer;
-};
-
-class MainWindowTest : public testing::Test {
+class MainWindowTest : public TWindowTest {
  protected:
-  void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("TESSARO_CONFIG_DIR"))
-      qputenv("TESSARO_CONFIG_DIR",
-              QDir::temp()
-                  .filePath(
-                      QStringLiteral("tessaro-gui-test-%1").arg(QCoreApplication::applicationPid()))
-                  .toLocal8Bit());
-    Settings().LoadRelated = true;
-    Settings().GridCols.clear();
-    Settings().SearchLangtext = false;
-  }
-  /// A window that opens \a files at start and has finished loading them.
-  std::unique_ptr<TFrmMain> Open(const QStringList& files) {
-    auto w = std::make_unique<TFrmMain>(files);
-    QSignalSpy done(w.get(), &TFrmMain::LoadFinished);
-    w->show();
-    EXPECT_TRUE(done.wait(20000));
-    return w;
-  }
-  static QString Full(TFrmMain& w, const char* name) {
-    return w.findChild<QLabel*>(QString::fromUtf8(name))->toolTip();
-  }
-  static QString Status(TFrmMain& w) {
-    return w.findChild<QLabel*>(QStringLiteral("lblStatus"))->text();
-  }
   /// RunExport, and waits until the export has ended and its message has been answered.
   static bool Export(TFrmMain& w, const QString& file, const TCsvOptions& opt, bool onlyShown) {
     QSignalSpy ended(&w, &TFrmMain::ExportEnded);
     w.RunExport(file, opt, onlyShown);
     return ended.wait(20000);
-  }
-  static QString Cell(TFrmMain& w, int row, int col) {
-    return w.Model()->data(w.Model()->index(row, col), Qt::DisplayRole).toString();
   }
 };
 
@@ -408,18 +349,176 @@ TEST_F(MainWindowTest, ReadLogStartsWithTheHeaderText) {
   EXPECT_TRUE(log.contains(QStringLiteral("\r\n\r\nDATPREIS.001: DATANORM 4, DOS (CP850)")));
 }
 
-TEST_F(MainWindowTest, ClosingDuringALoadLeavesTheWindowAlone) {
-  auto w = std::make_unique<TFrmMain>(QStringList{QStringLiteral("/kein/start")});
-  TBoxCloser closer;
-  w->OpenFiles({Example("dn5.zip")});
-  ASSERT_TRUE(w->IsLoading());
-  w.reset();  // the worker's progress and completion must not reach the destroyed window
-  QElapsedTimer t;
-  t.start();
-  while (TFrmMain::AnyLoadRunning() && t.elapsed() < 10000) QTest::qWait(10);
-  QTest::qWait(100);  // let queued calls, if any, run
-  EXPECT_FALSE(TFrmMain::AnyLoadRunning());
-  EXPECT_TRUE(closer.Texts.isEmpty());
+// --- cancelling and closing during a job ------------------------------------------------------
+
+/// What a cancelled load must leave as it was.
+struct TShown {
+  QString Title, Info, File, Status;
+  int Rows = 0;
+  bool StartScreen = false;
+  std::vector<bool> Commands;
+  bool operator==(const TShown&) const = default;
+};
+
+void PrintTo(const TShown& s, std::ostream* os) {
+  *os << "title \"" << s.Title.toStdString() << "\", info \"" << s.Info.toStdString()
+      << "\", file \"" << s.File.toStdString() << "\", status \"" << s.Status.toStdString()
+      << "\", " << s.Rows << " rows" << (s.StartScreen ? ", start screen" : "");
+}
+
+std::vector<bool> CommandsEnabled(TFrmMain& w);
+
+TShown Shown(TFrmMain& w) {
+  TShown s;
+  s.Title = w.windowTitle();
+  s.Info = w.findChild<QLabel*>(QStringLiteral("lblInfo"))->toolTip();
+  s.File = w.findChild<QLabel*>(QStringLiteral("lblFile"))->toolTip();
+  s.Status = w.findChild<QLabel*>(QStringLiteral("lblStatus"))->text();
+  s.Rows = w.Model()->rowCount();
+  s.StartScreen = w.findChild<QLabel*>(QStringLiteral("lblOpen"))->isVisible();
+  s.Commands = CommandsEnabled(w);
+  return s;
+}
+
+/// Waits until the load's progress names the file being read: the reader is under way.
+bool ReaderUnderWay(TFrmMain& w) {
+  auto* progress = w.findChild<QLabel*>(QStringLiteral("lblProgress"));
+  return QTest::qWaitFor(
+      [&] { return progress->toolTip().startsWith(QStringLiteral("Lese DATANORM.001")); }, 20000);
+}
+
+TEST_F(MainWindowTest, CancelledLoadLeavesTheWindowAsItWas) {
+  QTemporaryDir dir;
+  const QString large = WriteLargeCatalog(dir, 300000);
+  const struct {
+    const char* Name;
+    bool Catalog;  ///< a catalog is shown before
+    bool Esc;      ///< cancelled with Esc, else with the button
+  } cases[] = {
+      {"button, with a catalog", true, false},
+      {"Esc, with a catalog", true, true},
+      {"button, on the start screen", false, false},
+      {"Esc, on the start screen", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Settings().RecentFiles.clear();
+    TBoxCloser closer;
+    std::unique_ptr<TFrmMain> w;
+    if (c.Catalog) {
+      w = Open({Example("dn5/DATANORM.001")});
+    } else {
+      // No start file: the start-up offers the open dialog, which the closer rejects.
+      w = std::make_unique<TFrmMain>(QStringList{});
+      w->show();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return closer.Seen.size() == 1; }, 10000));
+    }
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    const TShown before = Shown(*w);
+    const QList<QStringList> recent = Settings().RecentFiles;
+    EXPECT_EQ(before.StartScreen, !c.Catalog);
+
+    QSignalSpy done(w.get(), &TFrmMain::LoadFinished);
+    w->OpenFiles({large});
+    ASSERT_TRUE(ReaderUnderWay(*w));
+    ASSERT_TRUE(w->IsLoading());
+    auto* cancel = w->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_NE(Full(*w, "lblFile"), before.File);  // names the files being read meanwhile
+    if (c.Esc)
+      QTest::keyClick(w.get(), Qt::Key_Escape);
+    else
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(done.count() == 1 || done.wait(20000));
+    EXPECT_FALSE(done.first().first().toBool());
+    EXPECT_FALSE(w->IsLoading());
+    EXPECT_FALSE(w->findChild<QWidget*>(QStringLiteral("pnlProgress"))->isVisible());
+    EXPECT_EQ(Shown(*w), before);
+    EXPECT_EQ(w->Browser().HasCatalog(), c.Catalog);
+    EXPECT_EQ(Settings().RecentFiles, recent);
+    EXPECT_EQ(closer.Texts, QStringList());  // a cancel says nothing
+  }
+}
+
+TEST_F(MainWindowTest, LoadsAgainAfterACancel) {
+  QTemporaryDir dir;
+  const QString large = WriteLargeCatalog(dir, 300000);
+  auto w = Open({Example("dn4/DATANORM.001")});
+  QSignalSpy done(w.get(), &TFrmMain::LoadFinished);
+  w->OpenFiles({large});
+  ASSERT_TRUE(ReaderUnderWay(*w));
+  w->CancelJob();
+  ASSERT_TRUE(done.wait(20000));
+  EXPECT_EQ(w->Model()->rowCount(), 34);
+  // The next load runs to its end, with its progress from the start.
+  w->OpenFiles({Example("dn5/DATANORM.001")});
+  EXPECT_EQ(w->findChild<QProgressBar*>(QStringLiteral("pbLoad"))->value(), 0);
+  EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("btnCancel"))->isEnabled());
+  ASSERT_TRUE(done.wait(20000));
+  EXPECT_TRUE(done.last().first().toBool());
+  EXPECT_EQ(w->Browser().Catalog().FormatName(), QStringLiteral("DATANORM 5"));
+}
+
+TEST_F(MainWindowTest, ClosingDuringAJobCancelsItAndKeepsThePreviousFile) {
+  QTemporaryDir dir;
+  const QString large = WriteLargeCatalog(dir, 300000);
+  const QString target = dir.filePath(QStringLiteral("artikel.xlsx"));
+  {
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("alt");
+  }
+  const struct {
+    const char* Name;
+    std::function<void(TFrmMain& w)> Start;  ///< starts the job and returns while it runs
+  } cases[] = {
+      {"load",
+       [&](TFrmMain& w) {
+         w.OpenFiles({large});
+         EXPECT_TRUE(ReaderUnderWay(w));
+       }},
+      {"comparison",
+       [&](TFrmMain& w) {
+         // Closed the moment the comparison begins, while it runs on the worker.
+         bool closed = false;
+         QObject::connect(&w, &TFrmMain::CompareLoaded, &w, [&] {
+           closed = true;
+           w.close();
+         });
+         w.CompareWith({Example("dn4-alt/DATANORM.001")});
+         EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 20000));
+       }},
+      {"export",
+       [&](TFrmMain& w) {
+         // An export that writes only once it is asked to stop: it sees the cancel first.
+         TCsvOptions opt = TCsvOptions::Default();
+         opt.Cols = {TDnCol::dcArtNr};
+         const TDnExportJob real = ArticleExportJob(w.Browser(), target, opt, false);
+         TDnExportJob job = real;
+         job.Write = [real](const TDnExportRun& run) {
+           while (!run.Cancel->load()) QThread::msleep(2);
+           real.Write(run);
+         };
+         EXPECT_TRUE(w.StartExport(job));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBoxCloser closer;
+    auto w = Open({Example("dn4/DATANORM.001")});
+    c.Start(*w);
+    w->close();
+    w.reset();          // waits for the worker, which stops at the cancel
+    QTest::qWait(100);  // nothing queued reaches the window that is gone
+    EXPECT_EQ(closer.Texts, QStringList());
+  }
+  QFile f(target);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "alt");
+  QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+  left.sort();
+  EXPECT_EQ(left, (QStringList{QStringLiteral("DATANORM.001"), QStringLiteral("artikel.xlsx")}));
 }
 
 TEST_F(MainWindowTest, TableAsksOnlyForVisibleCells) {
@@ -602,7 +701,7 @@ TEST_F(MainWindowTest, RemembersSizePlaceSplitterAndColumnWidths) {
   w->resize(720, 520);
   w->move(10, 20);
   QTest::qWait(50);
-  auto* split = w->findChild<QSplitter*>(QStringLiteral("Split"));
+  auto* split = w->findChild<QSplitter*>(QStringLiteral("splDetail"));
   const int total = split->sizes()[0] + split->sizes()[1];
   split->setSizes({total - 200, 200});
   ASSERT_EQ(Detail(*w)->height(), 200);
@@ -701,7 +800,7 @@ TEST_F(MainWindowTest, NarrowWindowWrapsTheToolBar) {
     for (const QRect& other : parts) EXPECT_FALSE(r.intersects(other)) << name;
     parts.push_back(r);
   }
-  for (const char* name : {"lblStatus", "edtSearch", "chkLang", "Grid"}) {
+  for (const char* name : {"lblStatus", "edtSearch", "chkLang", "grdArticles"}) {
     const QWidget* part = w->findChild<QWidget*>(QString::fromUtf8(name));
     EXPECT_LE(part->mapTo(w.get(), QPoint(part->width(), 0)).x(), 800) << name;
   }

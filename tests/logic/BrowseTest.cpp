@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <new>
@@ -524,6 +525,42 @@ TEST_F(LoadCatalogTest, FailuresBecomeTheirGermanText) {
     EXPECT_EQ(r.Err, c.Expected);
     EXPECT_EQ(r.Cat, nullptr);
   }
+}
+
+TEST_F(LoadCatalogTest, ACancelComesBackAsCancelledWithoutCatalogOrError) {
+  const QStringList files{WriteArticles(QStringLiteral("DATANORM.001"), 2000)};
+  const struct {
+    const char* Name;
+    int SetAt;     ///< the reported percentage at which the flag is set; -1: before the load
+    int LastSeen;  ///< the last percentage reported, -1 for none
+  } cases[] = {
+      {"before the load", -1, -1},
+      {"while reading", 45, 45},
+      {"while preparing the table", 92, 92},
+      {"while checking the columns", 96, 96},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::atomic<bool> cancel{c.SetAt < 0};
+    int last = -1;
+    const TDnLoadResult r = LoadCatalog(
+        files,
+        [&](int p, const QString&) {
+          last = p;
+          if (c.SetAt >= 0 && p >= c.SetAt) cancel = true;
+        },
+        &cancel);
+    EXPECT_TRUE(r.Cancelled);
+    EXPECT_EQ(r.Err, QString());
+    EXPECT_EQ(r.Cat, nullptr);
+    EXPECT_EQ(last, c.LastSeen);  // nothing is reported once the flag is set
+  }
+  // With the flag left alone the same files load to the end.
+  std::atomic<bool> never{false};
+  const TDnLoadResult r = LoadCatalog(files, nullptr, &never);
+  EXPECT_FALSE(r.Cancelled);
+  ASSERT_NE(r.Cat, nullptr);
+  EXPECT_EQ(r.Cat->Articles.size(), 2000);
 }
 
 TEST(NoRecordsTest, TextNamesEachFile) {

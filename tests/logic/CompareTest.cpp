@@ -9,12 +9,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "TestCatalog.h"
 #include "export/DnNumbers.h"
+#include "infra/DnError.h"
 #include "logic/DnCommands.h"
 #include "logic/DnCompare.h"
 #include "logic/DnCompareReport.h"
@@ -330,6 +332,25 @@ TEST(CompareLarge, TwoThreadsGiveTheSameCounts) {
     }
     const TDnCatalog& cat = row.New ? newer : older;
     ASSERT_EQ(&cat.Articles[cmp.CatalogIndex(r)], row.New ? row.New : row.Old);
+  }
+}
+
+TEST(CompareLarge, StopsWithTDnCancelledOnceTheFlagIsSet) {
+  // On one thread, and on two for a large catalog.
+  for (const int count : {100, 60000}) {
+    SCOPED_TRACE(count);
+    TDnCatalog older, newer;
+    TDnSourceInfo src;
+    for (int i = 0; i < count; ++i)
+      for (TDnCatalog* cat : {&older, &newer})
+        cat->ParseRecord(TDnFormat::dfDN4, QStringLiteral("A;N;%1;;Rohr %1;;1;0;Stk;1000").arg(i),
+                         src);
+    std::atomic<bool> cancel{true};
+    TDnComparison cmp;
+    EXPECT_THROW(cmp.Compare(older, newer, &cancel), TDnCancelled);
+    cancel = false;
+    cmp.Compare(older, newer, &cancel);
+    EXPECT_EQ(cmp.CountUnchanged(), count);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstring>
 #include <functional>
 
@@ -246,6 +247,47 @@ TEST_F(ReaderTest, LoadFilesOrderSummaryAndSweep) {
   EXPECT_EQ(Cat.CntPreise, 1);
   EXPECT_TRUE(std::is_sorted(Progress.begin(), Progress.end()));
   EXPECT_EQ(Progress.back(), 100);
+}
+
+TEST_F(ReaderTest, LoadFilesStopsWithTDnCancelledOnceTheFlagIsSet) {
+  QByteArray data("V;050;A;20240131\n");
+  for (int i = 0; i < 2000; ++i) data += "A;N;" + QByteArray::number(10000 + i) + ";Rohr\n";
+  data += "E;2002\n";
+  WriteFile(QStringLiteral("DATANORM.001"), data);
+  const QString path = Dir.filePath(QStringLiteral("DATANORM.001"));
+  const struct {
+    const char* Name;
+    int SetAt;  ///< the reported percentage at which the flag is set; -1: before reading
+  } cases[] = {{"before reading", -1}, {"at half", 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::atomic<bool> cancel{c.SetAt < 0};
+    std::vector<int> seen;
+    TDnCatalog cat;
+    EXPECT_THROW(cat.LoadFiles(
+                     {path},
+                     [&](int p, const QString&) {
+                       seen.push_back(p);
+                       if (c.SetAt >= 0 && p >= c.SetAt) cancel = true;
+                     },
+                     &cancel),
+                 TDnCancelled);
+    if (c.SetAt < 0) {
+      EXPECT_TRUE(seen.empty());
+      EXPECT_EQ(cat.Articles.size(), 0);
+    } else {
+      // Stopped at the next report: about half of the articles read, none after.
+      ASSERT_FALSE(seen.empty());
+      EXPECT_GE(seen.back(), c.SetAt);
+      EXPECT_LT(seen.back(), 100);
+      EXPECT_GT(cat.Articles.size(), 0);
+      EXPECT_LT(cat.Articles.size(), 2000);
+    }
+  }
+  std::atomic<bool> never{false};
+  TDnCatalog whole;
+  whole.LoadFiles({path}, nullptr, &never);
+  EXPECT_EQ(whole.Articles.size(), 2000);
 }
 
 TEST_F(ReaderTest, UnknownTypesAndTotals) {
