@@ -572,7 +572,7 @@ void TFrmMain::BuildLayout() {
   lblDetailInfo = MakeElided(detail, 12, false, kColorDimText);
   lblDetailInfo->setObjectName(QStringLiteral("lblDetailInfo"));
   lblDetailInfo->setFixedHeight(20);
-  // The steps and price conditions, one line each; hidden for the many articles without.
+  // The Staffeln and price conditions, one line each; hidden for the many articles without.
   lblDetailSteps = MakeLabel(detail, QString(), 12, false, kColorDimText);
   lblDetailSteps->setObjectName(QStringLiteral("lblDetailSteps"));
   lblDetailSteps->setTextFormat(Qt::PlainText);

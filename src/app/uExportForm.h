@@ -13,7 +13,7 @@ class QListWidget;
 class QPushButton;
 
 /// The export options dialog: the columns and their order in the file, the file format, the CSV
-/// options, the long-text layout, the header row, prices per unit and whether only the filtered
+/// options, the Langtext layout, the header row, prices per unit and whether only the filtered
 /// articles are written. It starts from the choices kept in Settings() and stores the new ones
 /// when the user confirms. Lives for one Execute call.
 class TfrmExport : public QDialog {

@@ -209,7 +209,7 @@ void TDnBrowser::ApplySort() {
       }
     }
   };
-  // The long text fills the catalog's cache on first use: only one thread may ask for it.
+  // The Langtext fills the catalog's cache on first use: only one thread may ask for it.
   if (col == TDnCol::dcLangtext)
     makeKeys(0, qsizetype(n), 0);
   else

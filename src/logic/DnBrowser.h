@@ -54,7 +54,7 @@ class TDnBrowser : public TDnTableView {
   const std::vector<TDnColumnEntry>& ChooserEntries() const { return FChooserEntries; }
 
   /// Rebuilds the view from \a search (the edit's text) in catalog order, then sorts.
-  /// \a beforeLongTexts is called before the long-text search texts are built (once per load).
+  /// \a beforeLongTexts is called before the Langtext search texts are built (once per load).
   void ApplyFilter(const QString& search, bool inLangtext,
                    const std::function<void()>& beforeLongTexts = {}) override;
   /// Sorts the view by the sort column, if any; equal rows keep their order.
@@ -77,7 +77,7 @@ class TDnBrowser : public TDnTableView {
   std::span<const TDnArticle* const> View() const { return FView; }
   /// The search texts of the articles, in catalog order.
   const TDnSearchTexts& SearchTexts() const { return FSearch; }
-  /// The search texts with the long texts, built on the first long-text search of a load;
+  /// The search texts with the Langtexte, built on the first Langtext search of a load;
   /// empty before.
   const TDnSearchTexts& LongTextSearchTexts() const { return FSearchLang; }
 
@@ -87,7 +87,7 @@ class TDnBrowser : public TDnTableView {
   int ColumnCount() const override { return int(FGridCols.size()); }
   /// The column that table column \a col shows; 0 <= \a col < ColumnCount().
   TDnCol GridColumn(int col) const { return FGridCols[size_t(col)]; }
-  /// The table's cell text (decimal comma, long text on one line).
+  /// The table's cell text (decimal comma, Langtext on one line).
   QString CellText(int col, qsizetype row) override;
   /// Header text with " ▲"/" ▼" on the sort column.
   QString HeaderText(int col) const override;

@@ -79,7 +79,7 @@ void TDnCompareView::ApplyFilter(const QString& search, bool inLangtext,
   const QString query = AsciiLower(TrimView(search).toString());
   QStringList words;
   for (QStringView w : QStringView(query).split(u' ', Qt::SkipEmptyParts)) words << w.toString();
-  // The browser builds the newer catalog's long-text search texts on its first such search.
+  // The browser builds the newer catalog's Langtext search texts on its first such search.
   if (inLangtext && !words.isEmpty() && FBrowser->LongTextSearchTexts().size() == 0)
     FBrowser->ApplyFilter(search, true, beforeLongTexts);
   const TDnSearchTexts& newTexts =
@@ -101,7 +101,7 @@ void TDnCompareView::ApplyFilter(const QString& search, bool inLangtext,
         for (qsizetype w = 0; w < words.size() && all; ++w)
           all = newTexts.Contains(at, newWords[size_t(w)]);
       } else {
-        // Removed articles are few: their long texts are looked at directly.
+        // Removed articles are few: their Langtexte are looked at directly.
         QString lang;
         if (inLangtext) lang = AsciiLower(FCmp.OldCatalog().Langtext(*r.Old));
         for (qsizetype w = 0; w < words.size() && all; ++w)

@@ -31,7 +31,7 @@ class TDnTableView {
   /// How many columns of its own the view shows before the browser's columns, whose widths
   /// the user sets and the settings keep.
   virtual int OwnColumns() const = 0;
-  /// Rebuilds the rows from \a search (the edit's text; \a inLangtext: the long texts too),
+  /// Rebuilds the rows from \a search (the edit's text; \a inLangtext: the Langtexte too),
   /// then sorts. \a beforeLongTexts is called before long-running preparations, if any.
   virtual void ApplyFilter(const QString& search, bool inLangtext,
                            const std::function<void()>& beforeLongTexts = {}) = 0;
