@@ -10,6 +10,7 @@
 #include "export/DnNumbers.h"
 #include "infra/DnError.h"
 #include "logic/DnDetailTexts.h"
+#include "logic/DnSearchTexts.h"
 #include "model/DnCatalog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
