@@ -2,16 +2,8 @@
 # The desktop program's command line without a screen: "--help" prints the usage and ends
 # before any window (or display connection) is made.
 # Usage: TESSARO_APP=path/to/tessaro start_test.sh
-set -uo pipefail
+source "$(dirname "$0")/../test_common.sh"
 app=${TESSARO_APP:?}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-
-fail() {
-  echo "FEHLER: $*" >&2
-  failures=$((failures + 1))
-}
 
 # No display at all: a window would make the program abort.
 for args in "--help" "-h" "/nicht/da.001 --help"; do
@@ -27,8 +19,4 @@ for args in "--help" "-h" "/nicht/da.001 --help"; do
     fail "'tessaro $args': kein Hinweis auf tessaro-cli"
 done
 
-if ((failures > 0)); then
-  echo "$failures Prüfung(en) fehlgeschlagen" >&2
-  exit 1
-fi
-echo "Alle Prüfungen des Programmaufrufs bestanden."
+finish "Alle Prüfungen des Programmaufrufs bestanden."

@@ -19,13 +19,7 @@ if ! "$python" -c 'import openpyxl' 2>/dev/null; then
   exit 77
 fi
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FEHLER: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../test_common.sh"
 
 # with header, long texts with line breaks
 "$cli" export "$fixture" -o "$tmp/kopf.xlsx" --longtext breaks \
@@ -110,8 +104,4 @@ for e in errors:
 sys.exit(1 if errors else 0)
 EOF
 
-if ((failures > 0)); then
-  echo "$failures Fehler" >&2
-  exit 1
-fi
-echo "LibreOffice und openpyxl lesen die Arbeitsmappen wie erwartet."
+finish "LibreOffice und openpyxl lesen die Arbeitsmappen wie erwartet."
