@@ -208,7 +208,9 @@ struct TDnCmpContext::TSide {
   }
 
   /// A hash of what the article's Langtext is made of: its text block and its own lines
-  /// with the insert blocks they name.
+  /// with the blocks they name. A line of kind "E" or "T" takes its text from the insert
+  /// block or the text block of its key, whichever exists, and neighbouring lines join when
+  /// their keys are equal: so the key and both blocks of that name go into the hash.
   uint64_t LangtextHash(const TDnArticle& a) {
     uint64_t h = kHashStart;
     if (!a.LangtextKey.IsEmpty()) FeedNumber(&h, int64_t(BlockHash(false, Cat.Str(a.LangtextKey))));
@@ -217,7 +219,12 @@ struct TDnCmpContext::TSide {
         FeedNumber(&h, e.No);
         FeedNumber(&h, e.Kz);
         Cat.Pool().Visit(e.Text, [&h](auto v) { FeedHash(&h, v); });
-        if (e.Kz == u'E') FeedNumber(&h, int64_t(BlockHash(true, Cat.Str(e.Key))));
+        if (e.Kz == u'E' || e.Kz == u'T') {
+          const QString key = Cat.Str(e.Key);
+          FeedHash(&h, key);
+          FeedNumber(&h, int64_t(BlockHash(true, key)));
+          FeedNumber(&h, int64_t(BlockHash(false, key)));
+        }
       }
     }
     return h;
@@ -243,8 +250,9 @@ bool TDnCmpContext::SameText(TDnStr o, TDnStr n) const {
 
 bool TDnCmpContext::SameRabatt(const TDnArticle& o, const TDnArticle& n) {
   if (o.RabCount > 0 || n.RabCount > 0) {
-    if (o.RabCount != n.RabCount) return false;
-    const std::vector<TDnRabatt> ro = Old.ArtRabatt(o), rn = New.ArtRabatt(n);
+    // Own discounts on one side may be just what the group gives on the other.
+    const std::vector<TDnRabatt> ro = Old.Rabatte(o), rn = New.Rabatte(n);
+    if (ro.size() != rn.size()) return false;
     for (size_t i = 0; i < ro.size(); ++i)
       if (ro[i].Kz != rn[i].Kz || ro[i].Wert != rn[i].Wert) return false;
     return true;

@@ -128,6 +128,13 @@ TEST_F(CompareTest, ClassifiesArticles) {
         {"2", "ge\xC3\xA4ndert: Langtext"},
         {"3", "unver\xC3\xA4ndert"},
         {"4", "unver\xC3\xA4ndert"}}},
+      {"own discounts: the group's value again, and another value",
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000;R1", "A;N;2;;Muffe;;1;0;Stk;1000;R1"}},
+        {"DATANORM.RAB", {"R;N;R1;1;1000;Zehn"}}},
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000;R1", "A;N;2;;Muffe;;1;0;Stk;1000;R1"}},
+        {"DATANORM.RAB", {"R;N;R1;1;1000;Zehn"}},
+        {"DATPREIS.001", {"P;A;1;1;1000;1;1000;;;;;2;1;1000;1;1500"}}},
+       {{"1", "unver\xC3\xA4ndert"}, {"2", "ge\xC3\xA4ndert: EK,Rabatt"}}},
       {"goods groups, EAN and maker data",
        {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;100;;10", "B;N;1;;;;;;;4000000000001;;101"}}},
        {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;100;;20", "B;N;1;;;;;;;4000000000002;;201"}}},
@@ -159,6 +166,56 @@ TEST_F(CompareTest, ClassifiesArticles) {
     qsizetype total = 0;
     for (const auto& e : c.Expected) total += Row(e.first) ? 1 : 0;
     EXPECT_EQ(qsizetype(Cmp.Rows().size()), total);
+  }
+}
+
+// A line of a text block changed in the newer copy of an example reaches every article whose
+// Langtext takes the block: through its article record, or through one of its own lines of
+// kind "T" (bytes as in the file; the examples are not UTF-8).
+TEST_F(CompareTest, TextBlockChangeReachesEveryArticleThatUsesIt) {
+  struct {
+    const char* Example;
+    QByteArray From, To;
+    std::vector<const char*> Changed;
+  } cases[] = {
+      {"dn4",
+       "T;N;00009001;;1;;Installation nur durch eine;",
+       "T;N;00009001;;1;;Montage nur durch eine;",
+       {"1030210", "1030215"}},
+      {"dn5",
+       "T;N;T0113000;1;02;Bruchsicherer Thermoplast,",
+       "T;N;T0113000;1;02;Schlagfester Thermoplast,",
+       {"0113010", "0113020", "0113110", "0113210"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Example);
+    const QString src = QStringLiteral(TESSARO_SOURCE_DIR "/examples/") + U(c.Example);
+    for (const char* side : {"alt", "neu"}) {
+      const QString dir = Dir.path() + u'/' + U(c.Example) + u'/' + U(side);
+      ASSERT_TRUE(QDir().mkpath(dir));
+      for (const QString& name : QDir(src).entryList(QDir::Files)) {
+        QFile in(src + u'/' + name);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        if (side == std::string("neu") && name == u"DATANORM.001") {
+          ASSERT_TRUE(bytes.contains(c.From));
+          bytes.replace(c.From, c.To);
+        }
+        QFile out(dir + u'/' + name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+      }
+    }
+    const QString base = Dir.path() + u'/' + U(c.Example);
+    Old = LoadFileSet({base + QStringLiteral("/alt/DATANORM.001")}, true, nullptr);
+    New = LoadFileSet({base + QStringLiteral("/neu/DATANORM.001")}, true, nullptr);
+    ASSERT_EQ(Old.Err, QString());
+    ASSERT_EQ(New.Err, QString());
+    Cmp.Compare(*Old.Cat, *New.Cat);
+    for (const char* nr : c.Changed) EXPECT_EQ(Describe(nr), "ge\xC3\xA4ndert: Langtext") << nr;
+    EXPECT_EQ(Cmp.CountChanged(), qsizetype(c.Changed.size()));
+    EXPECT_EQ(Cmp.CountField(kDnCmpLangtext), qsizetype(c.Changed.size()));
+    EXPECT_EQ(Cmp.CountNew() + Cmp.CountRemoved(), 0);
   }
 }
 
