@@ -93,6 +93,14 @@ double StepPrice(const TDnStaffel& s, int articlePE, bool perUnit) {
   return s.Wert / double(std::max(s.PE, 1)) * per;
 }
 
+/// The format of quantities inside a Staffel cell: \a fmt, and where it has no thousands
+/// separator (the files) the one that goes with its decimal separator, so that a file reads
+/// "ab 1.800 m²" as the table does (with a decimal point "ab 1,800 m²").
+TDnNumFmt QuantityFmt(const TDnNumFmt& fmt) {
+  if (!fmt.Thousands.isNull()) return fmt;
+  return TDnNumFmt{fmt.Decimal, fmt.Decimal == u',' ? u'.' : u','};
+}
+
 }  // namespace
 
 QString StaffelMengeText(const TDnStaffel& s, const QString& unit, const TDnNumFmt& fmt) {
@@ -105,11 +113,12 @@ QString StaffelMengeText(const TDnStaffel& s, const QString& unit, const TDnNumF
 QString StaffelpreisText(const std::vector<TDnStaffel>& staffeln, const QString& unit,
                          int articlePE, const TDnNumFmt& fmt, bool perUnit) {
   const TDnNumFmt nf{fmt.Decimal, QChar()};
+  const TDnNumFmt qf = QuantityFmt(fmt);
   QString out;
   for (const TDnStaffel& s : staffeln) {
     if (s.Art != 1) continue;
     if (!out.isEmpty()) out += kStepSep;
-    const QString range = StaffelMengeText(s, unit, fmt);
+    const QString range = StaffelMengeText(s, unit, qf);
     if (!range.isEmpty()) out += range + QStringLiteral(": ");
     out += FormatPrice(StepPrice(s, articlePE, perUnit), nf);
   }
@@ -119,6 +128,7 @@ QString StaffelpreisText(const std::vector<TDnStaffel>& staffeln, const QString&
 QString ZuAbschlagText(const std::vector<TDnStaffel>& staffeln, const QString& unit, int articlePE,
                        const QString& currency, const TDnNumFmt& fmt, bool perUnit) {
   const TDnNumFmt nf{fmt.Decimal, QChar()};
+  const TDnNumFmt qf = QuantityFmt(fmt);
   QString out;
   for (const TDnStaffel& s : staffeln) {
     if (s.Art != 2 && s.Art != 3) continue;
@@ -129,7 +139,7 @@ QString ZuAbschlagText(const std::vector<TDnStaffel>& staffeln, const QString& u
     else
       out += FormatPrice(StepPrice(s, articlePE, perUnit), nf) + QLatin1Char(' ') + currency;
     out += s.Basis == 2 ? QStringLiteral(" auf Nettopreis") : QStringLiteral(" auf Listenpreis");
-    const QString range = StaffelMengeText(s, unit, fmt);
+    const QString range = StaffelMengeText(s, unit, qf);
     if (!range.isEmpty()) out += QLatin1Char(' ') + range;
   }
   return out;

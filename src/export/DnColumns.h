@@ -123,8 +123,9 @@ QString ColumnKeys(const std::vector<TDnCol>& cols);
 std::vector<TDnCol> ParseColumnKeys(QStringView text);
 
 /// The graduated prices (kind 1) of \a staffeln as one text: "ab 45 m²: 6,26 · ab 900 m²: 5,81".
-/// Quantities in \a fmt, followed by the article's unit name \a unit; prices per the article's
-/// price unit \a articlePE (per 1 with \a perUnit) with fmt's decimal separator only.
+/// Quantities in \a fmt (with the thousands separator that goes with its decimal separator when
+/// it has none: "1.800", "1,800"), followed by the article's unit name \a unit; prices per the
+/// article's price unit \a articlePE (per 1 with \a perUnit) with fmt's decimal separator only.
 QString StaffelpreisText(const std::vector<TDnStaffel>& staffeln, const QString& unit,
                          int articlePE, const TDnNumFmt& fmt, bool perUnit);
 /// The surcharges and discounts (kinds 2 and 3) of \a staffeln as one text:

@@ -290,6 +290,7 @@ class TDnCatalog {
   int32_t CntHtml = 0;
   int32_t CntStaffeln = 0;  ///< Z records read into Staffeln (new, changed or deleted)
   int32_t CntStaffelnOhneArtikel = 0;
+  int32_t CntStaffelnOhnePreis = 0;  ///< Z records of value 0, read as no Staffel at all
   int32_t CntStaffelnUngueltig = 0;  ///< Z records of a form not understood, left unread
 
  private:

@@ -244,6 +244,13 @@ QString ExceptionText(const std::exception& e) {
   return QString::fromLocal8Bit(e.what());
 }
 
+/// A count with thousands points: "12.345".
+QString CountText(qint64 n) {
+  QString digits = QString::number(n);
+  for (qsizetype i = digits.size() - 3; i > (n < 0 ? 1 : 0); i -= 3) digits.insert(i, u'.');
+  return digits;
+}
+
 }  // namespace
 
 QString SourceFormatName(TDnFormat fmt) {
@@ -407,6 +414,9 @@ void TDnReader::Finish() {
   if (FCat.CntStaffelnOhneArtikel > 0)
     FCat.Log << QStringLiteral("%1 Staffels\u00E4tze ohne passenden Artikel")
                     .arg(FCat.CntStaffelnOhneArtikel);
+  if (FCat.CntStaffelnOhnePreis > 0)
+    FCat.Log << QStringLiteral("%1 Staffels\u00E4tze ohne Preis (Wert 0) \u00FCbergangen")
+                    .arg(CountText(FCat.CntStaffelnOhnePreis));
 }
 
 void TDnReader::ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress,

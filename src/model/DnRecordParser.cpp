@@ -646,6 +646,14 @@ void TDnRecordParser::ApplyStaffel(QStringView artNr, const TStaffelEntry& e, co
     ++C.CntStaffelnOhneArtikel;
     return;
   }
+  if (e.Wert == 0) {
+    // A Staffel or condition of value 0 is no price: some suppliers' software fills unused
+    // slots so ("from 0 to 99999998"). It is counted, and read as the removal of its number,
+    // so that it also takes the place of an earlier price of that number.
+    ++C.CntStaffelnOhnePreis;
+    C.RemoveStaffel(const_cast<TDnArticle&>(*found), e.Nr);
+    return;
+  }
   if (!C.AddStaffel(const_cast<TDnArticle&>(*found), e)) {
     ReportBadStaffel(source, lineNo, artNr,
                      QStringLiteral("mehr als %1 Staffeln").arg(TDnCatalog::kMaxStaffeln));

@@ -70,6 +70,20 @@ sed -n 3,5p "$tmp/out" >"$tmp/steps"
   "Staffelpreis ab 50 bis 99 m: 8,95 EUR je m (−11,6 % zum Nettopreis)" \
   "Staffelpreis ab 100 m: 8,50 EUR je m (−16,0 % zum Nettopreis)")" ]] ||
   fail "show listet die Staffeln nicht unter der Preiszeile: $(cat "$tmp/out")"
+# show, log and export: steps of price 0 (a roofing catalog's filler slots) are no prices
+steps=$root/tests/data/steps/DATANORM.001
+run 0 show "$steps" --article 2OM330P
+grep -F "Staffelpreis" "$tmp/out" >"$tmp/steps"
+[[ $(cat "$tmp/steps") == "$(printf '%s\n' \
+  "Staffelpreis ab 750 bis 1.499 m²: 3,99 EUR je m² (−30,0 % zum Nettopreis)" \
+  "Staffelpreis ab 1.500 m²: 3,68 EUR je m² (−35,4 % zum Nettopreis)")" ]] ||
+  fail "show zeigt Staffeln ohne Preis: $(cat "$tmp/out")"
+run 0 log "$steps"
+[[ $(grep -cF "ohne Preis" "$tmp/out") == 1 ]] || fail "log: $(cat "$tmp/out")"
+expect_out "4 Staffelsätze ohne Preis (Wert 0) übergangen"
+run 0 export "$steps" -o "$tmp/steps.csv" --columns ArtNr,Staffelpreise --encoding utf8
+[[ $(cat "$tmp/steps.csv") == $'Artikelnummer;Staffelpreise\r\n2OM330P;ab 750 m²: 3,99 · ab 1.500 m²: 3,68\r\n2OM450P;\r\n2OM520P;ab 1.800 m²: 7,45\r\n2OM600P;\r' ]] ||
+  fail "Export der Staffelpreise: $(cat "$tmp/steps.csv")"
 run 1 show "$ex/dn5.zip" --article 4711
 expect_err "Kein Artikel mit der Nummer „4711“ gefunden."
 

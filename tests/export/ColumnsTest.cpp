@@ -425,11 +425,12 @@ TEST(ColumnsWithDataTest, LongTextColumns) {
 }
 
 TEST_F(CellValueTest, StepsInFileFormats) {
-  // Files: the chosen decimal separator and no thousands separator, prices as in the table.
+  // Files: the chosen decimal separator; quantities grouped as the detail pane does, with the
+  // thousands separator that goes with it; prices without one, as in the table.
   EXPECT_EQ(Cell("4711", TDnCol::dcStaffelpreise, kNumFmtInvariant),
-            U("ab 100 m: 950.00 · ab 2000 m: 900.00"));
+            U("ab 100 m: 950.00 · ab 2,000 m: 900.00"));
   EXPECT_EQ(Cell("4711", TDnCol::dcStaffelpreise, TDnNumFmt{u',', QChar()}, true),
-            U("ab 100 m: 9,50 · ab 2000 m: 9,00"));
+            U("ab 100 m: 9,50 · ab 2.000 m: 9,00"));
   EXPECT_EQ(Cell("4711", TDnCol::dcZuAbschlag, kNumFmtInvariant),
             U("−2.50 % auf Listenpreis ab 100 m · +120.00 EUR auf Nettopreis bis 50 m"));
 }

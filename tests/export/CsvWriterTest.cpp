@@ -119,6 +119,51 @@ TEST_F(CsvWriterTest, WritesHeaderAndRowsByteForByte) {
   }
 }
 
+TEST(CsvStepsTest, PriceZeroStepsStayOutAndQuantitiesAreGrouped) {
+  // tests/data/steps/: the shape of a real roofing catalog, with filler steps of price 0.
+  TDnCatalog cat;
+  cat.LoadFiles({QStringLiteral(TESSARO_SOURCE_DIR "/tests/data/steps/DATANORM.001")}, {});
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const struct {
+    const char* Name;
+    bool DecimalComma;
+    const char* Expected;
+  } cases[] = {
+      {"decimal comma", true,
+       "Artikelnummer;Staffelpreise;Zu-/Abschl\xC3\xA4ge\r\n"
+       "2OM330P;ab 750 m\xC2\xB2: 3,99 \xC2\xB7 ab 1.500 m\xC2\xB2: 3,68;\r\n"
+       "2OM450P;;\r\n"
+       "2OM520P;ab 1.800 m\xC2\xB2: 7,45;\r\n"
+       "2OM600P;;\xE2\x88\x92"
+       "5,00 % auf Listenpreis ab 1.000 St\xC3\xBC"
+       "ck\r\n"},
+      {"decimal point", false,
+       "Artikelnummer;Staffelpreise;Zu-/Abschl\xC3\xA4ge\r\n"
+       "2OM330P;ab 750 m\xC2\xB2: 3.99 \xC2\xB7 ab 1,500 m\xC2\xB2: 3.68;\r\n"
+       "2OM450P;;\r\n"
+       "2OM520P;ab 1,800 m\xC2\xB2: 7.45;\r\n"
+       "2OM600P;;\xE2\x88\x92"
+       "5.00 % auf Listenpreis ab 1,000 St\xC3\xBC"
+       "ck\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TCsvOptions opt;
+    opt.FileFormat = TExportFormat::efCsv;
+    opt.Cols = {TDnCol::dcArtNr, TDnCol::dcStaffelpreise, TDnCol::dcZuAbschlag};
+    opt.DecimalComma = c.DecimalComma;
+    opt.Encoding = TCsvEncoding::ceUtf8;
+    std::vector<const TDnArticle*> all;
+    for (const TDnArticle& a : cat.Articles) all.push_back(&a);
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    WriteCsv(cat, all, path, opt);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Bytes(f.readAll()), c.Expected);
+  }
+}
+
 TEST_F(CsvWriterTest, EncodesUmlautsEuroAndOmegaPerCharacterSet) {
   struct TCase {
     TCsvEncoding Encoding;

@@ -280,6 +280,32 @@ TEST_F(XlsxWriterTest, CellKindsAndStyles) {
   }
 }
 
+TEST(XlsxStepsTest, PriceZeroStepsStayOutAndQuantitiesAreGrouped) {
+  // tests/data/steps/: the shape of a real roofing catalog, with filler steps of price 0; the
+  // workbook writes numbers in texts with a decimal point, so quantities group with commas.
+  TDnCatalog cat;
+  cat.LoadFiles({QStringLiteral(TESSARO_SOURCE_DIR "/tests/data/steps/DATANORM.001")}, {});
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  TCsvOptions opt;
+  opt.Cols = {TDnCol::dcStaffelpreise, TDnCol::dcZuAbschlag};
+  opt.Header = false;
+  std::vector<const TDnArticle*> all;
+  for (const TDnArticle& a : cat.Articles) all.push_back(&a);
+  const QString path = dir.filePath(QStringLiteral("out.xlsx"));
+  WriteXlsx(cat, all, path, opt);
+  EXPECT_EQ(SheetData(MemberData(ReadZip(path), "xl/worksheets/sheet1.xml")),
+            "<sheetData><row r=\"1\">" +
+                Inline("A1", "ab 750 m\xC2\xB2: 3.99 \xC2\xB7 ab 1,500 m\xC2\xB2: 3.68") +
+                "</row><row r=\"2\"></row><row r=\"3\">" +
+                Inline("A3", "ab 1,800 m\xC2\xB2: 7.45") + "</row><row r=\"4\">" +
+                Inline("B4",
+                       "\xE2\x88\x92"
+                       "5.00 % auf Listenpreis ab 1,000 St\xC3\xBC"
+                       "ck") +
+                "</row></sheetData>");
+}
+
 TEST_F(XlsxWriterTest, PricesPerUnitRenamePriceHeaders) {
   TCsvOptions opt;
   opt.PricePerUnit = true;

@@ -195,6 +195,40 @@ TEST(DetailTextsTest, StepsOneLineEachWithTheirDifferenceToTheBasePrice) {
   EXPECT_TRUE(DetailTexts(cat, Find(cat, "3")).Staffeln.isEmpty());
 }
 
+TEST(DetailTextsTest, StepsOfPriceZeroAreNoPrices) {
+  // tests/data/steps/: the shape of a real roofing catalog, whose software fills unused step
+  // slots with "0 bis 99999998" at price 0: after real steps, alone, before a real step, and
+  // as a discount.
+  TDnLoadResult r =
+      LoadCatalog({QStringLiteral(TESSARO_SOURCE_DIR "/tests/data/steps/DATANORM.001")}, nullptr);
+  ASSERT_EQ(r.Err, QString());
+  TDnCatalog& cat = *r.Cat;
+  const struct {
+    const char* ArtNr;
+    const char* Detail;
+    const char* Column;  // as the table shows it
+  } cases[] = {
+      {"2OM330P",
+       "Staffelpreis ab 750 bis 1.499 m²: 3,99 EUR je m² (−30,0 % zum Nettopreis)\n"
+       "Staffelpreis ab 1.500 m²: 3,68 EUR je m² (−35,4 % zum Nettopreis)",
+       "ab 750 m²: 3,99 · ab 1.500 m²: 3,68"},
+      {"2OM450P", "", ""},
+      {"2OM520P", "Staffelpreis ab 1.800 m²: 7,45 EUR je m² (−9,1 % zum Nettopreis)",
+       "ab 1.800 m²: 7,45"},
+      {"2OM600P", "Abschlag ab 1.000 Stück: −5,00 % auf Listenpreis", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ArtNr);
+    const TDnArticle& a = Art(cat, c.ArtNr);
+    EXPECT_EQ(DetailTexts(cat, &a).Staffeln, U(c.Detail));
+    EXPECT_EQ(
+        CellValue(cat, a, TDnCol::dcStaffelpreise, kNumFmtDE, false, TLangtextMode::lmLineBreaks),
+        U(c.Column));
+  }
+  EXPECT_EQ(cat.Log.filter(U("ohne Preis")),
+            QStringList(U("4 Staffelsätze ohne Preis (Wert 0) übergangen")));
+}
+
 TEST(DetailTextsTest, ManyStepsEndWithHowManyMore) {
   TDnCatalog cat;
   TDnSourceInfo src;

@@ -55,7 +55,7 @@ class TGen {
   std::string Num(int lo, int hi) { return std::to_string(lo + Pick(hi - lo + 1)); }
 
   std::string Words(int most) {
-    static const char* const kWords[] = {"Rohr", "Muffe",      "DN 15", "grau",  "verzinkt",
+    static const char* const kWords[] = {"Rohr", "Muffe",       "DN 15",  "grau",    "verzinkt",
                                          "-",    "<b>fett</b>", "Kupfer", "Instal-", "lation"};
     std::string out;
     const int n = Pick(most + 1);
@@ -193,11 +193,14 @@ class TGen {
     auto discounts = [&] {
       std::string out;
       for (int i = 0; i < 3; ++i)
-        out += Chance(30) ? ";1;" + Num(0, 40) + "00" : Chance(10) ? ";2;0" + Num(5, 9) + "50" : ";;";
+        out += Chance(30)   ? ";1;" + Num(0, 40) + "00"
+               : Chance(10) ? ";2;0" + Num(5, 9) + "50"
+                            : ";;";
       return out;
     };
     if (Dn5)
-      return "P;" + nr + ";" + Num(1, 2) + ";1;" + Price() + ";" + Of({"", "R1", "R2"}) + discounts();
+      return "P;" + nr + ";" + Num(1, 2) + ";1;" + Price() + ";" + Of({"", "R1", "R2"}) +
+             discounts();
     return "P;A;" + nr + ";" + Num(1, 2) + ";" + Price() + discounts();
   }
 
@@ -309,8 +312,8 @@ class TGen {
         if (!steps.empty() && Chance(50))
           main.erase(main.begin() + qsizetype(steps[size_t(Pick(int(steps.size())))]));
         else
-          main.push_back(Staffel(Split(main[articles[size_t(Pick(int(articles.size())))]])[2],
-                                 Pick(4) + 1));
+          main.push_back(
+              Staffel(Split(main[articles[size_t(Pick(int(articles.size())))]])[2], Pick(4) + 1));
       }
     }
   }
@@ -344,7 +347,8 @@ using TOutcome = std::map<QString, std::string>;
 std::string Keys(uint32_t mask) {
   std::string keys;
   for (size_t f = 0; f < kDnCmpFields.size(); ++f)
-    if (mask & (uint32_t(1) << f)) keys += (keys.empty() ? "" : ",") + std::string(kDnCmpFields[f].Key);
+    if (mask & (uint32_t(1) << f))
+      keys += (keys.empty() ? "" : ",") + std::string(kDnCmpFields[f].Key);
   return keys;
 }
 
@@ -395,7 +399,8 @@ std::string Describe(const TOutcome& o) {
 TEST(CompareGenerated, NamesExactlyTheColumnsThatDiffer) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString oldDir = dir.path() + QStringLiteral("/alt"), newDir = dir.path() + QStringLiteral("/neu");
+  const QString oldDir = dir.path() + QStringLiteral("/alt"),
+                newDir = dir.path() + QStringLiteral("/neu");
   int changedArticles = 0, langtextChanges = 0;
   std::vector<int> perField(kDnCmpFields.size());
   for (uint32_t seed = 1; seed <= 400; ++seed) {
@@ -437,7 +442,8 @@ TEST(CompareGenerated, NamesExactlyTheColumnsThatDiffer) {
   // The generated changes reach every compared field, often enough to be a test.
   EXPECT_GT(changedArticles, 400);
   EXPECT_GT(langtextChanges, 50);
-  for (size_t f = 0; f < kDnCmpFields.size(); ++f) EXPECT_GT(perField[f], 10) << kDnCmpFields[f].Key;
+  for (size_t f = 0; f < kDnCmpFields.size(); ++f)
+    EXPECT_GT(perField[f], 10) << kDnCmpFields[f].Key;
 }
 
 }  // namespace

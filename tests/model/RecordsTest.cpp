@@ -681,6 +681,7 @@ TEST(StaffelTest, ZLinesToSteps) {
     std::vector<const char*> Lines;
     const char* Steps;
     int Read, WithoutArticle, Bad;
+    int WithoutPrice = 0;
   } cases[] = {
       {"graduated prices as real files write them, the last one and above",
        {kA, "Z;N;4711;01;1;Staffelpr. 45 bis 899;Staffelpr. 45 bis 899;1;+;2;1;626;;1;45;899;",
@@ -733,6 +734,50 @@ TEST(StaffelTest, ZLinesToSteps) {
        4,
        0,
        0},
+      // A value of 0 is no price (a supplier's software fills unused slots so): counted, and
+      // read as the removal of its number.
+      {"price 0 after real steps, as a roofing catalog writes it",
+       {kA, "Z;N;4711;01;1;Staffelpr. 750 bis 1499;;1;+;2;1;399;;1;750;1499;",
+        "Z;N;4711;02;1;Staffelpr. 1500 bis 99999998;;1;+;2;1;368;;1;1500;99999998;",
+        "Z;N;4711;03;1;Staffelpr. 0 bis 99999998;Staffelpr. 0 bis 99999998;1;+;2;1;0;;1;0;"
+        "99999998;"},
+       "1 1+2 1 3.99 750-1499 Staffelpr. 750 bis 1499 | 2 1+2 1 3.68 1500-0 Staffelpr. 1500 bis "
+       "99999998",
+       2,
+       0,
+       0,
+       1},
+      {"price 0 the only step",
+       {kA, "Z;N;4711;01;1;Staffelpr. 0 bis 99999998;;1;+;2;1;0;;1;0;99999998;"},
+       "",
+       0,
+       0,
+       0,
+       1},
+      {"price 0 first, written with decimals, then a real step",
+       {kA, "Z;N;4711;01;1;a;;1;+;2;1;0,00;;1;0;99999998;",
+        "Z;N;4711;02;1;b;;1;+;2;1;745;;1;1800;;"},
+       "2 1+2 1 7.45 1800-0 b",
+       1,
+       0,
+       0,
+       1},
+      {"price 0 later takes the place of the step of its number",
+       {kA, "Z;N;4711;01;1;a;;1;+;2;1;100;;1;10;;", "Z;N;4711;02;1;b;;1;+;2;1;200;;1;20;;",
+        "Z;A;4711;01;1;a;;1;+;2;1;0;;1;10;;"},
+       "2 1+2 1 2 20-0 b",
+       2,
+       0,
+       0,
+       1},
+      {"conditions of value 0, amount and percent",
+       {kA, "Z;N;4711;1;1;Rabatt;;3;-;1;1;0;;1;100;;", "Z;N;4711;2;1;Zuschlag;;2;+;2;1;0;;1;;9;",
+        "Z;N;4711;3;1;Rabatt;;3;-;1;1;500;;1;1000;;"},
+       "3 3-1 1 5 1000-0 Rabatt",
+       1,
+       0,
+       0,
+       2},
       {"before its article: counted, not kept",
        {"Z;N;4711;01;1;a;;1;+;2;1;100;;1;10;;", kA},
        "",
@@ -795,6 +840,7 @@ TEST(StaffelTest, ZLinesToSteps) {
       EXPECT_EQ(cat.HasStaffeln(*a, false), std::string(c.Steps).find(" 1+") != std::string::npos);
       EXPECT_EQ(cat.CntStaffeln, c.Read);
       EXPECT_EQ(cat.CntStaffelnOhneArtikel, c.WithoutArticle);
+      EXPECT_EQ(cat.CntStaffelnOhnePreis, c.WithoutPrice);
       EXPECT_EQ(cat.CntStaffelnUngueltig, bad);
     }
 }
@@ -832,6 +878,9 @@ TEST(StaffelTest, ZLinesFromBytesReadAsRecordByRecord) {
       {"flags", kA + "Z;l;4711;;\r\nZ;X;4711;01;1;;;1;+;2;1;100;;1;10;;\r\nZ;NN;4711;02;1;;;1;+;"
                      "2;1;200;;1;20;;\r\nZ;;4711;03;1;;;1;+;2;1;300;;1;30;;\r\nZ;a;4711;01;1;;;"
                      "1;-;1;1;400;;1;40;;\r\n"},
+      {"price 0 among real steps",
+       kA + "Z;N;4711;01;1;a;;1;+;2;1;100;;1;10;;\r\nZ;N;4711;02;1;Staffelpr. 0 bis 99999998;;1;+;"
+            "2;1;0;;1;0;99999998;\r\nZ;N;4711;03;1;c;;3;-;1;1;0,00;;1;30;;\r\n"},
       {"short and long text", kA + "Z;N;4711;1;1;kurz;lang;1;+;2;1;100;;1;10;;\r\nZ;N;4711;2;1;;"
                                    "lang;1;+;2;1;200;;1;20;;\r\nZ;N;4711;3;1;kurz;;1;+;2;1;300;;"
                                    "1;30;;\r\nZ;N;4711;4;1;kurz;kurz;1;+;2;1;400;;1;40;;\r\n"},
@@ -884,6 +933,7 @@ TEST(StaffelTest, ZLinesFromBytesReadAsRecordByRecord) {
     }
     EXPECT_EQ(file.CntStaffeln, records.CntStaffeln);
     EXPECT_EQ(file.CntStaffelnOhneArtikel, records.CntStaffelnOhneArtikel);
+    EXPECT_EQ(file.CntStaffelnOhnePreis, records.CntStaffelnOhnePreis);
     EXPECT_EQ(file.CntStaffelnUngueltig, records.CntStaffelnUngueltig);
     EXPECT_EQ(StaffelLog(file), StaffelLog(records));
   }
@@ -935,6 +985,34 @@ TEST(StaffelTest, LogNamesTheRecordsNotReadAndCountsThoseWithoutArticle) {
                                      "(ohne Artikelnummer)"),
                    QString::fromUtf8("Satzart \"Z\" nicht ausgewertet (3 S\xC3\xA4tze)"),
                    QString::fromUtf8("2 Staffels\xC3\xA4tze ohne passenden Artikel")}));
+}
+
+TEST(StaffelTest, StepsOfPriceZeroAreCountedOnceOnTheLog) {
+  // The shape of a real roofing catalog: filler steps "0 bis 99999998" of price 0 after real
+  // steps, alone, before real steps, and a discount of 0 (tests/data/steps/).
+  TDnCatalog cat;
+  cat.LoadFiles({QStringLiteral(TESSARO_SOURCE_DIR "/tests/data/steps/DATANORM.001")}, nullptr);
+  EXPECT_EQ(cat.CntStaffelnOhnePreis, 4);
+  EXPECT_EQ(StaffelLog(cat),
+            QStringList(QString::fromUtf8("4 Staffels\xC3\xA4tze ohne Preis (Wert 0) \xC3\xBC"
+                                          "bergangen")));
+  EXPECT_EQ(StepsText(cat, *cat.FindArticle(u"2OM330P")),
+            "1 1+2 1 3.99 750-1499 Staffelpr. 750 bis 1499 | 2 1+2 1 3.68 1500-0 Staffelpr. 1500 "
+            "bis 99999998");
+  EXPECT_EQ(cat.FindArticle(u"2OM450P")->StCount, 0);
+  EXPECT_FALSE(cat.HasStaffeln(*cat.FindArticle(u"2OM450P"), false));
+  EXPECT_EQ(cat.Staffeln(*cat.FindArticle(u"2OM520P")).size(), 1u);
+  EXPECT_EQ(cat.Staffeln(*cat.FindArticle(u"2OM600P")).size(), 1u);
+
+  // Many of them: the count with thousands points.
+  QByteArray data("V;050;A;20240131;EUR;;;;Muster\r\nA;N;4711;Rohr;;Stk;1;1;894\r\n");
+  for (int i = 1; i <= 1234; ++i)
+    data += "Z;N;4711;" + QByteArray::number(i) + ";1;;;1;+;2;1;0;;1;0;99999998;\r\n";
+  TDnCatalog many;
+  LoadBytes(many, data);
+  EXPECT_EQ(StaffelLog(many),
+            QStringList(QString::fromUtf8("1.234 Staffels\xC3\xA4tze ohne Preis (Wert 0) \xC3\xBC"
+                                          "bergangen")));
 }
 
 TEST(StaffelTest, ThousandsOfStepsOutOfOrderForOneArticle) {
