@@ -149,9 +149,9 @@ expect_out_is "32 Artikel wurden exportiert:" "$tmp/artikel.xlsx"
 run 0 export "$ex/dn5.zip" -o "$tmp/a.csv" --columns artnr,EK --decimal point --encoding utf8
 head -1 "$tmp/a.csv" | grep -qF $'Artikelnummer;Einkaufspreis (berechnet)\r' || fail "CSV-Kopfzeile"
 grep -qF $'0331110;17.43\r' "$tmp/a.csv" || fail "CSV-Zeile von 0331110"
-# the step columns: quantities without thousands separator, prices per unit on request
+# the step columns: quantities with the thousands point, as in the table; prices per unit on request
 run 0 export "$ex/dn5.zip" -o "$tmp/s.csv" --columns ArtNr,Staffelpreise,ZuAbschlag --per-unit
-grep -qF $'0111015;ab 500 m: 0,685 · ab 1000 m: 0,649;\r' "$tmp/s.csv" || fail "CSV-Staffelpreise"
+grep -qF $'0111015;ab 500 m: 0,685 · ab 1.000 m: 0,649;\r' "$tmp/s.csv" || fail "CSV-Staffelpreise"
 grep -qF $'0113110;;−5,00 % auf Listenpreis ab 100 Stück\r' "$tmp/s.csv" || fail "CSV-Zu-/Abschläge"
 # values after "=", and "--" before file names that start with "-"
 run 0 export "$ex/dn5.zip" --output="$tmp/gleich" --format=csv --columns=ArtNr,EK --decimal=point
