@@ -75,7 +75,8 @@ class THuffman {
       if (left < 0) return false;
     }
     offsets[1] = 0;
-    for (int len = 1; len <= kMaxBits; ++len) offsets[len + 1] = uint16_t(offsets[len] + FCount[len]);
+    for (int len = 1; len <= kMaxBits; ++len)
+      offsets[len + 1] = uint16_t(offsets[len] + FCount[len]);
     for (int s = 0; s < n; ++s)
       if (lengths[s] != 0) FSymbol[offsets[lengths[s]]++] = uint16_t(s);
     memset(FFast, 0, sizeof FFast);

@@ -172,7 +172,7 @@ TEST(DeflateTest, DamagedStreamsAreRefusedWithoutReadingBeyondThem) {
   QByteArray finished = joinedNoEnd + QByteArray(kDnDeflateEnd, sizeof kDnDeflateEnd);
   const std::vector<QByteArray> cases = {
       Noise(1000),
-      QByteArray(1, '\x07'),               // block type 3
+      QByteArray(1, '\x07'),                  // block type 3
       QByteArray("\x00\x05\x00\x00\x00", 5),  // stored length without its complement
       joinedNoEnd,
       finished.left(finished.size() / 2),
