@@ -56,15 +56,25 @@ class TBits {
   qint64 FPos = 0;
 };
 
+constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
 /// A canonical Huffman code: codes up to kFastBits long are found in one look-up, longer ones
-/// (rare, for symbols seldom used) bit by bit.
+/// (rare, for symbols seldom used) bit by bit. Decoding a symbol skips its extra bits too, as
+/// only the position matters here.
 class THuffman {
  public:
   static constexpr int kMaxBits = 15;
-  static constexpr int kFastBits = 10;
+  static constexpr int kFastBits = 11;
 
-  /// From the code lengths of \a n symbols. False for an over-subscribed code.
-  bool Build(const uint8_t* lengths, int n) {
+  /// From the code lengths of \a n symbols, and for the symbols from \a extraFrom on the
+  /// number of extra bits in \a extra. False for an over-subscribed code.
+  bool Build(const uint8_t* lengths, int n, int extraFrom = 0, const uint8_t* extra = nullptr,
+             int extraCount = 0) {
+    memset(FExtra, 0, sizeof FExtra);
+    for (int i = 0; i < extraCount && extraFrom + i < n; ++i) FExtra[extraFrom + i] = extra[i];
     uint16_t offsets[kMaxBits + 2];
     memset(FCount, 0, sizeof FCount);
     for (int s = 0; s < n; ++s) ++FCount[lengths[s]];
@@ -93,27 +103,30 @@ class THuffman {
       if (len > kFastBits) continue;
       uint32_t reversed = 0;
       for (int i = 0; i < len; ++i) reversed |= ((c >> i) & 1) << (len - 1 - i);
-      for (uint32_t k = reversed; k < (1u << kFastBits); k += 1u << len)
-        FFast[k] = uint16_t((s << 4) | len);
+      // The symbol and how many bits it takes with its extra bits (at most 15 + 13).
+      const uint32_t entry = uint32_t(s) << 8 | uint32_t(len + FExtra[s]);
+      for (uint32_t k = reversed; k < (1u << kFastBits); k += 1u << len) FFast[k] = entry;
     }
     return true;
   }
 
-  /// The next symbol, or -1 for a code that the lengths do not define.
+  /// The next symbol, with its extra bits skipped, or -1 for a code that the lengths do not
+  /// define.
   int Decode(TBits& bits) const {
     const uint64_t b = bits.Peek();
-    const uint16_t e = FFast[b & ((1u << kFastBits) - 1)];
+    const uint32_t e = FFast[b & ((1u << kFastBits) - 1)];
     if (e != 0) {
-      bits.Skip(e & 15);
-      return e >> 4;
+      bits.Skip(e & 0xFF);
+      return int(e >> 8);
     }
     int code = 0, first = 0, index = 0;
     for (int len = 1; len <= kMaxBits; ++len) {
       code |= int((b >> (len - 1)) & 1);
       const int count = FCount[len];
       if (code - first < count) {
-        bits.Skip(len);
-        return FSymbol[index + code - first];
+        const int s = FSymbol[index + code - first];
+        bits.Skip(len + FExtra[s]);
+        return s;
       }
       index += count;
       first = (first + count) << 1;
@@ -123,15 +136,11 @@ class THuffman {
   }
 
  private:
-  uint16_t FFast[1 << kFastBits];  // (symbol << 4) | length, 0 for a longer code
+  uint32_t FFast[1 << kFastBits];  // (symbol << 8) | bits taken, 0 for a longer code
   uint16_t FCount[kMaxBits + 1];
   uint16_t FSymbol[288];
+  uint8_t FExtra[288];
 };
-
-constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 /// The fixed codes of block type 1.
 struct TFixedCodes {
@@ -140,9 +149,9 @@ struct TFixedCodes {
   TFixedCodes() {
     uint8_t len[288];
     for (int s = 0; s < 288; ++s) len[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-    Lit.Build(len, 288);
+    Lit.Build(len, 288, 257, kLengthExtra, 29);
     for (int s = 0; s < 30; ++s) len[s] = 5;
-    Dist.Build(len, 30);
+    Dist.Build(len, 30, 0, kDistExtra, 30);
   }
 };
 
@@ -185,7 +194,8 @@ bool ReadDynamicCodes(TBits& bits, THuffman& lit, THuffman& dist) {
     while (repeat-- > 0) lengths[i++] = value;
   }
   if (lengths[256] == 0) return false;
-  return lit.Build(lengths, nLit) && dist.Build(lengths + nLit, nDist);
+  return lit.Build(lengths, nLit, 257, kLengthExtra, 29) &&
+         dist.Build(lengths + nLit, nDist, 0, kDistExtra, 30);
 }
 
 // --- compressing ---------------------------------------------------------------------------
@@ -247,18 +257,17 @@ bool DnDeflateFinalBlock(const uchar* data, qint64 bytes, qint64* finalStart, qi
       }
       for (;;) {
         if (!bits.Inside()) return false;
-        int sym = lit->Decode(bits);
+        // A literal, the end of the block, or a length and then a distance; the extra bits
+        // of both are skipped with their codes.
+        const int sym = lit->Decode(bits);
         if (sym < 256) {
           if (sym < 0) return false;
           continue;
         }
         if (sym == 256) break;
-        sym -= 257;
-        if (sym >= 29) return false;
-        bits.Skip(kLengthExtra[sym]);
+        if (sym >= 286) return false;
         const int d = dist->Decode(bits);
         if (d < 0 || d >= 30) return false;
-        bits.Skip(kDistExtra[d]);
       }
     }
     if (final) {
