@@ -148,13 +148,17 @@ void BM_CancelLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_CancelLoad)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
-/// The whole load as the window runs it: reading, search texts, columns with data.
+/// The load as the window runs it before it shows the table: reading and columns with data;
+/// the search texts follow behind the table (BM_SearchTexts), counted in the peak here.
 void BM_LoadAsWindow(benchmark::State& state) {
   SkipWithoutFiles(state);
   for (auto _ : state) {
     const qint64 before = ProcStatus("VmRSS:");
     ResetPeak();
-    TDnLoadResult r = LoadCatalog(BenchFiles(), nullptr);
+    TDnLoadResult r = LoadCatalog(BenchFiles(), nullptr, nullptr, false);
+    state.PauseTiming();
+    r.Texts = BuildSearchTexts(*r.Cat);
+    state.ResumeTiming();
     const double bytes = double(InputBytes(BenchFiles()));
     state.counters["articles"] = double(r.Cat ? r.Cat->Articles.size() : 0);
     state.counters["rss_after_x_input"] = double(ProcStatus("VmRSS:") - before) / bytes;
@@ -233,7 +237,10 @@ void Export(benchmark::State& state, TExportFormat fmt) {
   for (auto _ : state) {
     const qint64 before = ProcStatus("VmRSS:");
     ResetPeak();
+    const std::clock_t c0 = std::clock();
     ExportArticles(cat, articles, file, opt, run);
+    // Processor time of all threads: less disturbed than the wall time by other processes.
+    state.counters["cpu_s"] = double(std::clock() - c0) / CLOCKS_PER_SEC;
     state.counters["progress_reports"] = double(reports);
     state.counters["peak_added_MB"] = double(ProcStatus("VmHWM:") - before) / 1e6;
     state.counters["file_MB"] = double(QFileInfo(file).size()) / 1e6;

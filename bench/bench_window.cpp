@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   QObject::connect(&heart, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
 
   QSignalSpy done(&w, &TFrmMain::LoadFinished);
+  QSignalSpy searchReady(&w, &TFrmMain::SearchReady);
   QElapsedTimer clock;
   clock.start();
   beat.start();
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
   w.OpenFiles(files);
   if (!done.wait(600000)) return 1;
   const qint64 toTable = clock.elapsed();
+  // The search texts are built behind the table; the UI thread goes on meanwhile.
+  if (w.SearchPending() && !searchReady.wait(600000)) return 1;
+  const qint64 toSearch = clock.elapsed();
   heart.stop();
   const qint64 loadLongest = longest;
 
@@ -104,6 +108,7 @@ int main(int argc, char** argv) {
 
   std::printf("rows: %lld, columns: %d\n", static_cast<long long>(rows), w.Model()->columnCount());
   std::printf("OpenFiles to filled table: %.2f s\n", toTable / 1000.0);
+  std::printf("OpenFiles to search ready: %.2f s\n", toSearch / 1000.0);
   std::printf("longest pause of the UI thread during the load: %lld ms\n",
               static_cast<long long>(loadLongest));
   std::printf("scrolling top to bottom in %d steps: %.2f s, %lld cells asked (%.1f per step)\n",

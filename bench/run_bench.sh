@@ -67,10 +67,11 @@ print(f"load as the window does: {ms(win):6.2f} s, RSS after {win['rss_after_x_i
       f"peak {win['rss_peak_x_input']:.2f} x input (target <= 2.5)")
 print(f"Langtext, first call:    {lt['items_per_second']/1e6:.2f} M articles/s (target >= 1)")
 print(f"CellValue, 14 columns:   {cv['items_per_second']/1e6:.2f} M cells/s (target >= 2)")
-print(f"CSV export, 14 columns:  {ms(csv):6.2f} s = {ms(csv)/iconv:5.2f} x iconv (target <= 2), "
-      f"peak +{csv['peak_added_MB']:.0f} MB, {csv['file_MB']:.0f} MB file")
-print(f"XLSX export, 14 columns: {ms(xlsx):6.2f} s = {ms(xlsx)/iconv:5.2f} x iconv (target <= 25), "
-      f"peak +{xlsx['peak_added_MB']:.0f} MB (target <= 300), {xlsx['file_MB']:.0f} MB file")
+print(f"CSV export, 14 columns:  {ms(csv):6.2f} s = {ms(csv)/iconv:5.2f} x iconv (target <= 0.8), "
+      f"processor {csv['cpu_s']:.2f} s, peak +{csv['peak_added_MB']:.0f} MB, {csv['file_MB']:.0f} MB file")
+print(f"XLSX export, 14 columns: {ms(xlsx):6.2f} s = {ms(xlsx)/iconv:5.2f} x iconv (target <= 2.5), "
+      f"processor {xlsx['cpu_s']:.2f} s, peak +{xlsx['peak_added_MB']:.0f} MB (target <= 300), "
+      f"{xlsx['file_MB']:.0f} MB file")
 print(f"filter, empty search:    {ms(bench('BM_FilterEmpty'))*1000:6.1f} ms (target <= 10)")
 print(f"filter, two words:       {ms(bench('BM_FilterTwoWords'))*1000:6.1f} ms (target <= 50)")
 print(f"long-text search texts:  {ms(bench('BM_BuildSearchLang')):6.2f} s to build (target <= 2)")
@@ -80,5 +81,12 @@ print(f"sort by short text:      {ms(bench('BM_SortByText')):6.2f} s (target <= 
 PY
 if [[ -x $build/bench/bench_window ]]; then
   echo "window (offscreen):"
-  QT_QPA_PLATFORM=offscreen "$build/bench/bench_window" "$main" 2>/dev/null | sed 's/^/  /'
+  QT_QPA_PLATFORM=offscreen "$build/bench/bench_window" "$main" 2>/dev/null >"$results/window.txt"
+  sed 's/^/  /' "$results/window.txt"
+  /usr/bin/python3 - "$results/window.txt" "$best" <<'PY'
+import re, sys
+text, iconv = open(sys.argv[1]).read(), float(sys.argv[2])
+table = float(re.search(r"OpenFiles to filled table: ([0-9.]+) s", text).group(1))
+print(f"  filled table after the files are chosen: {table/iconv:.2f} x iconv (target <= 1.8)")
+PY
 fi

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev qt6-svg-dev qt6-translations-l10n
-  libzip-dev zipcmp zipmerge ziptool zlib1g-dev libpcre2-dev
+  libzip-dev zipcmp zipmerge ziptool zlib1g-dev libdeflate-dev libpcre2-dev
   libgtest-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   libreoffice-calc-nogui python3-openpyxl

@@ -68,12 +68,17 @@ class TWindowTest : public testing::Test {
     Settings().GridCols.clear();
     Settings().SearchLangtext = false;
   }
-  /// A window that opens \a files at start and has finished loading them.
+  /// A window that opens \a files at start and has finished loading them and building their
+  /// search texts.
   static std::unique_ptr<TFrmMain> Open(const QStringList& files) {
     auto w = std::make_unique<TFrmMain>(files);
     QSignalSpy done(w.get(), &TFrmMain::LoadFinished);
+    QSignalSpy searched(w.get(), &TFrmMain::SearchReady);
     w->show();
     EXPECT_TRUE(done.wait(20000));
+    if (w->SearchPending()) {
+      EXPECT_TRUE(searched.wait(20000));
+    }
     return w;
   }
   /// The whole text of label \a name (a label that cuts its text keeps it as its tool tip).

@@ -57,6 +57,9 @@ const QString TMakerInfo::Web = QStringLiteral("https://tessaro.example.org");
 
 namespace {
 
+/// What the empty search box says once the search is ready.
+const QString kSearchPlaceholder = QStringLiteral("Artikelnummer, Text, EAN, Hersteller \u2026");
+
 /// The version the build was given (CMake's project version).
 const QString kVersion = QStringLiteral(TESSARO_VERSION);
 
@@ -214,6 +217,7 @@ TFrmMain::TFrmMain(const QStringList& startFiles, QWidget* parent)
 TFrmMain::~TFrmMain() {
   // A job reads the window's catalogs: it stops, and its worker ends, while they are there.
   FRunner.Shutdown();
+  StopSearchTexts();
   // The widgets outlive the browsing state during destruction: detach the table first.
   grdArticles->setModel(nullptr);
   popCols->clear();
@@ -470,7 +474,7 @@ void TFrmMain::BuildLayout() {
   edtSearch = new QLineEdit(search);
   edtSearch->setObjectName(QStringLiteral("edtSearch"));
   edtSearch->setFixedSize(280, 28);
-  edtSearch->setPlaceholderText(QStringLiteral("Artikelnummer, Text, EAN, Hersteller \u2026"));
+  edtSearch->setPlaceholderText(kSearchPlaceholder);
   edtSearch->setClearButtonEnabled(true);
   row->addWidget(edtSearch);
   connect(edtSearch, &QLineEdit::textChanged, this, [this] { tmrSearch->start(); });
@@ -534,7 +538,7 @@ void TFrmMain::BuildLayout() {
       TDnTableView& view = CurrentView();
       if (!FBrowser.HasCatalog() || j < 0 || j >= view.ColumnCount()) return;
       bool cursor = false;
-      view.HeaderClick(j, edtSearch->text(), chkLang->isChecked(), [&cursor] {
+      view.HeaderClick(j, ActiveSearch(), chkLang->isChecked(), [&cursor] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         cursor = true;
       });
@@ -702,18 +706,19 @@ void TFrmMain::OpenFiles(const QStringList& files) {
     // The load goes on; the user learns that the folder will not be remembered.
     QMessageBox::warning(this, QStringLiteral("Tessaro"), e.Message());
   }
-  StartLoad(list, [this](TDnLoadResult&& result) { ShowLoad(std::move(result)); });
+  StartLoad(list, false, [this](TDnLoadResult&& result) { ShowLoad(std::move(result)); });
 }
 
-void TFrmMain::StartLoad(const QStringList& files, TLoadThen then) {
+void TFrmMain::StartLoad(const QStringList& files, bool searchTexts, TLoadThen then) {
   FShownFiles = static_cast<TElidedLabel*>(lblFile)->FullText();
   auto result = std::make_shared<TDnLoadResult>();
   bool started = false;
   try {
     started = FRunner.Start(
-        [files, result](const TDnJobControl& job) {
+        [files, result, searchTexts](const TDnJobControl& job) {
           *result = LoadCatalog(
-              files, [&job](int p, const QString& m) { job.Report(p, m); }, &job.CancelFlag());
+              files, [&job](int p, const QString& m) { job.Report(p, m); }, &job.CancelFlag(),
+              searchTexts);
         },
         [this](int p, const QString& m) { ShowProgress(p, m); },
         [this, result, then](const TDnJobEnd& end) {
@@ -777,12 +782,15 @@ void TFrmMain::ShowLoad(TDnLoadResult&& result) {
     return;
   }
   pnlProgress->hide();
-  // A comparison refers to the catalog that is replaced now.
+  // A comparison, and the search texts being built, refer to the catalog that is replaced now.
+  StopSearchTexts();
   FModel->Reset([&] {
     FCompare.Stop();
     FModel->SetView(&FBrowser);
     FBrowser.TakeLoad(std::move(result));
   });
+  const bool withTexts = FBrowser.SearchTexts().size() == FBrowser.Catalog().Articles.size();
+  if (!withTexts) StartSearchTexts();
   setWindowTitle(FBrowser.CaptionText());
   SetElided(lblInfo, LabelText(FBrowser.InfoText()));
   FApplyingWidths = true;  // the new columns' first widths are not the user's
@@ -822,7 +830,7 @@ void TFrmMain::CancelJob() {
 void TFrmMain::ApplyFilter() {
   if (!FBrowser.HasCatalog()) return;
   bool cursor = false;
-  CurrentView().ApplyFilter(edtSearch->text(), chkLang->isChecked(), [&cursor] {
+  CurrentView().ApplyFilter(ActiveSearch(), chkLang->isChecked(), [&cursor] {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cursor = true;
   });
@@ -844,7 +852,67 @@ void TFrmMain::RefreshGrid() {
   grdArticles->viewport()->update();
 }
 
-void TFrmMain::UpdateStatus() { lblStatus->setText(CurrentView().StatusText()); }
+void TFrmMain::UpdateStatus() {
+  QString status = CurrentView().StatusText();
+  if (SearchPending() && !TrimView(edtSearch->text()).isEmpty())
+    status += QStringLiteral(" \u2013 Suche wird vorbereitet \u2026");
+  lblStatus->setText(status);
+}
+
+QString TFrmMain::ActiveSearch() const { return SearchPending() ? QString() : edtSearch->text(); }
+
+void TFrmMain::StartSearchTexts() {
+  TDnCatalog* cat = &FBrowser.Catalog();
+  // From here on the window and the worker only read the catalog.
+  cat->SetShared(true);
+  auto texts = std::make_shared<TDnSearchTexts>();
+  bool started = false;
+  try {
+    if (!FSearchRunner) FSearchRunner = std::make_unique<TDnJobRunner>();
+    started = FSearchRunner->Start(
+        [cat, texts](const TDnJobControl&) { *texts = BuildSearchTexts(*cat); }, {},
+        [this, texts](const TDnJobEnd& end) {
+          Safe([&] { EndSearchTexts(std::move(*texts), end); });
+        });
+  } catch (const std::system_error&) {
+    started = false;
+  }
+  if (!started) {
+    // Without a thread of its own the window builds them at once.
+    FSearchRunner.reset();
+    EndSearchTexts(BuildSearchTexts(*cat), TDnJobEnd());
+    return;
+  }
+  edtSearch->setPlaceholderText(QStringLiteral("Suche wird vorbereitet \u2026"));
+}
+
+void TFrmMain::EndSearchTexts(TDnSearchTexts&& texts, const TDnJobEnd& end) {
+  edtSearch->setPlaceholderText(kSearchPlaceholder);
+  TDnCatalog& cat = FBrowser.Catalog();
+  // A job that reads the catalog keeps it shared until it ends.
+  if (FJob != TJob::jExport && FJob != TJob::jCompare) cat.SetShared(false);
+  // Out of memory on the way: built once more here, which shows the error if it fails again.
+  FBrowser.TakeSearchTexts(end.Error.isEmpty() ? std::move(texts) : BuildSearchTexts(cat));
+  if (!TrimView(edtSearch->text()).isEmpty())
+    ApplyFilter();
+  else
+    UpdateStatus();
+  emit SearchReady();
+}
+
+void TFrmMain::StopSearchTexts() {
+  if (!SearchPending()) return;
+  // Dropping the runner cancels the build and waits for it; the texts are not needed any more.
+  FSearchRunner.reset();
+  if (FBrowser.HasCatalog() && FJob != TJob::jExport && FJob != TJob::jCompare)
+    FBrowser.Catalog().SetShared(false);
+  edtSearch->setPlaceholderText(kSearchPlaceholder);
+}
+
+void TFrmMain::Unshare(TDnCatalog* cat) {
+  if (SearchPending() && FBrowser.HasCatalog() && cat == &FBrowser.Catalog()) return;
+  cat->SetShared(false);
+}
 
 void TFrmMain::ShowRowDetail(int row) { ShowDetailTexts(CurrentView().Detail(row)); }
 
@@ -1024,7 +1092,7 @@ bool TFrmMain::StartExport(TDnExportJob job) {
           Safe([&] { FinishExport(*run, *result, end); });
         });
   } catch (const std::system_error&) {
-    for (TDnCatalog* c : run->Catalogs) c->SetShared(false);
+    for (TDnCatalog* c : run->Catalogs) Unshare(c);
     QMessageBox::critical(this, QStringLiteral("Tessaro"), WriteFailureText(NoThreadText()));
     return false;
   }
@@ -1038,7 +1106,7 @@ bool TFrmMain::StartExport(TDnExportJob job) {
 void TFrmMain::FinishExport(const TDnExportJob& job, const TDnExportResult& result,
                             const TDnJobEnd& end) {
   FJob = TJob::jNone;
-  for (TDnCatalog* c : job.Catalogs) c->SetShared(false);
+  for (TDnCatalog* c : job.Catalogs) Unshare(c);
   pnlProgress->hide();
   UpdateCommands();
   // A cancel that came after the file was written changes nothing: the file is there.
@@ -1107,9 +1175,9 @@ void TFrmMain::CompareDialog() {
 void TFrmMain::CompareWith(const QStringList& files) {
   if (FJob != TJob::jNone || files.isEmpty() || !FBrowser.HasCatalog()) return;
   const QString olderName = QDir::toNativeSeparators(files.first());
-  StartLoad(FilesToLoad(files, Settings().LoadRelated), [this, olderName](TDnLoadResult&& older) {
-    StartComparison(std::move(older), olderName);
-  });
+  StartLoad(
+      FilesToLoad(files, Settings().LoadRelated), true,
+      [this, olderName](TDnLoadResult&& older) { StartComparison(std::move(older), olderName); });
 }
 
 void TFrmMain::StartComparison(TDnLoadResult&& older, const QString& olderName) {
@@ -1140,7 +1208,7 @@ void TFrmMain::StartComparison(TDnLoadResult&& older, const QString& olderName) 
           Safe([&] { EndComparison(std::move(*prepared), end); });
         });
   } catch (const std::system_error&) {
-    newer->SetShared(false);
+    Unshare(newer);
     pnlProgress->hide();
     UpdateCommands();
     QMessageBox::critical(this, QStringLiteral("Tessaro"), NoThreadText());
@@ -1157,7 +1225,7 @@ void TFrmMain::StartComparison(TDnLoadResult&& older, const QString& olderName) 
 
 void TFrmMain::EndComparison(std::optional<TDnPreparedCompare>&& prepared, const TDnJobEnd& end) {
   FJob = TJob::jNone;
-  FBrowser.Catalog().SetShared(false);
+  Unshare(&FBrowser.Catalog());
   pnlProgress->hide();
   pbLoad->setRange(0, 100);
   if (end.Cancelled || !prepared) {

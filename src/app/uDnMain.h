@@ -59,6 +59,8 @@ class TFrmMain : public QMainWindow {
 
   /// Common entry of the open dialog, drag and drop and the command line.
   void OpenFiles(const QStringList& files);
+  /// Whether the search texts of the catalog on screen are still being built.
+  bool SearchPending() const { return FSearchRunner != nullptr && FSearchRunner->IsRunning(); }
   /// While a catalog loads, or an older delivery loads and is compared.
   bool IsLoading() const { return FJob == TJob::jLoad || FJob == TJob::jCompare; }
 
@@ -123,6 +125,9 @@ class TFrmMain : public QMainWindow {
   /// Emitted when a comparison has ended: \a ok when it is shown, false when the older
   /// delivery failed to load (after its message) or the comparison was cancelled.
   void CompareFinished(bool ok);
+  /// Emitted when the search texts of the catalog on screen are ready, after the search typed
+  /// meanwhile has been applied.
+  void SearchReady();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -156,7 +161,8 @@ class TFrmMain : public QMainWindow {
   void NoteNormalFrame();
   void StartUp();
   /// Loads \a files on the job runner and hands the result to \a then.
-  void StartLoad(const QStringList& files, TLoadThen then);
+  /// Without \a searchTexts the load leaves them out; ShowLoad then builds them behind the table.
+  void StartLoad(const QStringList& files, bool searchTexts, TLoadThen then);
   void EndLoad(TDnLoadResult&& result, const TDnJobEnd& end, const TLoadThen& then);
   /// The continuation of OpenFiles: shows a successful load as the catalog.
   void ShowLoad(TDnLoadResult&& result);
@@ -171,6 +177,18 @@ class TFrmMain : public QMainWindow {
   /// What the table shows: the browser or the comparison.
   TDnTableView& CurrentView() { return FModel->View(); }
   void ApplyFilter();
+  /// Builds the search texts of the catalog on screen in the background; meanwhile the catalog
+  /// is only read, the search box says that the search is being prepared and a search typed
+  /// is held back, to be applied once they are ready.
+  void StartSearchTexts();
+  void EndSearchTexts(TDnSearchTexts&& texts, const TDnJobEnd& end);
+  /// Stops building the search texts and waits for it; nothing when none are being built.
+  void StopSearchTexts();
+  /// The search to filter by: the edit's text, or none while the search texts are built.
+  QString ActiveSearch() const;
+  /// Ends the sharing of \a cat by a job (TDnCatalog::SetShared), unless the search texts of
+  /// the catalog on screen are being built from it.
+  void Unshare(TDnCatalog* cat);
   void RefreshGrid();
   void UpdateStatus();
   void ShowDetailTexts(const TDnDetailTexts& d);
@@ -237,6 +255,9 @@ class TFrmMain : public QMainWindow {
   std::optional<QPoint> FNormalFrame;
   /// Runs the loads, comparisons and exports; shut down first when the window goes.
   TDnJobRunner FRunner;
+  /// Builds the search texts behind the table shown; made anew for each catalog, as
+  /// StopSearchTexts drops it.
+  std::unique_ptr<TDnJobRunner> FSearchRunner;
 };
 
 /// The application: shows an exception that escapes an event handler in a message box instead

@@ -4,9 +4,10 @@
 // DnXlsxParts.cpp and the sheets' XML.
 //
 // The worksheet of a big catalog runs to gigabytes of XML, so it is never held as a whole: it
-// is made in pieces of rows, on a producer thread or in the calling thread as its source
-// chooses, and libzip deflates each piece in the calling thread as it arrives, into a scratch
-// archive. The package is then put together from the six small members and the worksheets'
+// is made in pieces of rows, and each piece is deflated on its own (DnDeflatePiece), into a
+// scratch file. Where the source allows it both cores make and deflate pieces; else a producer
+// thread or the calling thread makes them, as the source chooses, and the calling thread
+// deflates them. The package is then put together from the six small members and the worksheets'
 // compressed bytes (WriteWorkbook says why in two steps). It goes through a target file, so a
 // failure leaves the previous file as it was.
 #include "export/DnWorkbook.h"
@@ -16,10 +17,12 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <optional>
 #include <system_error>
 
+#include "infra/DnDeflate.h"
 #include "infra/DnError.h"
 #include "infra/DnParallel.h"
 #include "infra/DnTargetFile.h"
@@ -28,12 +31,14 @@
 
 namespace {
 
-// A worksheet's rows go to libzip in pieces of this many rows, about a megabyte of XML with the
-// usual columns, and on the producer thread at most kPiecesAhead pieces wait between the two
-// threads, so memory stays at a few MB. libzip sees the same bytes whatever the size of the
-// pieces: its reads are always filled completely.
+// A worksheet's rows are made and deflated in pieces of this many rows, about a megabyte of XML
+// with the usual columns, and at most kPiecesAhead pieces wait for the calling thread, so
+// memory stays at a few MB. Each piece starts its deflate afresh, which costs a few hundred
+// bytes per piece, under 1 % of the output.
 constexpr size_t kSheetPieceRows = 1024;
-constexpr size_t kPiecesAhead = 4;
+constexpr size_t kPiecesAhead = 6;
+// Threads that make and deflate the pieces of a sheet whose rows may be made at once.
+constexpr int kSheetWorkers = 2;
 // Room for one piece, so that the writer's buffer hardly ever grows.
 constexpr qsizetype kSheetPieceChars = qsizetype(1) << 20;
 
@@ -45,16 +50,14 @@ QByteArray SheetMember(size_t index) {
   return "xl/worksheets/sheet" + QByteArray::number(qulonglong(index + 1)) + ".xml";
 }
 
-/// Deflates the worksheet of \a sheet into \a scratch as the member \a member: piece 0 is the
-/// head, then come the rows, and the tail is last. Adds the rows to *\a done of \a total and
-/// tells \a run.
-void DeflateSheet(const TDnSheetSource& sheet, const QByteArray& member, TDnZipScratch& scratch,
-                  const QString& fileName, time_t mtime, const TDnExportRun& run, qint64* done,
-                  qint64 total) {
+/// Deflates the worksheet of \a sheet into \a scratch: piece 0 is the head, then come the
+/// rows, and the tail is last. Adds the rows to *\a done of \a total and tells \a run.
+void DeflateSheet(const TDnSheetSource& sheet, TDnZipScratch& scratch, const QString& fileName,
+                  time_t mtime, const TDnExportRun& run, qint64* done, qint64 total) {
   const size_t rows = sheet.RowCount();
   const size_t rowPieces = (rows + kSheetPieceRows - 1) / kSheetPieceRows;
-  TDnXmlWriter xml(kSheetPieceChars);  // the maker's: the producer thread's, or this thread's
-  auto make = [&](size_t piece) {
+  const size_t pieces = rowPieces + 2;
+  auto make = [&](size_t piece, TDnXmlWriter& xml) {
     try {
       xml.Clear();
       if (piece == 0) {
@@ -75,36 +78,73 @@ void DeflateSheet(const TDnSheetSource& sheet, const QByteArray& member, TDnZipS
           fileName, QStringLiteral("Das Tabellenblatt konnte nicht erzeugt werden.")));
     }
   };
-
-  // The pieces are taken in this thread, which is where progress is told and a cancel seen.
-  std::optional<TDnOrderedPipeline<QByteArray>> pipeline;
-  size_t taken = 0;
-  auto pull = [&](QByteArray* piece) {
-    CheckCancel(run);
-    if (taken >= rowPieces + 2) return false;
-    if (pipeline) {
-      if (!pipeline->Next(piece)) return false;
-    } else {
-      *piece = make(taken);
+  auto deflate = [&](const QByteArray& xml) {
+    try {
+      return DnDeflatePiece(xml);
+    } catch (const std::bad_alloc&) {
+      throw TDnError(CannotWriteMessage(fileName, DnOutOfMemoryText()));
     }
-    if (taken >= 1 && taken <= rowPieces) {
-      *done += qint64(std::min(kSheetPieceRows, rows - (taken - 1) * kSheetPieceRows));
+  };
+  // The pieces are taken in this thread, which is where progress is told and a cancel seen.
+  auto taken = [&](size_t piece) {
+    if (piece >= 1 && piece <= rowPieces) {
+      *done += qint64(std::min(kSheetPieceRows, rows - (piece - 1) * kSheetPieceRows));
       if (run.Progress && *done < total) run.Progress(*done, total);
     }
-    ++taken;
-    return true;
   };
-  scratch.Begin(member.constData(), mtime, pull);
-  if (sheet.OnPipeline()) {
-    // The producer is the only thread that touches the source until the pipeline has ended.
+  auto startFailed = [&fileName] {
+    return TDnError(CannotWriteMessage(
+        fileName, QStringLiteral("Es kann kein weiterer Thread gestartet werden.")));
+  };
+
+  scratch.Begin(mtime);
+  if (sheet.OnPipeline() && sheet.ConcurrentRows()) {
+    // Both cores make and deflate pieces; this thread only writes them to the scratch file.
+    // Each worker keeps its XML writer from one piece to the next, until it ends.
+    auto makeAndDeflate = [&](size_t piece) {
+      thread_local std::unique_ptr<TDnXmlWriter> xml;
+      if (!xml) xml = std::make_unique<TDnXmlWriter>(kSheetPieceChars);
+      return deflate(make(piece, *xml));
+    };
+    std::optional<TDnOrderedPipeline<TDnDeflatedPiece>> pipeline;
     try {
-      pipeline.emplace(rowPieces + 2, 1, kPiecesAhead, make);
+      pipeline.emplace(pieces, kSheetWorkers, kPiecesAhead, makeAndDeflate);
     } catch (const std::system_error&) {
-      throw TDnError(CannotWriteMessage(
-          fileName, QStringLiteral("Es kann kein weiterer Thread gestartet werden.")));
+      throw startFailed();
+    }
+    TDnDeflatedPiece piece;
+    for (size_t p = 0; p < pieces; ++p) {
+      CheckCancel(run);
+      if (!pipeline->Next(&piece)) break;
+      scratch.Add(piece);
+      taken(p);
+    }
+  } else if (sheet.OnPipeline()) {
+    // The producer makes the XML, the only thread that touches the source until the pipeline
+    // has ended; this thread deflates it.
+    TDnXmlWriter xml(kSheetPieceChars);
+    std::optional<TDnOrderedPipeline<QByteArray>> pipeline;
+    try {
+      pipeline.emplace(pieces, 1, kPiecesAhead, [&](size_t piece) { return make(piece, xml); });
+    } catch (const std::system_error&) {
+      throw startFailed();
+    }
+    QByteArray bytes;
+    for (size_t p = 0; p < pieces; ++p) {
+      CheckCancel(run);
+      if (!pipeline->Next(&bytes)) break;
+      scratch.Add(deflate(bytes));
+      taken(p);
+    }
+  } else {
+    TDnXmlWriter xml(kSheetPieceChars);
+    for (size_t p = 0; p < pieces; ++p) {
+      CheckCancel(run);
+      scratch.Add(deflate(make(p, xml)));
+      taken(p);
     }
   }
-  // The first cause of a failure wins: the source's error, then a file's, then libzip's.
+  // The first cause of a failure wins: the source's error, then the scratch file's.
   scratch.Finish();
 }
 
@@ -150,7 +190,7 @@ void WriteWorkbook(const TDnWorkbook& book, const QString& fileName, const TDnEx
     const TDnSheetSource& sheet = *book.Sheets[s];
     entries.push_back(sheet.Entry());
     TDnZipScratch& scratch = *scratches.emplace_back(std::make_unique<TDnZipScratch>(fileName));
-    DeflateSheet(sheet, SheetMember(s), scratch, fileName, mtime, run, &done, total);
+    DeflateSheet(sheet, scratch, fileName, mtime, run, &done, total);
   }
   if (run.Progress) run.Progress(total, total);
 

@@ -34,6 +34,9 @@ class TDnSheetSource {
   /// source on the producer thread must touch nothing that the caller's progress function
   /// touches.
   virtual bool OnPipeline() const = 0;
+  /// Whether, on the pipeline, Rows may run on two threads at once for different ranges. Then
+  /// the pieces are made and deflated on both cores.
+  virtual bool ConcurrentRows() const { return false; }
 };
 
 /// What a workbook holds: the document title, the styles and the sheets in order.

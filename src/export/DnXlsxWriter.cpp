@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The XLSX writer of the article export: the worksheet "Artikel" and, for more articles than one
 // sheet holds, "Artikel 2" and so on, each a TDnSheetXml over its share of the articles, put
-// together by WriteWorkbook. The rows are made on the producer thread, because a catalog's
-// worksheet is long and making it costs about as much as deflating it.
+// together by WriteWorkbook. The rows are made on two producer threads, each deflating its own
+// pieces, because a catalog's worksheet is long and making it costs about as much as deflating
+// it.
 #include "export/DnXlsxWriter.h"
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -35,8 +38,9 @@ class TArticleSheet final : public TDnSheetSource {
     FXml.Rows(w, FFirst + from, FFirst + to);
   }
   void Tail(TDnXmlWriter& w) const override { FXml.Tail(w); }
-  // The catalog is touched by the producer alone until the sheet is done.
+  // The catalog is touched by the producers alone until the sheet is done, and only read.
   bool OnPipeline() const override { return true; }
+  bool ConcurrentRows() const override { return true; }
 
  private:
   TDnSheetXml FXml;
@@ -51,6 +55,16 @@ class TArticleSheet final : public TDnSheetSource {
 void WriteXlsx(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
                const QString& fileName, const TCsvOptions& opt, const TDnExportRun& run) {
   if (opt.Cols.empty()) throw TDnError(QStringLiteral("Keine Spalten ausgew\u00E4hlt."));
+  // The Langtext fills the catalog's cache on first use; once filled, every value that the rows
+  // need is only read, so two threads can make rows at the same time. A shared catalog caches
+  // nothing and is only read anyway.
+  if (!cat.IsShared() &&
+      std::find(opt.Cols.begin(), opt.Cols.end(), TDnCol::dcLangtext) != opt.Cols.end())
+    for (size_t i = 0; i < articles.size(); ++i) {
+      if (i % 4096 == 0 && run.Cancel && run.Cancel->load(std::memory_order_relaxed))
+        throw TDnCancelled();
+      cat.Langtext(*articles[i]);
+    }
   TDnWorkbook book;
   book.Title = QStringLiteral("DATANORM ") + cat.Lieferant + u' ' + cat.Datum;
   int index = 0;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// ZIP archives through libzip, written through our own file callbacks: a package into a target
-// file, and a scratch archive in the folder for temporary files for a member whose size is not
-// known in advance.
+// ZIP archives through libzip, written through our own file callbacks into a target file. A
+// member whose size is not known in advance is deflated in pieces into a scratch file in the
+// folder for temporary files first; libzip then copies its compressed bytes as they are.
 #include "infra/DnZipWriter.h"
 
 #include <zip.h>
@@ -13,9 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <exception>
 #include <optional>
 
+#include "infra/DnDeflate.h"
 #include "infra/DnError.h"
 #include "infra/DnTargetFile.h"
 
@@ -54,11 +54,11 @@ QString ReasonForZipError(zip_error_t* error) {
 // libzip calls the callbacks from C: no exception may leave them. A failure of our own is kept
 // as the TDnError that is thrown once libzip has given up.
 
-/// Where an archive lives: the target file (write only; the old content is never read) or the
-/// scratch file (written, then read back).
+/// Where an archive lives, the target file (write only; the old content is never read), or the
+/// scratch file of a member (written, then read back).
 struct TArchiveFile {
   TDnTargetFile* Target = nullptr;  // the package
-  QFile* Scratch = nullptr;         // or the scratch archive
+  QFile* Scratch = nullptr;         // or the scratch file of a member
   QString FileName;                 // the target's name, for messages
   std::optional<TDnError> Failure;  // the first failure of a file operation
   bool Cancelled = false;           // the target file was asked to stop
@@ -192,83 +192,60 @@ zip_int64_t ArchiveFileCallback(void* userdata, void* data, zip_uint64_t len,
   return -1;
 }
 
-// --- a member pulled piece by piece ----------------------------------------------------------
+// --- a member deflated in pieces ----------------------------------------------------------
 
-/// The data of a member as a source that reads the pieces of a pull function.
-struct TPullSource {
-  TDnZipPull Pull;
+/// The deflated data of a scratch file as a source whose data is compressed already: libzip
+/// copies it unchanged and takes size and CRC from its stat.
+struct TDeflatedMember {
+  TArchiveFile File;
   time_t MTime = 0;
-  QByteArray Piece;
-  qsizetype PiecePos = 0;
-  bool Opened = false;
-  bool Ended = false;
-  std::exception_ptr Failure;  // what Pull threw
-  zip_error_t Error;
-
-  TPullSource() { zip_error_init(&Error); }
-  ~TPullSource() { zip_error_fini(&Error); }
-  TPullSource(const TPullSource&) = delete;
-  TPullSource& operator=(const TPullSource&) = delete;
-
-  /// Fills all of \a data but at the end of the member. Throws what Pull throws.
-  qint64 Read(char* data, qint64 len) {
-    qint64 done = 0;
-    while (done < len && !Ended) {
-      if (PiecePos >= Piece.size()) {
-        Piece.clear();
-        PiecePos = 0;
-        if (!Pull(&Piece)) Ended = true;
-        continue;
-      }
-      const qint64 n = std::min<qint64>(len - done, Piece.size() - PiecePos);
-      memcpy(data + done, Piece.constData() + PiecePos, size_t(n));
-      done += n;
-      PiecePos += qsizetype(n);
-    }
-    return done;
-  }
+  quint32 Crc = 0;
+  qint64 Size = 0;  // uncompressed
 };
 
-zip_int64_t PullSourceCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-  TPullSource& s = *static_cast<TPullSource*>(userdata);
+zip_int64_t DeflatedMemberCallback(void* userdata, void* data, zip_uint64_t len,
+                                   zip_source_cmd_t cmd) {
+  TDeflatedMember& m = *static_cast<TDeflatedMember*>(userdata);
+  TArchiveFile& f = m.File;
   switch (cmd) {
     case ZIP_SOURCE_OPEN:
-      // Pieces are gone once read: there is no second pass.
-      if (s.Opened) {
-        zip_error_set(&s.Error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-      }
-      s.Opened = true;
+      f.ReadPos = 0;
       return 0;
     case ZIP_SOURCE_READ:
       try {
-        return s.Read(static_cast<char*>(data), qint64(len));
+        return f.Read(static_cast<char*>(data), qint64(len));
+      } catch (const TDnError& e) {
+        if (!f.Failure) f.Failure = e;
+        zip_error_set(&f.Error, ZIP_ER_READ, 0);
       } catch (...) {
-        if (!s.Failure) s.Failure = std::current_exception();
-        zip_error_set(&s.Error, ZIP_ER_INTERNAL, 0);  // Finish throws the source's failure
-        return -1;
+        zip_error_set(&f.Error, ZIP_ER_MEMORY, 0);
       }
+      return -1;
     case ZIP_SOURCE_CLOSE:
     case ZIP_SOURCE_FREE:
       return 0;
     case ZIP_SOURCE_STAT: {
-      zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s.Error);
+      zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &f.Error);
       if (!st) return -1;
       zip_stat_init(st);
-      st->mtime = s.MTime;
-      st->comp_method = ZIP_CM_STORE;  // what is handed out is not compressed yet
+      st->mtime = m.MTime;
+      st->size = zip_uint64_t(m.Size);
+      st->comp_size = zip_uint64_t(f.Size);
+      st->crc = m.Crc;
+      st->comp_method = ZIP_CM_DEFLATE;
       st->encryption_method = ZIP_EM_NONE;
-      st->valid |= ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+      st->valid |= ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC |
+                   ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
       return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&s.Error, data, len);
+      return zip_error_to_data(&f.Error, data, len);
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                             ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
                                             ZIP_SOURCE_SUPPORTS, -1);
     default:
-      zip_error_set(&s.Error, ZIP_ER_OPNOTSUPP, 0);
+      zip_error_set(&f.Error, ZIP_ER_OPNOTSUPP, 0);
       return -1;
   }
 }
@@ -314,14 +291,13 @@ void AddMember(TArchiveFile& file, zip_t* za, const char* name, zip_source_t* sr
 
 }  // namespace
 
-// --- scratch archive -------------------------------------------------------------------------
+// --- scratch file --------------------------------------------------------------------------
 
 struct TDnZipScratch::TImpl {
-  QTemporaryFile File{QDir::tempPath() + QStringLiteral("/tessaro-XXXXXX.zip")};
-  TArchiveFile Archive;
-  TPullSource Source;
-  TZip Writing = NoArchive();  // between Begin and Finish
-  TZip Reading = NoArchive();  // after Finish, for copying the member
+  QTemporaryFile File{QDir::tempPath() + QStringLiteral("/tessaro-XXXXXX.deflate")};
+  TDeflatedMember Member;
+  TDnZipPull Pull;  // between Begin and Finish, if given
+  bool Finished = false;
 };
 
 TDnZipScratch::TDnZipScratch(const QString& fileName) : F(std::make_unique<TImpl>()) {
@@ -333,28 +309,36 @@ TDnZipScratch::TDnZipScratch(const QString& fileName) : F(std::make_unique<TImpl
   // Without a name it vanishes with the process, however that ends.
   QFile::remove(F->File.fileName());
 #endif
-  F->Archive.Scratch = &F->File;
-  F->Archive.FileName = fileName;
+  F->Member.File.Scratch = &F->File;
+  F->Member.File.FileName = fileName;
 }
 
 TDnZipScratch::~TDnZipScratch() = default;
 
-void TDnZipScratch::Begin(const char* name, time_t mtime, TDnZipPull pull) {
-  F->Source.Pull = std::move(pull);
-  F->Source.MTime = mtime;
-  F->Writing = OpenArchive(F->Archive, ZIP_CREATE | ZIP_TRUNCATE);
-  zip_t* za = F->Writing.get();
-  AddMember(F->Archive, za, name, zip_source_function(za, &PullSourceCallback, &F->Source), true);
+void TDnZipScratch::Begin(time_t mtime, TDnZipPull pull) {
+  F->Member.MTime = mtime;
+  F->Pull = std::move(pull);
+}
+
+void TDnZipScratch::Add(const TDnDeflatedPiece& piece) {
+  TDeflatedMember& m = F->Member;
+  if (!piece.Data.isEmpty()) m.File.Write(piece.Data.constData(), piece.Data.size());
+  m.Crc = DnCrc32Combine(m.Crc, piece.Crc, piece.Size);
+  m.Size += piece.Size;
 }
 
 void TDnZipScratch::Finish() {
-  if (zip_close(F->Writing.get()) != 0) {
-    if (F->Source.Failure) std::rethrow_exception(F->Source.Failure);
-    throw F->Archive.ZipFailure(F->Writing.get());
+  if (F->Pull) {
+    QByteArray piece;
+    while (F->Pull(&piece)) {
+      Add(DnDeflatePiece(piece));
+      piece.clear();
+    }
+    F->Pull = nullptr;
   }
-  F->Writing.release();      // zip_close has freed it
-  F->Source.Pull = nullptr;  // the member is complete
-  F->Reading = OpenArchive(F->Archive, ZIP_RDONLY);
+  F->Member.File.Write(kDnDeflateEnd, sizeof kDnDeflateEnd);
+  F->Member.File.Commit();
+  F->Finished = true;
 }
 
 // --- package -------------------------------------------------------------------------------
@@ -389,10 +373,10 @@ void TDnZipWriter::AddDeflated(const char* name, QByteArrayView data) {
 }
 
 void TDnZipWriter::AddCopy(const char* name, TDnZipScratch& scratch) {
-  F->CopiedFrom = &scratch.F->Archive;
+  F->CopiedFrom = &scratch.F->Member.File;
   zip_t* za = F->Zip.get();
-  // Start 0 and length -1 take the compressed data unchanged.
-  AddMember(F->Archive, za, name, zip_source_zip(za, scratch.F->Reading.get(), 0, 0, 0, -1), false);
+  AddMember(F->Archive, za, name,
+            zip_source_function(za, &DeflatedMemberCallback, &scratch.F->Member), false);
 }
 
 void TDnZipWriter::Close() {

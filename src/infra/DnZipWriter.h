@@ -9,15 +9,17 @@
 #include <memory>
 
 class TDnTargetFile;
+struct TDnDeflatedPiece;
 
 /// Hands out the next piece of a member's data: moves it to *\a piece and returns true, or
 /// returns false at the end. May throw; see TDnZipScratch::Finish.
 using TDnZipPull = std::function<bool(QByteArray* piece)>;
 
-/// A ZIP archive in the folder for temporary files (without a name where the system allows it)
-/// that holds one deflated member of unknown size, pulled piece by piece. Its member can then
-/// be copied, still compressed, into a TDnZipWriter, where its size is known. Errors are
-/// TDnError with a German message that names \a fileName, the target that the archive serves.
+/// A deflated member of unknown size, kept while it is made in a file in the folder for
+/// temporary files (without a name where the system allows it), from pieces deflated on their
+/// own (DnDeflatePiece), possibly on other threads. A TDnZipWriter then copies its compressed
+/// bytes unchanged, with its size known. Errors are TDnError with a German message that names
+/// \a fileName, the target that the member serves.
 class TDnZipScratch {
  public:
   /// Creates the scratch file.
@@ -26,12 +28,14 @@ class TDnZipScratch {
   TDnZipScratch(const TDnZipScratch&) = delete;
   TDnZipScratch& operator=(const TDnZipScratch&) = delete;
 
-  /// Starts the archive with the member \a name, dated \a mtime, whose data \a pull hands out
-  /// once Finish runs. Nothing is pulled yet.
-  void Begin(const char* name, time_t mtime, TDnZipPull pull);
-  /// Pulls the member to its end in the calling thread and deflates it on the way. On failure
-  /// the first cause is thrown: the exception of \a pull as it was thrown, else the failure of
-  /// the scratch file, else libzip's.
+  /// Starts the member, dated \a mtime. Its data comes from Add or, if given, from \a pull,
+  /// which Finish pulls.
+  void Begin(time_t mtime, TDnZipPull pull = {});
+  /// Appends the next piece of the member's data.
+  void Add(const TDnDeflatedPiece& piece);
+  /// Pulls the rest of the member from the pull function, if any, in the calling thread and
+  /// deflates it on the way, then ends the member. On failure the first cause is thrown: the
+  /// exception of the pull function as it was thrown, else the failure of the scratch file.
   void Finish();
 
  private:

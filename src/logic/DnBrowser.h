@@ -32,6 +32,9 @@ class TDnBrowser : public TDnTableView {
  public:
   /// Takes over a successful load: catalog, search texts, columns with data; unsorted.
   void TakeLoad(TDnLoadResult&& r);
+  /// Takes the search texts of the catalog, for a load taken without them. Until then a
+  /// search must not be filtered.
+  void TakeSearchTexts(TDnSearchTexts&& texts) { FSearch = std::move(texts); }
   bool HasCatalog() const { return FCat != nullptr; }
   /// The loaded catalog; only while HasCatalog().
   TDnCatalog& Catalog() { return *FCat; }

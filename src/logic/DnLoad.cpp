@@ -11,7 +11,7 @@
 #include "model/DnReader.h"
 
 TDnLoadResult LoadCatalog(const QStringList& files, const TDnProgress& progress,
-                          const std::atomic<bool>* cancel) {
+                          const std::atomic<bool>* cancel, bool searchTexts) {
   TDnLoadResult r;
   auto stop = [cancel] {
     if (cancel && cancel->load(std::memory_order_relaxed)) throw TDnCancelled();
@@ -27,9 +27,11 @@ TDnLoadResult LoadCatalog(const QStringList& files, const TDnProgress& progress,
     // A file opened by mistake would otherwise replace the catalog on screen with nothing.
     if (!files.isEmpty() && !HasRecords(*r.Cat)) throw TDnError(NoRecordsText(files));
     stop();
-    if (progress) progress(92, QStringLiteral("Bereite Tabelle vor \u2026"));
-    r.Texts = BuildSearchTexts(*r.Cat);
-    stop();
+    if (searchTexts) {
+      if (progress) progress(92, QStringLiteral("Bereite Tabelle vor \u2026"));
+      r.Texts = BuildSearchTexts(*r.Cat);
+      stop();
+    }
     if (progress) progress(96, QStringLiteral("Pr\u00FCfe Spalten \u2026"));
     r.WithData = ColumnsWithData(*r.Cat);
     stop();

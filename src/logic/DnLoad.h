@@ -13,20 +13,21 @@
 /// What one load hands to the window as a unit.
 struct TDnLoadResult {
   std::unique_ptr<TDnCatalog> Cat;
-  TDnSearchTexts Texts;
+  TDnSearchTexts Texts;  ///< empty when the load was asked not to build them
   TDnCols WithData;
   QString Err;             ///< empty when the load succeeded or was cancelled
   bool Cancelled = false;  ///< stopped on request: no catalog, and no error either
 };
 
-/// Loads \a files exactly as the window's worker does: reading (progress 0–90), the search
-/// texts (92) and the columns with data (96). Never throws: a failure ends up in Err as
-/// DnErrorText words it. Files in which the reader found no DATANORM record at all (a picture,
+/// Loads \a files as the window's worker and tessaro-cli do: reading (progress 0–90), the
+/// search texts (92) unless \a searchTexts is false (the window builds them behind the shown
+/// table, BuildSearchTexts) and the columns with data (96). Never throws: a failure ends up in Err
+/// as DnErrorText words it. Files in which the reader found no DATANORM record at all (a picture,
 /// a text or an empty file) fail with NoRecordsText; with no files the catalog is empty. Once
 /// \a cancel (if given) is set, the load stops at its next check (within a percent of the
 /// reading, or between the steps) and comes back Cancelled, without catalog.
 TDnLoadResult LoadCatalog(const QStringList& files, const TDnProgress& progress,
-                          const std::atomic<bool>* cancel = nullptr);
+                          const std::atomic<bool>* cancel = nullptr, bool searchTexts = true);
 /// Whether any input of \a cat held a DATANORM record, the header included.
 bool HasRecords(const TDnCatalog& cat);
 /// "Die Datei „…“ enthält keine DATANORM-Sätze." for \a files, or the plural form for

@@ -441,6 +441,57 @@ TEST_F(MainWindowTest, CancelledLoadLeavesTheWindowAsItWas) {
   }
 }
 
+TEST_F(MainWindowTest, TableComesFirstAndTheSearchTypedMeanwhileIsAppliedWhenReady) {
+  // The table is shown as soon as the catalog is read; the search texts are built behind it.
+  QTemporaryDir dir;
+  const QString large = WriteLargeCatalog(dir, 300000);
+  auto w = Open({Example("dn4/DATANORM.001")});
+  auto* edit = w->findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+  const QString placeholder = edit->placeholderText();
+  QSignalSpy done(w.get(), &TFrmMain::LoadFinished);
+  QSignalSpy ready(w.get(), &TFrmMain::SearchReady);
+  // Seen where the table has just been filled: nothing has been built yet then.
+  bool pending = false;
+  int rowsAtFirst = -1;
+  QString placeholderAtFirst;
+  QObject::connect(w.get(), &TFrmMain::LoadFinished, w.get(), [&] {
+    pending = w->SearchPending();
+    rowsAtFirst = w->Model()->rowCount();
+    placeholderAtFirst = edit->placeholderText();
+    edit->setText(QStringLiteral("rohr 299999"));
+  });
+  w->OpenFiles({large});
+  ASSERT_TRUE(done.wait(20000));
+  EXPECT_TRUE(pending);
+  EXPECT_EQ(rowsAtFirst, 300000);
+  EXPECT_EQ(placeholderAtFirst, QStringLiteral("Suche wird vorbereitet \u2026"));
+  EXPECT_TRUE(edit->isEnabled());
+  if (w->SearchPending()) {
+    // Held back while the texts are built: all rows, and the status says why.
+    QTest::qWait(300);
+    if (w->SearchPending()) {
+      EXPECT_EQ(w->Model()->rowCount(), 300000);
+      EXPECT_TRUE(Status(*w).endsWith(QStringLiteral("Suche wird vorbereitet \u2026")));
+    }
+  }
+  ASSERT_TRUE(ready.count() > 0 || ready.wait(20000));
+  EXPECT_FALSE(w->SearchPending());
+  // Article 199999 has the number 299999, article 299999 that short text.
+  EXPECT_EQ(w->Model()->rowCount(), 2);
+  EXPECT_EQ(Status(*w), QStringLiteral("2 von 300000 Artikeln angezeigt (Suche: \"rohr 299999\")"));
+  EXPECT_EQ(edit->placeholderText(), placeholder);
+  EXPECT_FALSE(w->Browser().Catalog().IsShared());
+  // A load of small files builds its texts as well, and a search is answered at once after.
+  const int readyBefore = int(ready.count());
+  w->OpenFiles({Example("dn4/DATANORM.001")});
+  ASSERT_TRUE(done.wait(20000));
+  ASSERT_TRUE(ready.count() > readyBefore || ready.wait(20000));
+  edit->setText(QStringLiteral("nym"));
+  QTest::qWait(450);
+  EXPECT_GT(w->Model()->rowCount(), 0);
+  EXPECT_LT(w->Model()->rowCount(), 34);
+}
+
 TEST_F(MainWindowTest, LoadsAgainAfterACancel) {
   QTemporaryDir dir;
   const QString large = WriteLargeCatalog(dir, 300000);

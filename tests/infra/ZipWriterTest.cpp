@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -9,12 +10,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "TestFileSizeLimit.h"
 #include "TestZip.h"
+#include "infra/DnDeflate.h"
 #include "infra/DnError.h"
 #include "infra/DnTargetFile.h"
 #include "infra/DnZipWriter.h"
@@ -72,7 +76,7 @@ TEST_F(ZipWriterTest, PackageHoldsDeflatedAndCopiedMembersInOrder) {
 
   TDnTargetFile target(FTarget);
   TDnZipScratch scratch(FTarget);
-  scratch.Begin("gross.txt", mtime, PullOf(pieces));
+  scratch.Begin(mtime, PullOf(pieces));
   scratch.Finish();
   TDnZipWriter zip(target);
   zip.AddDeflated("a.txt", QByteArray("erstes"));
@@ -94,6 +98,56 @@ TEST_F(ZipWriterTest, PackageHoldsDeflatedAndCopiedMembersInOrder) {
   EXPECT_LT(QFileInfo(FTarget).size(), streamed.size() / 4);
 }
 
+TEST_F(ZipWriterTest, MembersFromPiecesDeflatedApartReadBackWithTheirCrc) {
+  // Pieces cut at awkward places, empty ones among them, deflated in any order (as threads
+  // finish them) and added in theirs; and members with no data or a single byte.
+  const std::vector<QByteArray> pieces = Pieces();
+  QByteArray whole;
+  for (const QByteArray& p : pieces) whole += p;
+  std::vector<TDnDeflatedPiece> deflated(pieces.size());
+  for (size_t i = pieces.size(); i-- > 0;) deflated[i] = DnDeflatePiece(pieces[i]);
+  struct TCase {
+    const char* Name;
+    std::vector<TDnDeflatedPiece> Pieces;
+    QByteArray Data;
+  };
+  const TCase cases[] = {
+      {"pieces.txt", deflated, whole},
+      {"leer.txt", {}, QByteArray()},
+      {"leere-stuecke.txt", {DnDeflatePiece({}), DnDeflatePiece({})}, QByteArray()},
+      {"ein-byte.txt", {DnDeflatePiece("x")}, QByteArray("x")},
+  };
+  std::vector<std::unique_ptr<TDnZipScratch>> scratches;
+  TDnTargetFile target(FTarget);
+  TDnZipWriter zip(target);
+  for (const TCase& c : cases) {
+    TDnZipScratch& scratch = *scratches.emplace_back(std::make_unique<TDnZipScratch>(FTarget));
+    scratch.Begin(0);
+    for (const TDnDeflatedPiece& p : c.Pieces) scratch.Add(p);
+    scratch.Finish();
+    zip.AddCopy(c.Name, scratch);
+  }
+  zip.Close();
+
+  const std::vector<TZipMember> members = ReadZip(FTarget);
+  ASSERT_EQ(members.size(), std::size(cases));
+  int err = 0;
+  zip_t* za = zip_open(QFile::encodeName(FTarget).constData(), ZIP_RDONLY, &err);
+  ASSERT_NE(za, nullptr);
+  for (size_t i = 0; i < members.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    EXPECT_EQ(members[i].Name, cases[i].Name);
+    EXPECT_EQ(members[i].Method, ZIP_CM_DEFLATE);
+    EXPECT_TRUE(members[i].Data == cases[i].Data.toStdString());
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(za, i, 0, &st), 0);
+    const QByteArray& d = cases[i].Data;
+    EXPECT_EQ(st.crc, crc32(0, reinterpret_cast<const Bytef*>(d.constData()), uInt(d.size())));
+    EXPECT_EQ(st.size, zip_uint64_t(d.size()));
+  }
+  zip_discard(za);
+}
+
 TEST_F(ZipWriterTest, AFailingPullIsThrownAsItWas) {
   struct TCase {
     const char* Name;
@@ -111,7 +165,7 @@ TEST_F(ZipWriterTest, AFailingPullIsThrownAsItWas) {
       TDnTargetFile target(FTarget);
       TDnZipScratch scratch(FTarget);
       int pulled = 0;
-      scratch.Begin("x.txt", 0, [&](QByteArray* piece) {
+      scratch.Begin(0, [&](QByteArray* piece) {
         if (++pulled == 30) c.Throw();
         *piece = QByteArray(10000, 'p');
         return true;
@@ -139,7 +193,7 @@ TEST_F(ZipWriterTest, FailedPackageKeepsThePreviousFile) {
     QByteArray noise(256 * 1024, '\0');
     quint32 x = 1;
     for (char& ch : noise) ch = char((x = x * 1103515245u + 12345u) >> 24);
-    scratch.Begin("rauschen.bin", 0, PullOf({noise}));
+    scratch.Begin(0, PullOf({noise}));
     scratch.Finish();
     TDnZipWriter zip(target);
     zip.AddCopy("rauschen.bin", scratch);
