@@ -46,6 +46,8 @@ enum class TCliOpt : uint8_t {
   coSearch,
   coSearchLongtext,
   coSort,
+  coGermanOrder,
+  coSearchFolding,
   coOnly,
 };
 constexpr int kCliOptCount = int(TCliOpt::coOnly) + 1;
@@ -155,8 +157,10 @@ struct TCliCall {
   std::optional<std::vector<TDnCol>> Columns;
   std::optional<TDnCol> SortColumn;  ///< export: the column to sort by
   bool SortDescending = false;
+  bool GermanOrder = false;  ///< export: text columns in German dictionary order
   QString Search;  ///< export: the search words
   bool SearchLongtext = false;
+  bool SearchFolding = false;  ///< export: ß = ss, ä = ae … in the search
   TDnCmpFilter Filter;  ///< compare: the changes to write
 };
 
