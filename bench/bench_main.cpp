@@ -312,9 +312,12 @@ void Sort(benchmark::State& state, TDnCol col, bool german = false) {
     return;
   }
   const auto t0 = std::chrono::steady_clock::now();
+  const std::clock_t c0 = std::clock();
   b.ApplySort();
   state.counters["first_s"] =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  // Processor time of all threads: less disturbed than the wall time by other processes.
+  state.counters["first_cpu_s"] = double(std::clock() - c0) / CLOCKS_PER_SEC;
   for (auto _ : state) {
     b.SortByColumn(col, !b.SortDescending());
     b.ApplySort();

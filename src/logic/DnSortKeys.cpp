@@ -147,8 +147,11 @@ class TKeys {
 struct TItem {
   uint64_t Prefix;
   uint32_t Idx;
-  uint32_t Tail;  // bytes of the key from the prefix on when they are at most 8, else 9
+  // While sorted: the bytes of the key from the prefix on when they are at most 8, else 9.
+  // Once in place: kSame when the key equals the one before it.
+  uint32_t Tail;
 };
+constexpr uint32_t kSame = 0x80000000u;
 
 /// Sorts \a a stably by its 64-bit Prefix, eight bits at a time from the lowest; digits that
 /// are the same in every item are skipped. \a tmp is scratch room of the same size.
@@ -199,6 +202,9 @@ void SortKeys(const TKeys& keys, std::vector<TItem>& items, std::vector<TItem>& 
               [&](const TItem& x, const TItem& y) {
                 return CompareKeys(keys, x.Idx, y.Idx, depth) < 0;
               });
+    items[lo].Tail = 0;
+    for (size_t i = lo + 1; i < hi; ++i)
+      items[i].Tail = CompareKeys(keys, items[i - 1].Idx, items[i].Idx, depth) == 0 ? kSame : 0;
     return;
   }
   for (size_t i = lo; i < hi; ++i) {
@@ -224,13 +230,24 @@ void SortKeys(const TKeys& keys, std::vector<TItem>& items, std::vector<TItem>& 
                        [](const TItem& x, const TItem& y) { return x.Tail < y.Tail; });
       size_t longFrom = g;
       while (longFrom < e && items[longFrom].Tail <= 8) ++longFrom;
+      // Keys that ended here are equal when they are as long.
+      for (size_t i = longFrom; i-- > g + 1;)
+        items[i].Tail = items[i].Tail == items[i - 1].Tail ? kSame : 0;
+      items[g].Tail = 0;
+      if (longFrom < e) items[longFrom].Tail = 0;
       if (e - longFrom > 1) {
         // Many equal long texts (one Langtext for a whole series) are seen at once.
         bool allEqual = true;
         for (size_t i = longFrom + 1; i < e && allEqual; ++i)
           allEqual = CompareKeys(keys, items[longFrom].Idx, items[i].Idx, depth + 8) == 0;
-        if (!allEqual) SortKeys(keys, items, tmp, longFrom, e, depth + 8);
+        if (allEqual) {
+          for (size_t i = longFrom + 1; i < e; ++i) items[i].Tail = kSame;
+        } else {
+          SortKeys(keys, items, tmp, longFrom, e, depth + 8);
+        }
       }
+    } else {
+      items[g].Tail = 0;
     }
     g = e;
   }
@@ -245,7 +262,7 @@ TDnColumnRanks RankTexts(const TKeys& keys, std::vector<TItem>& items, qsizetype
   r.Rank.resize(size_t(total));
   uint32_t rank = 0;
   for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0 && CompareKeys(keys, items[i - 1].Idx, items[i].Idx, 0) != 0) ++rank;
+    if (i > 0 && !(items[i].Tail & kSame)) ++rank;
     r.Rank[items[i].Idx] = rank;
   }
   r.Last = items.empty() ? 0 : rank + 1;
@@ -329,6 +346,7 @@ TDnColumnRanks BuildColumnRanks(TDnCatalog& cat, TDnCol col, bool german, int th
     TKeyPart& p = keys.Parts[size_t(part)];
     p.From = from;
     p.End.resize(size_t(to - from));
+    p.Bytes.reserve(size_t(to - from) * 48);
     auto put = [&](auto view) { PutKey(view, german, p.Bytes); };
     for (qsizetype i = from; i < to; ++i) {
       const TDnArticle& a = cat.Articles[i];

@@ -365,6 +365,9 @@ TEST_F(SortKeysTest, FilterFindsWhatThePlainSearchFinds) {
       QStringLiteral("gr\u00F6ssen"), QStringLiteral("zubehoer"),
       QStringLiteral("strasse"),      QStringLiteral("x"),
       QStringLiteral("kupferrohr nach din en 1057, hart, blank, in stangen zu"),
+      // Words that end a text: the last place a word can start.
+      QStringLiteral("kunstrohr"),    QStringLiteral("heizung"),
+      QStringLiteral("au\u00DFenh\u00FClse"), QStringLiteral("aussenhuelse"),
       QStringLiteral("nichtda")};
   for (bool folded : {false, true})
     for (bool lang : {false, true}) {
