@@ -383,14 +383,14 @@ void TFrmMain::BuildMenu() {
   // Two remembered choices of the table; the browser follows them from the start.
   FBrowser.SetGermanOrder(Settings().GermanOrder);
   FBrowser.SetSearchFolding(Settings().SearchFolding);
-  miGermanOrder = add(view, QStringLiteral("Umlaute wie Grundbuchstaben sortieren"), QKeySequence(),
-                      [this] {
-                        const bool on = miGermanOrder->isChecked();
-                        Settings().GermanOrder = on;
-                        Settings().Save();
-                        FBrowser.SetGermanOrder(on);
-                        if (FBrowser.HasCatalog() && FBrowser.SortColumn() >= 0) ApplyFilter();
-                      });
+  miGermanOrder =
+      add(view, QStringLiteral("Umlaute wie Grundbuchstaben sortieren"), QKeySequence(), [this] {
+        const bool on = miGermanOrder->isChecked();
+        Settings().GermanOrder = on;
+        Settings().Save();
+        FBrowser.SetGermanOrder(on);
+        if (FBrowser.HasCatalog() && FBrowser.SortColumn() >= 0) ApplyFilter();
+      });
   miGermanOrder->setObjectName(QStringLiteral("miGermanOrder"));
   miGermanOrder->setCheckable(true);
   miGermanOrder->setChecked(Settings().GermanOrder);

@@ -158,10 +158,10 @@ struct TCliCall {
   std::optional<TDnCol> SortColumn;  ///< export: the column to sort by
   bool SortDescending = false;
   bool GermanOrder = false;  ///< export: text columns in German dictionary order
-  QString Search;  ///< export: the search words
+  QString Search;            ///< export: the search words
   bool SearchLongtext = false;
   bool SearchFolding = false;  ///< export: ß = ss, ä = ae … in the search
-  TDnCmpFilter Filter;  ///< compare: the changes to write
+  TDnCmpFilter Filter;         ///< compare: the changes to write
 };
 
 /// Reads and checks \a args (without the program's name).

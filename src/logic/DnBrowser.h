@@ -136,4 +136,3 @@ class TDnBrowser : public TDnTableView {
   bool FSortDesc = false;
   QString FLastSearch;  ///< the trimmed search text of the last filter run, as typed
 };
-

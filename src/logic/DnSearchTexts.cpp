@@ -186,12 +186,12 @@ qsizetype TDnSearchTexts::FoldedOf(qsizetype i) const {
 
 bool TDnSearchTexts::Contains(qsizetype i, const TDnSearchWord& word) const {
   // A word with the separator itself may run across fields: only the whole text answers that.
-  if (word.Separator)
-    return (word.Folded ? FoldSpelling(At(i)) : At(i)).contains(word.Text);
+  if (word.Separator) return (word.Folded ? FoldSpelling(At(i)) : At(i)).contains(word.Text);
   const uint32_t g = FGroup.empty() ? kNone : FGroup[size_t(i)];
   if (word.Folded) {
     const qsizetype f = FoldedOf(i);
-    if (f >= 0) return Has(FFolded[size_t(f)].Place, FFolded[size_t(f)].Length, FFoldTexts, g, word);
+    if (f >= 0)
+      return Has(FFolded[size_t(f)].Place, FFolded[size_t(f)].Length, FFoldTexts, g, word);
   }
   return Has(PlaceOf(i), LengthOf(i), FTexts, g, word);
 }
@@ -213,10 +213,9 @@ void TDnSearchTexts::Match(qsizetype from, qsizetype to, std::span<const TDnSear
     return;
   }
   // The entries with a folded text are met in order: one cursor instead of a search each.
-  auto next = folded ? std::lower_bound(FFolded.begin(), FFolded.end(), from,
-                                        [](const TFolded& f, qsizetype e) {
-                                          return qsizetype(f.Entry) < e;
-                                        })
+  auto next = folded ? std::lower_bound(
+                           FFolded.begin(), FFolded.end(), from,
+                           [](const TFolded& f, qsizetype e) { return qsizetype(f.Entry) < e; })
                      : FFolded.end();
   const bool grouped = !FGroup.empty();
   for (qsizetype i = from; i < to; ++i) {
@@ -265,8 +264,9 @@ qint64 TDnSearchTexts::MemoryBytes() const {
   for (const QString& t : FFoldNames) shared += 2 * t.size();
   for (const QString& t : FFoldMakers) shared += 2 * t.size();
   return FTexts.MemoryBytes() + FFoldTexts.MemoryBytes() +
-         qint64(FFolded.capacity()) * qint64(sizeof(TFolded)) + qint64(FPlace.capacity()) * 8 + qint64(FGroup.capacity()) * 4 +
-         qint64(FLongLen.capacity()) * 16 + qint64(FGroups.capacity()) * 8 + shared;
+         qint64(FFolded.capacity()) * qint64(sizeof(TFolded)) + qint64(FPlace.capacity()) * 8 +
+         qint64(FGroup.capacity()) * 4 + qint64(FLongLen.capacity()) * 16 +
+         qint64(FGroups.capacity()) * 8 + shared;
 }
 
 namespace {

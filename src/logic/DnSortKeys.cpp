@@ -198,10 +198,9 @@ void SortKeys(const TKeys& keys, std::vector<TItem>& items, std::vector<TItem>& 
   const size_t n = hi - lo;
   if (n < 2) return;
   if (n < 48) {
-    std::sort(items.begin() + qsizetype(lo), items.begin() + qsizetype(hi),
-              [&](const TItem& x, const TItem& y) {
-                return CompareKeys(keys, x.Idx, y.Idx, depth) < 0;
-              });
+    std::sort(
+        items.begin() + qsizetype(lo), items.begin() + qsizetype(hi),
+        [&](const TItem& x, const TItem& y) { return CompareKeys(keys, x.Idx, y.Idx, depth) < 0; });
     items[lo].Tail = 0;
     for (size_t i = lo + 1; i < hi; ++i)
       items[i].Tail = CompareKeys(keys, items[i - 1].Idx, items[i].Idx, depth) == 0 ? kSame : 0;

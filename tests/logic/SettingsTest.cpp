@@ -80,17 +80,17 @@ QStringList Dump(const TAppSettings& s) {
 }
 
 const QStringList kDefaults = {
-    QStringLiteral("LastDir="),       QStringLiteral("LastExportDir="),
-    QStringLiteral("LoadRelated=1"),  QStringLiteral("SearchLangtext=0"),
-    QStringLiteral("GridCols="),      QStringLiteral("GermanOrder=0"),
+    QStringLiteral("LastDir="),        QStringLiteral("LastExportDir="),
+    QStringLiteral("LoadRelated=1"),   QStringLiteral("SearchLangtext=0"),
+    QStringLiteral("GridCols="),       QStringLiteral("GermanOrder=0"),
     QStringLiteral("SearchFolding=0"), QStringLiteral("CsvCols="),
-    QStringLiteral("CsvDelimiter=0"), QStringLiteral("CsvDecimalComma=1"),
-    QStringLiteral("CsvEncoding=0"),  QStringLiteral("CsvLangMode=0"),
-    QStringLiteral("CsvHeader=1"),    QStringLiteral("CsvPerUnit=0"),
-    QStringLiteral("ExportFormat=0"), QStringLiteral("WinX=0"),
-    QStringLiteral("WinY=0"),         QStringLiteral("WinWidth=0"),
-    QStringLiteral("WinHeight=0"),    QStringLiteral("WinMaximized=0"),
-    QStringLiteral("DetailHeight=0"), QStringLiteral("ColWidths=")};
+    QStringLiteral("CsvDelimiter=0"),  QStringLiteral("CsvDecimalComma=1"),
+    QStringLiteral("CsvEncoding=0"),   QStringLiteral("CsvLangMode=0"),
+    QStringLiteral("CsvHeader=1"),     QStringLiteral("CsvPerUnit=0"),
+    QStringLiteral("ExportFormat=0"),  QStringLiteral("WinX=0"),
+    QStringLiteral("WinY=0"),          QStringLiteral("WinWidth=0"),
+    QStringLiteral("WinHeight=0"),     QStringLiteral("WinMaximized=0"),
+    QStringLiteral("DetailHeight=0"),  QStringLiteral("ColWidths=")};
 
 /// The defaults with the entries of \a changed ("name=value") in place of their defaults.
 QStringList DefaultsWith(const QStringList& changed) {

@@ -177,28 +177,35 @@ QString Pick(std::mt19937& rng, const std::vector<QString>& items) {
 std::vector<QString> Generated(int n, unsigned seed) {
   std::mt19937 rng(seed);
   const std::vector<QString> words = {
-      QStringLiteral("Rohr"),        QStringLiteral("rohr"),
-      QStringLiteral("\u00C4rmel"),  QStringLiteral("Apfel"),
-      QStringLiteral("\u00E4pfel"),  QStringLiteral("Ma\u00DFe"),
-      QStringLiteral("Masse"),       QStringLiteral("MASSE"),
-      QStringLiteral("M\u00FCller"), QStringLiteral("Muller"),
-      QStringLiteral("Mueller"),     QStringLiteral("_Sonder"),
-      QStringLiteral("zange"),       QStringLiteral("Zange"),
-      QStringLiteral("\u00FF"),      QStringLiteral("\u0100x"),
-      QStringLiteral("\u20AC 5"),    QStringLiteral("Stra\u1E9Ee"),
-      QStringLiteral("\u00D6l"),     QStringLiteral("\u00E9t\u00E9"),
+      QStringLiteral("Rohr"),          QStringLiteral("rohr"),
+      QStringLiteral("\u00C4rmel"),    QStringLiteral("Apfel"),
+      QStringLiteral("\u00E4pfel"),    QStringLiteral("Ma\u00DFe"),
+      QStringLiteral("Masse"),         QStringLiteral("MASSE"),
+      QStringLiteral("M\u00FCller"),   QStringLiteral("Muller"),
+      QStringLiteral("Mueller"),       QStringLiteral("_Sonder"),
+      QStringLiteral("zange"),         QStringLiteral("Zange"),
+      QStringLiteral("\u00FF"),        QStringLiteral("\u0100x"),
+      QStringLiteral("\u20AC 5"),      QStringLiteral("Stra\u1E9Ee"),
+      QStringLiteral("\u00D6l"),       QStringLiteral("\u00E9t\u00E9"),
       QStringLiteral("\u00C9T\u00C9"), QStringLiteral("15"),
-      QStringLiteral("Au\u00DFen"),  QStringLiteral("aussen"),
-      QStringLiteral("wei\u00DF"),   QStringLiteral("x"),
+      QStringLiteral("Au\u00DFen"),    QStringLiteral("aussen"),
+      QStringLiteral("wei\u00DF"),     QStringLiteral("x"),
   };
   // Long texts alike in their first hundred characters, so that the keys' first bytes tie.
-  const QString longHead = QStringLiteral("Kupferrohr nach DIN EN 1057, hart, blank, in Stangen "
-                                          "zu f\u00FCnf Metern, f\u00FCr Trinkwasser und Heizung ");
-  const std::vector<QString> prices = {
-      QString(),         QStringLiteral("1,00"),         QStringLiteral("1,0"),
-      QStringLiteral("20,00"), QStringLiteral("20,01"),  QStringLiteral("0,00"),
-      QStringLiteral("1234567890123,45"), QStringLiteral("1234567890123,46"),
-      QStringLiteral("999,99"), QStringLiteral("1,0e70"), QStringLiteral("0,0001")};
+  const QString longHead = QStringLiteral(
+      "Kupferrohr nach DIN EN 1057, hart, blank, in Stangen "
+      "zu f\u00FCnf Metern, f\u00FCr Trinkwasser und Heizung ");
+  const std::vector<QString> prices = {QString(),
+                                       QStringLiteral("1,00"),
+                                       QStringLiteral("1,0"),
+                                       QStringLiteral("20,00"),
+                                       QStringLiteral("20,01"),
+                                       QStringLiteral("0,00"),
+                                       QStringLiteral("1234567890123,45"),
+                                       QStringLiteral("1234567890123,46"),
+                                       QStringLiteral("999,99"),
+                                       QStringLiteral("1,0e70"),
+                                       QStringLiteral("0,0001")};
   std::vector<QString> lines;
   for (int i = 0; i < n; ++i) {
     auto text = [&](int maxWords) {
@@ -214,7 +221,8 @@ std::vector<QString> Generated(int n, unsigned seed) {
     const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
     f[3] = kind == 0 ? longHead + text(3) : text(3);
     f[4] = text(2);
-    f[5] = Pick(rng, {QStringLiteral("Stk"), QStringLiteral("m"), QString(), QStringLiteral("MTR")});
+    f[5] =
+        Pick(rng, {QStringLiteral("Stk"), QStringLiteral("m"), QString(), QStringLiteral("MTR")});
     f[6] = Pick(rng, {QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100")});
     f[8] = Pick(rng, prices);
     f[9] = Pick(rng, {QString(), QStringLiteral("RG1"), QStringLiteral("RG2")});
@@ -315,13 +323,24 @@ TEST_F(SortKeysTest, KeysMadeOnTwoThreadsRankAsOnOne) {
 }
 
 TEST_F(SortKeysTest, GermanOrderPutsUmlautsWithTheirBaseLetters) {
-  const std::vector<const char*> texts = {"Zange", "\xC3\x84pfel", "Apfel",  "Ma\xC3\x9F" "e",
-                                          "",      "Masse",        "apfel",  "M\xC3\xBCller",
-                                          "Muller", "\xC3\x84rmel", "Stra\xE1\xBA\x9E" "e",
+  const std::vector<const char*> texts = {"Zange",
+                                          "\xC3\x84pfel",
+                                          "Apfel",
+                                          "Ma\xC3\x9F"
+                                          "e",
+                                          "",
+                                          "Masse",
+                                          "apfel",
+                                          "M\xC3\xBCller",
+                                          "Muller",
+                                          "\xC3\x84rmel",
+                                          "Stra\xE1\xBA\x9E"
+                                          "e",
                                           "Strasse"};
   std::vector<QString> lines;
   for (size_t i = 0; i < texts.size(); ++i)
-    lines.push_back(QStringLiteral("A;N;%1;%2;;Stk;1;1;1").arg(i + 1).arg(QString::fromUtf8(texts[i])));
+    lines.push_back(
+        QStringLiteral("A;N;%1;%2;;Stk;1;1;1").arg(i + 1).arg(QString::fromUtf8(texts[i])));
   Load(lines);
   auto names = [&] {
     QStringList out;
@@ -338,35 +357,43 @@ TEST_F(SortKeysTest, GermanOrderPutsUmlautsWithTheirBaseLetters) {
   B.ApplyFilter(QString(), false);
   // Equal when folded: in the usual order ("A" before "Ä", "ss" before "ß"), then by row.
   EXPECT_EQ(names(), list({"Apfel", "apfel", "\xC3\x84pfel", "\xC3\x84rmel", "Masse",
-                           "Ma\xC3\x9F" "e", "Muller", "M\xC3\xBCller", "Strasse",
-                           "Stra\xE1\xBA\x9E" "e", "Zange", ""}));
+                           "Ma\xC3\x9F"
+                           "e",
+                           "Muller", "M\xC3\xBCller", "Strasse",
+                           "Stra\xE1\xBA\x9E"
+                           "e",
+                           "Zange", ""}));
   ASSERT_TRUE(B.SortByColumn(C::dcKurztext1, true));
   B.ApplyFilter(QString(), false);
-  EXPECT_EQ(names(), list({"Zange", "Stra\xE1\xBA\x9E" "e", "Strasse", "M\xC3\xBCller", "Muller",
-                           "Ma\xC3\x9F" "e", "Masse", "\xC3\x84rmel", "\xC3\x84pfel", "Apfel",
-                           "apfel", ""}));
+  EXPECT_EQ(names(), list({"Zange",
+                           "Stra\xE1\xBA\x9E"
+                           "e",
+                           "Strasse", "M\xC3\xBCller", "Muller",
+                           "Ma\xC3\x9F"
+                           "e",
+                           "Masse", "\xC3\x84rmel", "\xC3\x84pfel", "Apfel", "apfel", ""}));
   // Off again: "Ä" after "Z", as the table always sorted.
   B.SetGermanOrder(false);
   ASSERT_TRUE(B.SortByColumn(C::dcKurztext1, false));
   B.ApplyFilter(QString(), false);
-  EXPECT_EQ(names().first(4), list({"Apfel", "apfel", "Masse", "Ma\xC3\x9F" "e"}));
+  EXPECT_EQ(names().first(4), list({"Apfel", "apfel", "Masse",
+                                    "Ma\xC3\x9F"
+                                    "e"}));
   EXPECT_EQ(names().mid(8), list({"Zange", "\xC3\x84pfel", "\xC3\x84rmel", ""}));
 }
 
 TEST_F(SortKeysTest, FilterFindsWhatThePlainSearchFinds) {
   Load(Generated(3000, 5));
   const QStringList searches = {
-      QStringLiteral("rohr"),         QStringLiteral("ROHR 15"),
-      QStringLiteral("m\u00FCller"),  QStringLiteral("mueller"),
-      QStringLiteral("aussen"),       QStringLiteral("au\u00DFen"),
-      QStringLiteral("weiss"),        QStringLiteral("\u00C4pfel"),
-      QStringLiteral("\u20AC"),       QStringLiteral("\u0100x zange"),
-      QStringLiteral("kunststoff"),   QStringLiteral("installation zange"),
-      QStringLiteral("gr\u00F6ssen"), QStringLiteral("zubehoer"),
-      QStringLiteral("strasse"),      QStringLiteral("x"),
+      QStringLiteral("rohr"), QStringLiteral("ROHR 15"), QStringLiteral("m\u00FCller"),
+      QStringLiteral("mueller"), QStringLiteral("aussen"), QStringLiteral("au\u00DFen"),
+      QStringLiteral("weiss"), QStringLiteral("\u00C4pfel"), QStringLiteral("\u20AC"),
+      QStringLiteral("\u0100x zange"), QStringLiteral("kunststoff"),
+      QStringLiteral("installation zange"), QStringLiteral("gr\u00F6ssen"),
+      QStringLiteral("zubehoer"), QStringLiteral("strasse"), QStringLiteral("x"),
       QStringLiteral("kupferrohr nach din en 1057, hart, blank, in stangen zu"),
       // Words that end a text: the last place a word can start.
-      QStringLiteral("kunstrohr"),    QStringLiteral("heizung"),
+      QStringLiteral("kunstrohr"), QStringLiteral("heizung"),
       QStringLiteral("au\u00DFenh\u00FClse"), QStringLiteral("aussenhuelse"),
       QStringLiteral("nichtda")};
   for (bool folded : {false, true})
