@@ -264,7 +264,7 @@ const TCliOptionRow kExportOptions[] = {
      u"Spaltenkopf, :desc absteigend)"},
     {coGermanOrder,
      u"Texte wie im W\u00F6rterbuch sortieren: Umlaute wie\n"
-     u"Grundbuchstaben, \u00DF wie ss, ohne Gro\u00DF/klein"},
+     u"Grundbuchstaben, \u00DF wie ss, gro\u00DF wie klein"},
 };
 const TCliUsage kCompareUsage[] = {
     {u"compare ALT NEU",

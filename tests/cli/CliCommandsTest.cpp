@@ -375,7 +375,7 @@ TEST(CliCommandsTest, HelpDescriptionsStartInOneColumn) {
       EXPECT_EQ(start - gap, 3);
     ++rows;
   }
-  EXPECT_EQ(rows, 26);
+  EXPECT_EQ(rows, 28);
   // The entries with umlauts line up like the others.
   EXPECT_TRUE(help.contains(
       U("\n  --search \"WÖRTER\"            nur Artikel, die alle Wörter enthalten (wie die Suche\n"
