@@ -300,7 +300,8 @@ BENCHMARK(BM_FilterTwoWordsInLangtext)->Unit(benchmark::kMillisecond)->UseRealTi
 
 /// Sorting all articles by one column, the direction turned each time as a second click on
 /// the header does. The first sort, which prepares the column's keys, is not timed with the
-/// others: first_s is its time, key_bytes_per_article what the keys take.
+/// others: first_s is its time, first_peak_added_MB the memory it takes for a moment,
+/// key_bytes_per_article what the kept keys of all columns sorted so far take.
 void Sort(benchmark::State& state, TDnCol col, bool german = false) {
   SkipWithoutFiles(state);
   TDnBrowser& b = Browser();
@@ -311,9 +312,13 @@ void Sort(benchmark::State& state, TDnCol col, bool german = false) {
     state.SkipWithError("column not shown");
     return;
   }
+  const qint64 before = ProcStatus("VmRSS:");
+  ResetPeak();
   const auto t0 = std::chrono::steady_clock::now();
   const std::clock_t c0 = std::clock();
   b.ApplySort();
+  // What preparing the keys takes for a moment on top of what stays.
+  state.counters["first_peak_added_MB"] = double(ProcStatus("VmHWM:") - before) / 1e6;
   state.counters["first_s"] =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   // Processor time of all threads: less disturbed than the wall time by other processes.

@@ -87,7 +87,8 @@ filt("  with ss = \u00df, ae = \u00e4:", "BM_FilterTwoWordsInLangtextFolded", 0.
 def sort(label, name, target):
     b = bench(name)
     print(f"sort by {label:17s}{ms(b)*1000:6.1f} ms = {ms(b)/iconv:6.3f} x iconv (target <= {target}), "
-          f"first sort {b['first_s']:.2f} s, keys {b['key_bytes_per_article']:.0f} bytes/article")
+          f"first sort {b['first_s']:.2f} s (+{b['first_peak_added_MB']:.0f} MB for a moment), "
+          f"keys {b['key_bytes_per_article']:.0f} bytes/article")
 sort("list price:", "BM_SortByPrice", 0.12)
 sort("purchase price:", "BM_SortByPurchasePrice", 0.12)
 sort("discount:", "BM_SortByDiscount", 0.12)
