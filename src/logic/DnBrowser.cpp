@@ -139,12 +139,17 @@ void TDnBrowser::ApplyFilter(const QString& search, bool inLangtext,
     });
     FViewIdx.insert(FViewIdx.end(), second.begin(), second.end());
   }
-  SyncView();
+  // The sort points the view at the articles itself.
+  if (!IsSorted()) SyncView();
   ApplySort();
 }
 
+bool TDnBrowser::IsSorted() const {
+  return FCat && FSortCol >= 0 && size_t(FSortCol) < FGridCols.size();
+}
+
 void TDnBrowser::ApplySort() {
-  if (!FCat || FSortCol < 0 || size_t(FSortCol) >= FGridCols.size()) return;
+  if (!IsSorted()) return;
   const TDnColumnRanks& ranks = FRanks.For(*FCat, FGridCols[size_t(FSortCol)], FGermanOrder);
   SortByRanks(ranks, FSortDesc, FViewIdx);
   SyncView();

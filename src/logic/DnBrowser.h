@@ -120,6 +120,8 @@ class TDnBrowser : public TDnTableView {
   std::unique_ptr<TDnCatalog> FCat;
   /// Makes FView point to the articles of FViewIdx.
   void SyncView();
+  /// Whether ApplySort would sort: a catalog and a valid sort column.
+  bool IsSorted() const;
 
   std::vector<const TDnArticle*> FView;
   std::vector<uint32_t> FViewIdx;  ///< the catalog index of each entry of FView

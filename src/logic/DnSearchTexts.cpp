@@ -61,6 +61,13 @@ bool FindLatin1(const char* hay, size_t n, const char* needle, size_t m) {
   if (n < m) return false;
   if (m == 1) return std::memchr(hay, needle[0], n) != nullptr;
   const size_t last = n - m;  // the last place a match may start
+  // The inner characters of a candidate; short words, the usual ones, without a call.
+  auto same = [needle, m](const char* at) {
+    if (m > 8) return std::memcmp(at + 1, needle + 1, m - 2) == 0;
+    for (size_t k = 1; k + 1 < m; ++k)
+      if (at[k] != needle[k]) return false;
+    return true;
+  };
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i first = _mm_set1_epi8(needle[0]);
@@ -72,15 +79,13 @@ bool FindLatin1(const char* hay, size_t n, const char* needle, size_t m) {
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, end))));
     while (mask != 0) {
       const int bit = __builtin_ctz(mask);
-      if (std::memcmp(hay + i + size_t(bit) + 1, needle + 1, m - 2) == 0) return true;
+      if (same(hay + i + size_t(bit))) return true;
       mask &= mask - 1;
     }
   }
 #endif
   for (; i <= last; ++i)
-    if (hay[i] == needle[0] && hay[i + m - 1] == needle[m - 1] &&
-        std::memcmp(hay + i + 1, needle + 1, m - 2) == 0)
-      return true;
+    if (hay[i] == needle[0] && hay[i + m - 1] == needle[m - 1] && same(hay + i)) return true;
   return false;
 }
 
