@@ -16,9 +16,10 @@
 
 /// The order of all articles of a catalog by one column: Rank[i] for the article at index i.
 /// Two articles have the same rank exactly when the table's comparison finds their values
-/// equal; ranks grow with the values. An article without value (an empty text, or a number
-/// column's text that is no number) has rank Last, which comes after every other rank in both
-/// directions.
+/// equal; ranks grow with the values. (Numbers count as equal within a tolerance, which is not
+/// transitive: a number shares the rank of the next smaller one when they count as equal.) An
+/// article without value (an empty text, or a number column's text that is no number) has
+/// rank Last, which comes after every other rank in both directions.
 struct TDnColumnRanks {
   std::vector<uint32_t> Rank;
   uint32_t Last = 0;
