@@ -305,24 +305,90 @@ void BM_FilterTwoWordsInLangtext(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterTwoWordsInLangtext)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void Sort(benchmark::State& state, TDnCol col) {
+/// Sorting all articles by one column, the direction turned each time as a second click on
+/// the header does. The first sort, which prepares the column's keys, is not timed with the
+/// others: first_s is its time, first_peak_added_MB the memory it takes for a moment,
+/// key_bytes_per_article what the kept keys of all columns sorted so far take.
+void Sort(benchmark::State& state, TDnCol col, bool german = false) {
   SkipWithoutFiles(state);
   TDnBrowser& b = Browser();
+  b.ShowAllColumns();
+  b.SetGermanOrder(german);
   b.ApplyFilter(QString(), false);
   if (!b.SortByColumn(col, false)) {
     state.SkipWithError("column not shown");
     return;
   }
+  const qint64 before = ProcStatus("VmRSS:");
+  ResetPeak();
+  const auto t0 = std::chrono::steady_clock::now();
+  const std::clock_t c0 = std::clock();
+  b.ApplySort();
+  // What preparing the keys takes for a moment on top of what stays.
+  state.counters["first_peak_added_MB"] = double(ProcStatus("VmHWM:") - before) / 1e6;
+  state.counters["first_s"] =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  // Processor time of all threads: less disturbed than the wall time by other processes.
+  state.counters["first_cpu_s"] = double(std::clock() - c0) / CLOCKS_PER_SEC;
   for (auto _ : state) {
     b.SortByColumn(col, !b.SortDescending());
     b.ApplySort();
   }
+  state.counters["key_bytes_per_article"] =
+      double(b.SortKeyBytes()) / double(b.Catalog().Articles.size());
   b.SetSort(-1, false);
 }
 void BM_SortByPrice(benchmark::State& state) { Sort(state, TDnCol::dcListenpreis); }
 void BM_SortByText(benchmark::State& state) { Sort(state, TDnCol::dcKurztext); }
-BENCHMARK(BM_SortByPrice)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_SortByText)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+void BM_SortByArtNr(benchmark::State& state) { Sort(state, TDnCol::dcArtNr); }
+void BM_SortByUnit(benchmark::State& state) { Sort(state, TDnCol::dcME); }
+void BM_SortByGroupName(benchmark::State& state) { Sort(state, TDnCol::dcWGText); }
+void BM_SortByLangtext(benchmark::State& state) { Sort(state, TDnCol::dcLangtext); }
+void BM_SortByPurchasePrice(benchmark::State& state) { Sort(state, TDnCol::dcEK); }
+void BM_SortByDiscount(benchmark::State& state) { Sort(state, TDnCol::dcRabatt); }
+void BM_SortByTextGerman(benchmark::State& state) { Sort(state, TDnCol::dcKurztext, true); }
+BENCHMARK(BM_SortByPrice)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_SortByText)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_SortByArtNr)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_SortByUnit)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_SortByGroupName)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_SortByLangtext)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_SortByPurchasePrice)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_SortByDiscount)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_SortByTextGerman)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+/// A click on the short-text header as the window runs it: the view rebuilt from catalog order,
+/// then sorted, the direction turned each time; the column's keys prepared before.
+void BM_HeaderClickText(benchmark::State& state) {
+  SkipWithoutFiles(state);
+  TDnBrowser& b = Browser();
+  b.ShowAllColumns();
+  b.SortByColumn(TDnCol::dcKurztext, false);
+  b.ApplyFilter(QString(), false);
+  int col = b.SortColumn();
+  for (auto _ : state) b.HeaderClick(col, QString(), false);
+  b.SetSort(-1, false);
+}
+BENCHMARK(BM_HeaderClickText)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+/// The two-word filters with ß = ss and ä = ae; the texts in that spelling are prepared once
+/// (first_s).
+void FilterFolded(benchmark::State& state, bool inLangtext) {
+  SkipWithoutFiles(state);
+  TDnBrowser& b = Browser();
+  b.SetSearchFolding(true);
+  const auto t0 = std::chrono::steady_clock::now();
+  b.ApplyFilter(kTwoWords, inLangtext);
+  state.counters["first_s"] =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  for (auto _ : state) b.ApplyFilter(kTwoWords, inLangtext);
+  state.counters["rows"] = double(b.RowCount());
+  b.SetSearchFolding(false);
+}
+void BM_FilterTwoWordsFolded(benchmark::State& state) { FilterFolded(state, false); }
+void BM_FilterTwoWordsInLangtextFolded(benchmark::State& state) { FilterFolded(state, true); }
+BENCHMARK(BM_FilterTwoWordsFolded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilterTwoWordsInLangtextFolded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -36,7 +36,9 @@ run "$main" BM_CellValueDefaultColumns
 run "$main" BM_ExportCsv
 run "$main" BM_ExportXlsx
 for b in BM_FilterEmpty BM_FilterTwoWords BM_BuildSearchLang BM_FilterTwoWordsInLangtext \
-  BM_SortByPrice BM_SortByText; do
+  BM_FilterTwoWordsFolded BM_FilterTwoWordsInLangtextFolded BM_SortByPrice BM_SortByText \
+  BM_SortByArtNr BM_SortByUnit BM_SortByGroupName BM_SortByLangtext BM_SortByPurchasePrice \
+  BM_SortByDiscount BM_SortByTextGerman BM_HeaderClickText; do
   run "$main" "$b"
 done
 
@@ -73,11 +75,32 @@ print(f"XLSX export, 14 columns: {ms(xlsx):6.2f} s = {ms(xlsx)/iconv:5.2f} x ico
       f"processor {xlsx['cpu_s']:.2f} s, peak +{xlsx['peak_added_MB']:.0f} MB (target <= 300), "
       f"{xlsx['file_MB']:.0f} MB file")
 print(f"filter, empty search:    {ms(bench('BM_FilterEmpty'))*1000:6.1f} ms (target <= 10)")
-print(f"filter, two words:       {ms(bench('BM_FilterTwoWords'))*1000:6.1f} ms (target <= 50)")
+def filt(label, name, target):
+    b = bench(name)
+    extra = f", {b['first_s']:.2f} s the first time" if "first_s" in b else ""
+    print(f"{label:25s}{ms(b)*1000:6.1f} ms = {ms(b)/iconv:6.3f} x iconv (target <= {target}){extra}")
+filt("filter, two words:", "BM_FilterTwoWords", 0.02)
+filt("  with ss = \u00df, ae = \u00e4:", "BM_FilterTwoWordsFolded", 0.02)
 print(f"long-text search texts:  {ms(bench('BM_BuildSearchLang')):6.2f} s to build (target <= 2)")
-print(f"filter, two words, long: {ms(bench('BM_FilterTwoWordsInLangtext'))*1000:6.1f} ms (target <= 150)")
-print(f"sort by list price:      {ms(bench('BM_SortByPrice')):6.2f} s (target <= 1)")
-print(f"sort by short text:      {ms(bench('BM_SortByText')):6.2f} s (target <= 1)")
+filt("filter, two words, long:", "BM_FilterTwoWordsInLangtext", 0.05)
+filt("  with ss = \u00df, ae = \u00e4:", "BM_FilterTwoWordsInLangtextFolded", 0.05)
+# Sorts: all articles, both directions in turn, the column's keys prepared by a first sort.
+def sort(label, name, target):
+    b = bench(name)
+    print(f"sort by {label:17s}{ms(b)*1000:6.1f} ms = {ms(b)/iconv:6.3f} x iconv (target <= {target}), "
+          f"first sort {b['first_s']:.2f} s (+{b['first_peak_added_MB']:.0f} MB for a moment), "
+          f"keys {b['key_bytes_per_article']:.0f} bytes/article")
+sort("list price:", "BM_SortByPrice", 0.12)
+sort("purchase price:", "BM_SortByPurchasePrice", 0.12)
+sort("discount:", "BM_SortByDiscount", 0.12)
+sort("short text:", "BM_SortByText", 0.25)
+sort("article number:", "BM_SortByArtNr", 0.25)
+sort("unit:", "BM_SortByUnit", 0.25)
+sort("group name:", "BM_SortByGroupName", 0.25)
+sort("long text:", "BM_SortByLangtext", 0.25)
+sort("text, German:", "BM_SortByTextGerman", 0.25)
+hc = bench("BM_HeaderClickText")
+print(f"header click, short text: {ms(hc)*1000:5.1f} ms = {ms(hc)/iconv:6.3f} x iconv (view rebuilt, then sorted)")
 PY
 if [[ -x $build/bench/bench_window ]]; then
   echo "window (offscreen):"

@@ -67,6 +67,8 @@ class TWindowTest : public testing::Test {
     Settings().LoadRelated = true;
     Settings().GridCols.clear();
     Settings().SearchLangtext = false;
+    Settings().GermanOrder = false;
+    Settings().SearchFolding = false;
   }
   /// A window that opens \a files at start and has finished loading them and building their
   /// search texts.

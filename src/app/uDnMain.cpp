@@ -383,6 +383,33 @@ void TFrmMain::BuildMenu() {
   });
   miCols =
       add(view, QStringLiteral("Spalten \u2026"), QKeySequence(), [this] { ShowColumnChooser(); });
+  view->addSeparator();
+  // Two remembered choices of the table; the browser follows them from the start.
+  FBrowser.SetGermanOrder(Settings().GermanOrder);
+  FBrowser.SetSearchFolding(Settings().SearchFolding);
+  miGermanOrder =
+      add(view, QStringLiteral("Umlaute wie Grundbuchstaben sortieren"), QKeySequence(), [this] {
+        const bool on = miGermanOrder->isChecked();
+        Settings().GermanOrder = on;
+        Settings().Save();
+        FBrowser.SetGermanOrder(on);
+        if (FBrowser.HasCatalog() && FBrowser.SortColumn() >= 0) ApplyFilter();
+      });
+  miGermanOrder->setObjectName(QStringLiteral("miGermanOrder"));
+  miGermanOrder->setCheckable(true);
+  miGermanOrder->setChecked(Settings().GermanOrder);
+  miSearchFolding =
+      add(view, QStringLiteral("\u00DF und ss, Umlaute und ae/oe/ue gleich behandeln"),
+          QKeySequence(), [this] {
+            const bool on = miSearchFolding->isChecked();
+            Settings().SearchFolding = on;
+            Settings().Save();
+            FBrowser.SetSearchFolding(on);
+            if (!TrimView(edtSearch->text()).isEmpty()) ApplyFilter();
+          });
+  miSearchFolding->setObjectName(QStringLiteral("miSearchFolding"));
+  miSearchFolding->setCheckable(true);
+  miSearchFolding->setChecked(Settings().SearchFolding);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("Hilfe"));
   add(help, TMakerInfo::Web, QKeySequence(), [] { ShellOpen(TMakerInfo::Web); });

@@ -235,6 +235,8 @@ class TFrmMain : public QMainWindow {
   QAction* miExport = nullptr;
   QAction* miLog = nullptr;
   QAction* miCols = nullptr;
+  QAction* miGermanOrder = nullptr;    ///< Ansicht: sort umlauts as their base letters
+  QAction* miSearchFolding = nullptr;  ///< Ansicht: ß = ss, ä = ae … in the search
   QAction* miRelated = nullptr;
   QAction* miOpen = nullptr;
   QAction* actCancel = nullptr;  ///< Esc while a job runs

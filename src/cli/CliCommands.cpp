@@ -85,6 +85,8 @@ const TCliOption kOptions[kCliOptCount] = {
      .Value = u"SCHL\u00DCSSEL[:desc]",
      .Missing = u"%1 braucht einen Spaltenschl\u00FCssel.",
      .EmptyIsMissing = true},
+    {.Id = coGermanOrder, .Name = u"--german-order"},
+    {.Id = coSearchFolding, .Name = u"--search-folding"},
     {.Id = coOnly,
      .Name = u"--only",
      .Value = u"AUSWAHL,...",
@@ -193,6 +195,12 @@ QString CheckExport(const TCliArgs& args, TCliCall* call) {
   }
   call->Search = args.Value(coSearch);
   call->SearchLongtext = args.Has(coSearchLongtext);
+  call->GermanOrder = args.Has(coGermanOrder);
+  call->SearchFolding = args.Has(coSearchFolding);
+  if (call->GermanOrder && !call->SortColumn)
+    return QStringLiteral("--german-order gilt nur mit --sort.");
+  if (call->SearchFolding && !args.Has(coSearch))
+    return QStringLiteral("--search-folding gilt nur mit --search.");
   return QString();
 }
 
@@ -248,9 +256,15 @@ const TCliOptionRow kExportOptions[] = {
      u"nur Artikel, die alle W\u00F6rter enthalten (wie die Suche\n"
      u"im Fenster)"},
     {coSearchLongtext, u"auch im Langtext suchen"},
+    {coSearchFolding,
+     u"bei der Suche \u00DF und ss, Umlaute und ae/oe/ue\n"
+     u"gleich behandeln"},
     {coSort,
      u"nach dieser Spalte sortieren (wie ein Klick auf den\n"
      u"Spaltenkopf, :desc absteigend)"},
+    {coGermanOrder,
+     u"Texte wie im W\u00F6rterbuch sortieren: Umlaute wie\n"
+     u"Grundbuchstaben, \u00DF wie ss, gro\u00DF wie klein"},
 };
 const TCliUsage kCompareUsage[] = {
     {u"compare ALT NEU",

@@ -46,6 +46,8 @@ enum class TCliOpt : uint8_t {
   coSearch,
   coSearchLongtext,
   coSort,
+  coGermanOrder,
+  coSearchFolding,
   coOnly,
 };
 constexpr int kCliOptCount = int(TCliOpt::coOnly) + 1;
@@ -155,9 +157,11 @@ struct TCliCall {
   std::optional<std::vector<TDnCol>> Columns;
   std::optional<TDnCol> SortColumn;  ///< export: the column to sort by
   bool SortDescending = false;
-  QString Search;  ///< export: the search words
+  bool GermanOrder = false;  ///< export: text columns in German dictionary order
+  QString Search;            ///< export: the search words
   bool SearchLongtext = false;
-  TDnCmpFilter Filter;  ///< compare: the changes to write
+  bool SearchFolding = false;  ///< export: ß = ss, ä = ae … in the search
+  TDnCmpFilter Filter;         ///< compare: the changes to write
 };
 
 /// Reads and checks \a args (without the program's name).

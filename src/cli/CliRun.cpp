@@ -134,6 +134,8 @@ int RunExportCommand(const TCliCall& call) {
   view.TakeLoad(std::move(*r));
   view.ShowAllColumns();
   if (call.SortColumn) view.SortByColumn(*call.SortColumn, call.SortDescending);
+  view.SetGermanOrder(call.GermanOrder);
+  view.SetSearchFolding(call.SearchFolding);
   view.ApplyFilter(call.Search, call.SearchLongtext);
   const TCliExportOutcome done = RunExportOnTerminal(
       [&] { return ArticleExportJob(view, call.Target, opt, true); }, ExportProgressText);

@@ -30,6 +30,8 @@ QString AsciiLower(QStringView s) {
 
 void TDnBrowser::TakeLoad(TDnLoadResult&& r) {
   FView.clear();
+  FViewIdx.clear();
+  FRanks.Clear();
   FCat = std::move(r.Cat);
   FSearch = std::move(r.Texts);
   FSearchLang = TDnSearchTexts();
@@ -85,49 +87,10 @@ bool TDnBrowser::ToggleColumn(int entry, QString* newGridCols) {
 
 namespace {
 
-/// Whole text as a decimal number with a point: optional sign, digits, optional fraction and
-/// exponent.
-bool ReadInvariantNumber(QStringView text, double* out) {
-  // Prices near the limits of a double are written in full: over 300 digits.
-  QStringView s = TrimView(text);
-  if (s.isEmpty() || s.size() > 1000) return false;
-  std::string buf;
-  buf.reserve(size_t(s.size()));
-  for (QChar c : s) {
-    const char16_t u = c.unicode();
-    if (!((u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'+' || u == u'e' ||
-          u == u'E'))
-      return false;
-    buf += char(u);
-  }
-  const char* b = buf.data();
-  const char* e = b + buf.size();
-  if (*b == '+') ++b;
-  double v = 0;
-  auto [end, ec] = std::from_chars(b, e, v);
-  if (ec != std::errc() || end != e || !std::isfinite(v)) return false;
-  *out = v;
-  return true;
-}
-
-// Filter and sort run on two threads from this many articles on.
+// Filter runs on two threads from this many articles on.
 constexpr qsizetype kParallelMin = 200000;
 
-struct TKey {
-  QString S;
-  double N = 0;
-  bool HasN = false;
-  const TDnArticle* A = nullptr;
-  qsizetype Idx = 0;
-};
-
 }  // namespace
-
-int CompareSortNumbers(double a, double b) {
-  const double tol = std::max(std::min(std::fabs(a), std::fabs(b)) * 1e-12, 1e-12);
-  if (std::fabs(a - b) <= tol) return 0;
-  return a < b ? -1 : 1;
-}
 
 void TDnBrowser::ApplyFilter(const QString& search, bool inLangtext,
                              const std::function<void()>& beforeLongTexts) {
@@ -154,99 +117,52 @@ void TDnBrowser::ApplyFilter(const QString& search, bool inLangtext,
     }
     texts = &FSearchLang;
   }
+  const bool folded = FSearchFolding && !words.isEmpty();
+  if (folded) {
+    // The texts in the folded spelling are prepared on the first search that needs them.
+    TDnSearchTexts& t = texts == &FSearch ? FSearch : FSearchLang;
+    if (!t.HasFolded()) t.BuildFolded();
+  }
   std::vector<TDnSearchWord> prepared;
-  for (const QString& w : words) prepared.push_back(texts->Word(w));
-  FView.clear();
+  for (const QString& w : words)
+    prepared.push_back(texts->Word(folded ? FoldSpelling(w) : w, folded));
+  FViewIdx.clear();
   const qsizetype n = FCat->Articles.size();
   if (words.isEmpty()) {
-    FView.reserve(size_t(n));
-    for (qsizetype i = 0; i < n; ++i) FView.push_back(&FCat->Articles[i]);
-    ApplySort();
-    return;
+    FViewIdx.resize(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) FViewIdx[size_t(i)] = uint32_t(i);
+  } else {
+    // The texts are only read here: large catalogs are searched in two halves at once.
+    std::vector<uint32_t> second;
+    DnSplitRange(n, DnPartsFor(n, kParallelMin), [&](qsizetype from, qsizetype to, int part) {
+      texts->Match(from, to, prepared, part == 0 ? FViewIdx : second);
+    });
+    FViewIdx.insert(FViewIdx.end(), second.begin(), second.end());
   }
-  auto match = [&](qsizetype from, qsizetype to, std::vector<const TDnArticle*>& out) {
-    for (qsizetype i = from; i < to; ++i) {
-      bool all = true;
-      for (size_t w = 0; w < prepared.size() && all; ++w) all = texts->Contains(i, prepared[w]);
-      if (all) out.push_back(&FCat->Articles[i]);
-    }
-  };
-  // The texts are only read here: large catalogs are searched in two halves at once.
-  std::vector<const TDnArticle*> second;
-  DnSplitRange(n, DnPartsFor(n, kParallelMin), [&](qsizetype from, qsizetype to, int part) {
-    match(from, to, part == 0 ? FView : second);
-  });
-  FView.insert(FView.end(), second.begin(), second.end());
+  // The sort points the view at the articles itself.
+  if (!IsSorted()) SyncView();
   ApplySort();
 }
 
-void TDnBrowser::ApplySort() {
-  if (!FCat || FSortCol < 0 || size_t(FSortCol) >= FGridCols.size()) return;
-  const TDnCol col = FGridCols[size_t(FSortCol)];
-  const bool num = NumericCols.Has(col);
-  const bool desc = FSortDesc;
-  const size_t n = FView.size();
-  std::vector<TKey> keys(n);
-  auto makeKeys = [&](qsizetype from, qsizetype to, int) {
-    for (qsizetype i = from; i < to; ++i) {
-      TKey& k = keys[size_t(i)];
-      k.A = FView[size_t(i)];
-      k.Idx = i;
-      QString text = col == TDnCol::dcLangtext ? JoinLangtextLines(FCat->Langtext(*k.A))
-                                               : CellValue(*FCat, *k.A, col, kNumFmtInvariant,
-                                                           false, TLangtextMode::lmLineBreaks);
-      if (num) {
-        text.remove(QStringLiteral(" %"));
-        text.remove(QStringLiteral("x "));
-        text.remove(QLatin1Char('+'));
-        k.HasN = ReadInvariantNumber(text, &k.N);
-        if (!k.HasN) k.N = 0;
-      } else {
-        // Folded once here, so that comparing is a plain ordinal comparison.
-        for (QChar& c : text)
-          if (c >= u'a' && c <= u'z') c = QChar(char16_t(c.unicode() - 32));
-        k.S = std::move(text);
-      }
-    }
-  };
-  // The Langtext fills the catalog's cache on first use: only one thread may ask for it.
-  if (col == TDnCol::dcLangtext)
-    makeKeys(0, qsizetype(n), 0);
-  else
-    DnSplitRange(qsizetype(n), DnPartsFor(qsizetype(n), kParallelMin), makeKeys);
-
-  auto compare = [num, desc](const TKey& a, const TKey& b) {
-    int c;
-    if (num) {
-      if (a.HasN != b.HasN) return a.HasN ? -1 : 1;
-      c = CompareSortNumbers(a.N, b.N);
-    } else {
-      if (a.S.isEmpty() != b.S.isEmpty()) return a.S.isEmpty() ? 1 : -1;
-      c = QtPrivate::compareStrings(QStringView(a.S), QStringView(b.S), Qt::CaseSensitive);
-      c = c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    if (desc) c = -c;
-    if (c != 0) return c;
-    return a.Idx < b.Idx ? -1 : (a.Idx > b.Idx ? 1 : 0);
-  };
-  auto less = [&](uint32_t x, uint32_t y) { return compare(keys[x], keys[y]) < 0; };
-  std::vector<uint32_t> order(n);
-  for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
-  // Merge sorts stay memory-safe even where the tolerance makes the comparison intransitive;
-  // the halves are sorted at once and then merged.
-  const int parts = DnPartsFor(qsizetype(n), kParallelMin);
-  DnSplitRange(qsizetype(n), parts, [&](qsizetype from, qsizetype to, int) {
-    std::stable_sort(order.begin() + from, order.begin() + to, less);
-  });
-  if (parts == 2) {
-    const qsizetype half = qsizetype(n / 2);
-    std::vector<uint32_t> merged(n);
-    std::merge(order.begin(), order.begin() + half, order.begin() + half, order.end(),
-               merged.begin(), less);
-    order.swap(merged);
-  }
-  for (size_t i = 0; i < n; ++i) FView[i] = keys[order[i]].A;
+bool TDnBrowser::IsSorted() const {
+  return FCat && FSortCol >= 0 && size_t(FSortCol) < FGridCols.size();
 }
+
+void TDnBrowser::ApplySort() {
+  if (!IsSorted()) return;
+  const TDnColumnRanks& ranks = FRanks.For(*FCat, FGridCols[size_t(FSortCol)], FGermanOrder);
+  SortByRanks(ranks, FSortDesc, FViewIdx);
+  SyncView();
+}
+
+void TDnBrowser::SyncView() {
+  FView.resize(FViewIdx.size());
+  for (size_t i = 0; i < FViewIdx.size(); ++i) FView[i] = &FCat->Articles[FViewIdx[i]];
+}
+
+void TDnBrowser::SetGermanOrder(bool on) { FGermanOrder = on; }
+
+void TDnBrowser::SetSearchFolding(bool on) { FSearchFolding = on; }
 
 void TDnBrowser::HeaderClick(int col, const QString& search, bool inLangtext,
                              const std::function<void()>& beforeLongTexts) {

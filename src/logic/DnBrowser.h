@@ -12,6 +12,7 @@
 #include "logic/DnDetailTexts.h"
 #include "logic/DnLoad.h"
 #include "logic/DnSearchTexts.h"
+#include "logic/DnSortKeys.h"
 #include "logic/DnTableView.h"
 #include "model/DnCatalog.h"
 
@@ -74,6 +75,17 @@ class TDnBrowser : public TDnTableView {
   /// The table column sorted by, -1 for none.
   int SortColumn() const { return FSortCol; }
   bool SortDescending() const { return FSortDesc; }
+  /// Text columns sorted as German dictionaries do (ä = a, ö = o, ü = u, ß = ss, case
+  /// ignored; texts equal so in the usual order). Off: by code unit after folding a–z to A–Z.
+  /// Takes effect with the next sort.
+  void SetGermanOrder(bool on);
+  bool GermanOrder() const { return FGermanOrder; }
+  /// The search treats ß as ss and ä, ö, ü as ae, oe, ue (FoldSpelling), in texts and words.
+  /// Takes effect with the next filter.
+  void SetSearchFolding(bool on);
+  bool SearchFolding() const { return FSearchFolding; }
+  /// The bytes the sort keys kept for the columns sorted so far take.
+  qint64 SortKeyBytes() const { return FRanks.MemoryBytes(); }
 
   /// The articles the table shows, in display order; valid until the next filter, sort or
   /// load.
@@ -109,7 +121,16 @@ class TDnBrowser : public TDnTableView {
 
  private:
   std::unique_ptr<TDnCatalog> FCat;
+  /// Makes FView point to the articles of FViewIdx.
+  void SyncView();
+  /// Whether ApplySort would sort: a catalog and a valid sort column.
+  bool IsSorted() const;
+
   std::vector<const TDnArticle*> FView;
+  std::vector<uint32_t> FViewIdx;  ///< the catalog index of each entry of FView
+  TDnSortRanks FRanks;
+  bool FGermanOrder = false;
+  bool FSearchFolding = false;
   TDnSearchTexts FSearch;
   TDnSearchTexts FSearchLang;
   bool FHaveSearchLang = false;
@@ -120,6 +141,3 @@ class TDnBrowser : public TDnTableView {
   bool FSortDesc = false;
   QString FLastSearch;  ///< the trimmed search text of the last filter run, as typed
 };
-
-/// Two numbers count as equal for sorting when they differ by at most a relative 1e-12.
-int CompareSortNumbers(double a, double b);

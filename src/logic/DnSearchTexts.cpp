@@ -7,6 +7,9 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "infra/DnParallel.h"
 #include "model/DnCatalog.h"
@@ -49,48 +52,226 @@ QString TDnSearchTexts::At(qsizetype i) const {
   return text;
 }
 
-TDnSearchWord TDnSearchTexts::Word(const QString& word) const {
+namespace {
+
+/// Whether \a needle (\a m bytes, m >= 1) occurs in \a hay (\a n bytes). Compares 16 places
+/// at a time on their first and last byte, then the candidates in full: texts of a hundred
+/// bytes are searched without the set-up of a general search.
+bool FindLatin1(const char* hay, size_t n, const char* needle, size_t m) {
+  if (n < m) return false;
+  if (m == 1) return std::memchr(hay, needle[0], n) != nullptr;
+  const size_t last = n - m;  // the last place a match may start
+  // The inner characters of a candidate; short words, the usual ones, without a call.
+  auto same = [needle, m](const char* at) {
+    if (m > 8) return std::memcmp(at + 1, needle + 1, m - 2) == 0;
+    for (size_t k = 1; k + 1 < m; ++k)
+      if (at[k] != needle[k]) return false;
+    return true;
+  };
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(needle[0]);
+  const __m128i end = _mm_set1_epi8(needle[m - 1]);
+  for (; i + 16 <= last + 1; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + m - 1));
+    unsigned mask = unsigned(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, end))));
+    while (mask != 0) {
+      const int bit = __builtin_ctz(mask);
+      if (same(hay + i + size_t(bit))) return true;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i <= last; ++i)
+    if (hay[i] == needle[0] && hay[i + m - 1] == needle[m - 1] && same(hay + i)) return true;
+  return false;
+}
+
+/// Whether a text needs folding: it holds ä, ö, ü, ß in either case or A–Z.
+template <typename View>
+bool NeedsFolding(const View& v) {
+  for (qsizetype i = 0; i < v.size(); ++i) {
+    char16_t c;
+    if constexpr (std::is_same_v<View, QStringView>)
+      c = v[i].unicode();
+    else
+      c = char16_t(uchar(v.data()[i]));
+    switch (c) {
+      case u'\u00E4':
+      case u'\u00F6':
+      case u'\u00FC':
+      case u'\u00C4':
+      case u'\u00D6':
+      case u'\u00DC':
+      case u'\u00DF':
+      case u'\u1E9E':
+        return true;
+      default:
+        if (c >= u'A' && c <= u'Z') return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+QString FoldSpelling(QStringView s) {
+  QString out;
+  out.reserve(s.size() + 8);
+  for (QChar ch : s) {
+    const char16_t c = ch.unicode();
+    switch (c) {
+      case u'\u00E4':
+      case u'\u00C4':
+        out += QLatin1StringView("ae");
+        break;
+      case u'\u00F6':
+      case u'\u00D6':
+        out += QLatin1StringView("oe");
+        break;
+      case u'\u00FC':
+      case u'\u00DC':
+        out += QLatin1StringView("ue");
+        break;
+      case u'\u00DF':
+      case u'\u1E9E':
+        out += QLatin1StringView("ss");
+        break;
+      default:
+        out += (c >= u'A' && c <= u'Z') ? QChar(char16_t(c + 32)) : ch;
+    }
+  }
+  return out;
+}
+
+TDnSearchWord TDnSearchTexts::Word(const QString& word, bool folded) const {
   TDnSearchWord w;
   w.Text = word;
+  w.Folded = folded && FHaveFolded;
+  w.Separator = word.contains(QChar(char16_t(1)));
   bool latin1 = true;
   for (QChar c : word) latin1 = latin1 && c.unicode() <= 0xFF;
   if (latin1) w.Latin1 = word.toLatin1();
+  const std::vector<QString>& nameTexts = w.Folded ? FFoldNames : FNames;
+  const std::vector<QString>& makerTexts = w.Folded ? FFoldMakers : FMakers;
   std::vector<uint8_t> names, makers;
-  names.reserve(FNames.size());
-  for (const QString& t : FNames) names.push_back(t.contains(word) ? 1 : 0);
-  makers.reserve(FMakers.size());
-  for (const QString& t : FMakers) makers.push_back(t.contains(word) ? 1 : 0);
+  names.reserve(nameTexts.size());
+  for (const QString& t : nameTexts) names.push_back(t.contains(word) ? 1 : 0);
+  makers.reserve(makerTexts.size());
+  for (const QString& t : makerTexts) makers.push_back(t.contains(word) ? 1 : 0);
   w.Group.reserve(FGroups.size());
   for (const TGroup& g : FGroups)
     w.Group.push_back(names[g.Names] || (g.Maker != kNone && makers[g.Maker]) ? 1 : 0);
   return w;
 }
 
-bool TDnSearchTexts::Contains(qsizetype i, const TDnSearchWord& word) const {
-  const QString& needle = word.Text;
-  // A word with the separator itself may run across fields: only the whole text answers that.
-  if (needle.contains(QChar(char16_t(1)))) return At(i).contains(needle);
-  const uint32_t g = FGroup.empty() ? kNone : FGroup[size_t(i)];
+bool TDnSearchTexts::Has(TDnTextPlace place, qsizetype length, const TDnPackedTexts& store,
+                         uint32_t g, const TDnSearchWord& word) const {
   if (g != kNone && word.Group[g]) return true;
-  const size_t n = size_t(LengthOf(i));
-  return FTexts.Visit(PlaceOf(i), qsizetype(n), [&](auto text) {
+  const QString& needle = word.Text;
+  return store.Visit(place, length, [&](auto text) {
     if constexpr (std::is_same_v<decltype(text), QStringView>) {
       return text.contains(needle);
     } else {
       if (word.Latin1.size() != needle.size()) return false;  // has non-Latin-1 characters
       if (word.Latin1.isEmpty()) return true;
-      if (n < size_t(word.Latin1.size())) return false;
-      return memmem(text.data(), n, word.Latin1.constData(), size_t(word.Latin1.size())) != nullptr;
+      return FindLatin1(text.data(), size_t(length), word.Latin1.constData(),
+                        size_t(word.Latin1.size()));
     }
   });
+}
+
+qsizetype TDnSearchTexts::FoldedOf(qsizetype i) const {
+  auto it = std::lower_bound(FFolded.begin(), FFolded.end(), i,
+                             [](const TFolded& f, qsizetype e) { return qsizetype(f.Entry) < e; });
+  return it != FFolded.end() && qsizetype(it->Entry) == i ? it - FFolded.begin() : -1;
+}
+
+bool TDnSearchTexts::Contains(qsizetype i, const TDnSearchWord& word) const {
+  // A word with the separator itself may run across fields: only the whole text answers that.
+  if (word.Separator) return (word.Folded ? FoldSpelling(At(i)) : At(i)).contains(word.Text);
+  const uint32_t g = FGroup.empty() ? kNone : FGroup[size_t(i)];
+  if (word.Folded) {
+    const qsizetype f = FoldedOf(i);
+    if (f >= 0)
+      return Has(FFolded[size_t(f)].Place, FFolded[size_t(f)].Length, FFoldTexts, g, word);
+  }
+  return Has(PlaceOf(i), LengthOf(i), FTexts, g, word);
+}
+
+void TDnSearchTexts::Match(qsizetype from, qsizetype to, std::span<const TDnSearchWord> words,
+                           std::vector<uint32_t>& out) const {
+  bool simple = true;  // no word needs the whole text
+  bool folded = false;
+  for (const TDnSearchWord& w : words) {
+    simple = simple && !w.Separator;
+    folded = folded || w.Folded;
+  }
+  if (!simple) {
+    for (qsizetype i = from; i < to; ++i) {
+      bool all = true;
+      for (size_t w = 0; w < words.size() && all; ++w) all = Contains(i, words[w]);
+      if (all) out.push_back(uint32_t(i));
+    }
+    return;
+  }
+  // The entries with a folded text are met in order: one cursor instead of a search each.
+  auto next = folded ? std::lower_bound(
+                           FFolded.begin(), FFolded.end(), from,
+                           [](const TFolded& f, qsizetype e) { return qsizetype(f.Entry) < e; })
+                     : FFolded.end();
+  const bool grouped = !FGroup.empty();
+  for (qsizetype i = from; i < to; ++i) {
+    const uint32_t g = grouped ? FGroup[size_t(i)] : kNone;
+    const TDnPackedTexts* store = &FTexts;
+    TDnTextPlace place;
+    qsizetype length;
+    if (next != FFolded.end() && qsizetype(next->Entry) == i) {
+      store = &FFoldTexts;
+      place = next->Place;
+      length = next->Length;
+      ++next;
+    } else {
+      const uint64_t e = FPlace[size_t(i)];
+      place = e >> kLenBits;
+      length = (e & kLenMask) == kLenMask ? LengthOf(i) : qsizetype(e & kLenMask);
+    }
+    bool all = true;
+    for (size_t w = 0; w < words.size() && all; ++w) all = Has(place, length, *store, g, words[w]);
+    if (all) out.push_back(uint32_t(i));
+  }
+}
+
+void TDnSearchTexts::BuildFolded() {
+  if (FHaveFolded) return;
+  const qsizetype n = size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const qsizetype length = LengthOf(i);
+    const bool change =
+        FTexts.Visit(PlaceOf(i), length, [](auto text) { return NeedsFolding(text); });
+    if (!change) continue;
+    const QString folded = FoldSpelling(FTexts.Get(PlaceOf(i), length));
+    FFolded.push_back(TFolded{uint32_t(i), FFoldTexts.Append(folded), folded.size()});
+  }
+  FFoldNames.clear();
+  FFoldMakers.clear();
+  for (const QString& t : FNames) FFoldNames.push_back(FoldSpelling(t));
+  for (const QString& t : FMakers) FFoldMakers.push_back(FoldSpelling(t));
+  FHaveFolded = true;
 }
 
 qint64 TDnSearchTexts::MemoryBytes() const {
   qint64 shared = 0;
   for (const QString& t : FNames) shared += 2 * t.size();
   for (const QString& t : FMakers) shared += 2 * t.size();
-  return FTexts.MemoryBytes() + qint64(FPlace.capacity()) * 8 + qint64(FGroup.capacity()) * 4 +
-         qint64(FLongLen.capacity()) * 16 + qint64(FGroups.capacity()) * 8 + shared;
+  for (const QString& t : FFoldNames) shared += 2 * t.size();
+  for (const QString& t : FFoldMakers) shared += 2 * t.size();
+  return FTexts.MemoryBytes() + FFoldTexts.MemoryBytes() +
+         qint64(FFolded.capacity()) * qint64(sizeof(TFolded)) + qint64(FPlace.capacity()) * 8 +
+         qint64(FGroup.capacity()) * 4 + qint64(FLongLen.capacity()) * 16 +
+         qint64(FGroups.capacity()) * 8 + shared;
 }
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -14,7 +16,13 @@ struct TDnSearchWord {
   QString Text;
   QByteArray Latin1;           ///< Text as Latin-1, empty when it has other characters
   std::vector<uint8_t> Group;  ///< per group of the store: whether its shared fields contain Text
+  bool Folded = false;         ///< looked for in the texts in the folded spelling
+  bool Separator = false;      ///< Text holds U+0001
 };
+
+/// A search text or word in the folded spelling: ß and ẞ become ss, ä, ö, ü (either case)
+/// ae, oe, ue, and A–Z a–z; nothing else changes.
+QString FoldSpelling(QStringView s);
 
 /// The search texts of a catalog's articles, one per article, same index. Packed as Latin-1
 /// where every character allows it (nearly always), else as UTF-16, to halve their memory.
@@ -35,10 +43,19 @@ class TDnSearchTexts {
   qsizetype size() const { return qsizetype(FPlace.size()); }
   /// The whole text of entry \a i.
   QString At(qsizetype i) const;
-  /// \a word prepared for Contains on this store.
-  TDnSearchWord Word(const QString& word) const;
+  /// \a word prepared for Contains on this store; with \a folded for its texts in the folded
+  /// spelling (BuildFolded first), \a word being folded already.
+  TDnSearchWord Word(const QString& word, bool folded = false) const;
   /// Whether entry \a i contains the prepared \a word (exact code units).
   bool Contains(qsizetype i, const TDnSearchWord& word) const;
+  /// Appends to \a out the entries of [\a from, \a to) that contain every word, in order.
+  /// Only reads the store: ranges may be searched on several threads at once.
+  void Match(qsizetype from, qsizetype to, std::span<const TDnSearchWord> words,
+             std::vector<uint32_t>& out) const;
+  /// Prepares the texts in the folded spelling (FoldSpelling): kept apart for the entries that
+  /// it changes, the others are searched as they are.
+  void BuildFolded();
+  bool HasFolded() const { return FHaveFolded; }
   qint64 MemoryBytes() const;
 
  private:
@@ -58,6 +75,11 @@ class TDnSearchTexts {
   static uint64_t Pack(TDnTextPlace place, qsizetype length);
   TDnTextPlace PlaceOf(qsizetype i) const { return FPlace[size_t(i)] >> kLenBits; }
   qsizetype LengthOf(qsizetype i) const;
+  /// Whether the own text at \a place of \a length, in group \a g, contains \a word.
+  bool Has(TDnTextPlace place, qsizetype length, const TDnPackedTexts& store, uint32_t g,
+           const TDnSearchWord& word) const;
+  /// The entry of the folded text of entry \a i in FFolded, or -1 when its text is unchanged.
+  qsizetype FoldedOf(qsizetype i) const;
 
   TDnPackedTexts FTexts;
   std::vector<uint64_t> FPlace;
@@ -66,6 +88,18 @@ class TDnSearchTexts {
   std::vector<TGroup> FGroups;
   std::vector<QString> FNames;   // U+0001, the Warengruppe, U+0001 and the names of both groups
   std::vector<QString> FMakers;  // U+0001 and the maker
+  // The folded spelling: the entries it changes, in order, with their folded own text; the
+  // shared fields folded.
+  struct TFolded {
+    uint32_t Entry;
+    TDnTextPlace Place;
+    qsizetype Length;
+  };
+  bool FHaveFolded = false;
+  TDnPackedTexts FFoldTexts;
+  std::vector<TFolded> FFolded;
+  std::vector<QString> FFoldNames;
+  std::vector<QString> FFoldMakers;
 };
 
 /// The text that the article table's search looks in: its fields joined by U+0001, with

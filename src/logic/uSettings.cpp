@@ -133,6 +133,8 @@ const TSettingKey kSettingKeys[] = {
     {kGeneral, u"ZugehoerigeDateien", &TAppSettings::LoadRelated},
     {kGeneral, u"LangtextDurchsuchen", &TAppSettings::SearchLangtext},
     {kTable, u"Spalten", &TAppSettings::GridCols},
+    {kTable, u"DeutscheSortierung", &TAppSettings::GermanOrder},
+    {kTable, u"SucheSchreibweisen", &TAppSettings::SearchFolding},
     {kWindow, u"X", &TAppSettings::WinX},
     {kWindow, u"Y", &TAppSettings::WinY},
     {kWindow, u"Breite", &TAppSettings::WinWidth},

@@ -26,6 +26,10 @@ class TAppSettings {
   bool LoadRelated = true;
   bool SearchLangtext = false;
   QString GridCols;
+  /// Text columns sorted as German dictionaries do (TDnBrowser::SetGermanOrder).
+  bool GermanOrder = false;
+  /// The search treats ß and ss, ä and ae, ö and oe, ü and ue alike (TDnBrowser::SetSearchFolding).
+  bool SearchFolding = false;
   QString CsvCols;
   int32_t CsvDelimiter = 0;
   bool CsvDecimalComma = true;

@@ -861,6 +861,49 @@ TEST_F(MainWindowTest, NarrowWindowWrapsTheToolBar) {
   std::printf("Bildschirmfoto des Fensters mit 800 Pixeln Breite: %s\n", qPrintable(shot));
 }
 
+TEST_F(MainWindowTest, GermanOrderAndFoldedSearchFromTheViewMenu) {
+  auto w = Open({Example("dn5.zip")});
+  auto* german = w->findChild<QAction*>(QStringLiteral("miGermanOrder"));
+  auto* folding = w->findChild<QAction*>(QStringLiteral("miSearchFolding"));
+  ASSERT_NE(german, nullptr);
+  ASSERT_NE(folding, nullptr);
+  EXPECT_EQ(german->text(), QStringLiteral("Umlaute wie Grundbuchstaben sortieren"));
+  EXPECT_EQ(folding->text(),
+            QStringLiteral("\u00DF und ss, Umlaute und ae/oe/ue gleich behandeln"));
+  EXPECT_FALSE(german->isChecked());
+  EXPECT_FALSE(folding->isChecked());
+  int text = -1;
+  for (int j = 0; j < w->Model()->columnCount(); ++j)
+    if (w->Model()->headerData(j, Qt::Horizontal, Qt::DisplayRole).toString() == u"Kurztext")
+      text = j;
+  ASSERT_GE(text, 0);
+  QHeaderView* header = w->Grid()->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(text) + 5, header->height() / 2));
+  const int last = w->Model()->rowCount() - 1;
+  // "Übergangsstück" after "Wechselschalter", as the table always sorted; with the setting
+  // among the U, at once and remembered.
+  EXPECT_TRUE(Cell(*w, last, text).startsWith(QStringLiteral("\u00DCbergangsst\u00FCck")));
+  german->trigger();
+  EXPECT_TRUE(Settings().GermanOrder);
+  EXPECT_TRUE(Cell(*w, last, text).startsWith(QStringLiteral("Wechselschalter")));
+  auto* edit = w->findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+  edit->setText(QStringLiteral("reinweiss"));
+  QTest::qWait(450);
+  EXPECT_EQ(w->Model()->rowCount(), 0);
+  folding->trigger();
+  EXPECT_TRUE(Settings().SearchFolding);
+  EXPECT_EQ(w->Model()->rowCount(), 6);
+  TAppSettings stored;
+  stored.Load();
+  EXPECT_TRUE(stored.GermanOrder);
+  EXPECT_TRUE(stored.SearchFolding);
+  // A new window starts with both.
+  auto again = Open({Example("dn5.zip")});
+  EXPECT_TRUE(again->findChild<QAction*>(QStringLiteral("miGermanOrder"))->isChecked());
+  EXPECT_TRUE(again->findChild<QAction*>(QStringLiteral("miSearchFolding"))->isChecked());
+}
+
 }  // namespace
 
 TEST_F(MainWindowTest, RecentFilesMenuOpensAFileSetAgain) {

@@ -54,6 +54,8 @@ struct TWant {
   bool Descending = false;
   const char* Search = "";
   bool SearchLongtext = false;
+  bool GermanOrder = false;
+  bool SearchFolding = false;
   const char* Only = nullptr;  ///< compare: the --only list the filter must equal
 };
 
@@ -128,6 +130,16 @@ TEST(CliCommandsTest, ReadsCommandsAndOptions) {
         .Target = "x.csv",
         .Options = Csv(F::efCsv),
         .Sort = C::dcListenpreis}},
+      {Args({"export", "a.001", "-o", "x.csv", "--german-order", "--sort", "Kurztext",
+             "--search-folding", "--search", "weiss"}),
+       {.Command = "export",
+        .Files = one,
+        .Target = "x.csv",
+        .Options = Csv(F::efCsv),
+        .Sort = C::dcKurztext,
+        .Search = "weiss",
+        .GermanOrder = true,
+        .SearchFolding = true}},
       // compare: two files, the summary alone without a target
       {Args({"compare", "alt.001", "neu.001"}),
        {.Command = "compare", .Files = Args({"alt.001", "neu.001"}), .Options = Csv(F::efXlsx)}},
@@ -169,6 +181,8 @@ TEST(CliCommandsTest, ReadsCommandsAndOptions) {
     EXPECT_EQ(call.SortDescending, c.Want.Descending);
     EXPECT_EQ(call.Search, U(c.Want.Search));
     EXPECT_EQ(call.SearchLongtext, c.Want.SearchLongtext);
+    EXPECT_EQ(call.GermanOrder, c.Want.GermanOrder);
+    EXPECT_EQ(call.SearchFolding, c.Want.SearchFolding);
     TDnCmpFilter only;
     QString err;
     if (c.Want.Only) {
@@ -217,6 +231,13 @@ TEST(CliCommandsTest, WrongCallsGetTheirMessageAndExitCode2) {
       {Args({"compare", "a", "b", "--longtext", "join"}),
        "Unbekannte Option \u201E--longtext\u201C f\u00FCr compare."},
       {Args({"info", "a.001", "-o", "x"}), "Unbekannte Option \u201E-o\u201C."},
+      {Args({"compare", "a", "b", "--german-order"}),
+       "Unbekannte Option \u201E--german-order\u201C f\u00FCr compare."},
+      // the spelling options only with what they change
+      {Args({"export", "a.001", "-o", "x", "--german-order"}),
+       "--german-order gilt nur mit --sort."},
+      {Args({"export", "a.001", "-o", "x", "--sort", "EK", "--search-folding"}),
+       "--search-folding gilt nur mit --search."},
       // "=" only for options with a value, and only in the long form
       {Args({"info", "--related=1", "a.001"}), "Unbekannte Option \u201E--related=1\u201C."},
       {Args({"export", "a.001", "-o=x.csv"}), "Unbekannte Option \u201E-o=x.csv\u201C."},
@@ -354,7 +375,7 @@ TEST(CliCommandsTest, HelpDescriptionsStartInOneColumn) {
       EXPECT_EQ(start - gap, 3);
     ++rows;
   }
-  EXPECT_EQ(rows, 26);
+  EXPECT_EQ(rows, 28);
   // The entries with umlauts line up like the others.
   EXPECT_TRUE(help.contains(
       U("\n  --search \"WÖRTER\"            nur Artikel, die alle Wörter enthalten (wie die Suche\n"

@@ -164,6 +164,20 @@ expect_out "DATANORM 5  ·  Kelmora Installationsbedarf GmbH & Co. KG  ·  Stand
 run 2 info -katalog.001
 expect_err_is "tessaro-cli: Unbekannte Option „-katalog.001“." "Hilfe: tessaro-cli --help"
 popd >/dev/null || exit 1
+# German order: "Übergangsstück" among the U, else after "Wechselschalter" at the end
+run 0 export "$ex/dn5.zip" -o "$tmp/de.csv" --columns ArtNr,Kurztext --sort Kurztext --german-order
+[[ $(tail -n 1 "$tmp/de.csv" | cut -d';' -f1) == 0113010 ]] ||
+  fail "--german-order: letzte Zeile $(tail -n 1 "$tmp/de.csv")"
+[[ $(sed -n 30p "$tmp/de.csv" | cut -d';' -f1) == 0222215 ]] ||
+  fail "--german-order: Zeile 30 $(sed -n 30p "$tmp/de.csv")"
+run 0 export "$ex/dn5.zip" -o "$tmp/ue.csv" --columns ArtNr,Kurztext --sort Kurztext
+[[ $(tail -n 1 "$tmp/ue.csv" | cut -d';' -f1) == 0222215 ]] ||
+  fail "--sort Kurztext: letzte Zeile $(tail -n 1 "$tmp/ue.csv")"
+# ß = ss in the search
+run 0 export "$ex/dn5.zip" -o "$tmp/ss.csv" --columns ArtNr --search reinweiss --search-folding
+expect_out_is "6 Artikel wurden exportiert:" "$tmp/ss.csv"
+run 0 export "$ex/dn5.zip" -o "$tmp/ss.csv" --columns ArtNr --search reinweiss
+expect_out_is "0 Artikel wurden exportiert:" "$tmp/ss.csv"
 run 2 export "$ex/dn5.zip" -o "$tmp/b.csv" --columns ArtNr,Unsinn
 expect_err "Unbekannte Spalte „Unsinn“. Gültige Spalten: ArtNr, Kurztext1"
 run 3 export "$ex/dn5.zip" -o "$tmp/kaputt.zip/x.csv"

@@ -32,6 +32,8 @@ const QByteArray kDefaultFile = kBom +
                                 "LangtextDurchsuchen=0\r\n"
                                 "[Tabelle]\r\n"
                                 "Spalten=\r\n"
+                                "DeutscheSortierung=0\r\n"
+                                "SucheSchreibweisen=0\r\n"
                                 "[Hauptfenster]\r\n"
                                 "X=0\r\n"
                                 "Y=0\r\n"
@@ -58,6 +60,8 @@ QStringList Dump(const TAppSettings& s) {
           QStringLiteral("LoadRelated=") + b(s.LoadRelated),
           QStringLiteral("SearchLangtext=") + b(s.SearchLangtext),
           QStringLiteral("GridCols=") + s.GridCols,
+          QStringLiteral("GermanOrder=") + b(s.GermanOrder),
+          QStringLiteral("SearchFolding=") + b(s.SearchFolding),
           QStringLiteral("CsvCols=") + s.CsvCols,
           QStringLiteral("CsvDelimiter=%1").arg(s.CsvDelimiter),
           QStringLiteral("CsvDecimalComma=") + b(s.CsvDecimalComma),
@@ -76,16 +80,17 @@ QStringList Dump(const TAppSettings& s) {
 }
 
 const QStringList kDefaults = {
-    QStringLiteral("LastDir="),       QStringLiteral("LastExportDir="),
-    QStringLiteral("LoadRelated=1"),  QStringLiteral("SearchLangtext=0"),
-    QStringLiteral("GridCols="),      QStringLiteral("CsvCols="),
-    QStringLiteral("CsvDelimiter=0"), QStringLiteral("CsvDecimalComma=1"),
-    QStringLiteral("CsvEncoding=0"),  QStringLiteral("CsvLangMode=0"),
-    QStringLiteral("CsvHeader=1"),    QStringLiteral("CsvPerUnit=0"),
-    QStringLiteral("ExportFormat=0"), QStringLiteral("WinX=0"),
-    QStringLiteral("WinY=0"),         QStringLiteral("WinWidth=0"),
-    QStringLiteral("WinHeight=0"),    QStringLiteral("WinMaximized=0"),
-    QStringLiteral("DetailHeight=0"), QStringLiteral("ColWidths=")};
+    QStringLiteral("LastDir="),        QStringLiteral("LastExportDir="),
+    QStringLiteral("LoadRelated=1"),   QStringLiteral("SearchLangtext=0"),
+    QStringLiteral("GridCols="),       QStringLiteral("GermanOrder=0"),
+    QStringLiteral("SearchFolding=0"), QStringLiteral("CsvCols="),
+    QStringLiteral("CsvDelimiter=0"),  QStringLiteral("CsvDecimalComma=1"),
+    QStringLiteral("CsvEncoding=0"),   QStringLiteral("CsvLangMode=0"),
+    QStringLiteral("CsvHeader=1"),     QStringLiteral("CsvPerUnit=0"),
+    QStringLiteral("ExportFormat=0"),  QStringLiteral("WinX=0"),
+    QStringLiteral("WinY=0"),          QStringLiteral("WinWidth=0"),
+    QStringLiteral("WinHeight=0"),     QStringLiteral("WinMaximized=0"),
+    QStringLiteral("DetailHeight=0"),  QStringLiteral("ColWidths=")};
 
 /// The defaults with the entries of \a changed ("name=value") in place of their defaults.
 QStringList DefaultsWith(const QStringList& changed) {
@@ -105,6 +110,8 @@ void SetAllFields(TAppSettings& s) {
   s.LoadRelated = false;
   s.SearchLangtext = true;
   s.GridCols = QStringLiteral("ArtNr,Kurztext,EAN");
+  s.GermanOrder = true;
+  s.SearchFolding = true;
   s.CsvCols = QStringLiteral("EAN,ArtNr,Langtext");
   s.CsvDelimiter = 2;
   s.CsvDecimalComma = false;
@@ -312,6 +319,8 @@ TEST_F(SettingsTest, SaveKeepsOtherSectionsAndKeysInPlace) {
                            "LangtextDurchsuchen=0\r\n"
                            "[Tabelle]\r\n"
                            "Spalten=\r\n"
+                           "DeutscheSortierung=0\r\n"
+                           "SucheSchreibweisen=0\r\n"
                            "[Hauptfenster]\r\n"
                            "X=0\r\n"
                            "Y=0\r\n"
