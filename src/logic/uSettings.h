@@ -26,7 +26,10 @@ class TAppSettings {
   bool LoadRelated = true;
   bool SearchLangtext = false;
   QString GridCols;
-  QString CsvCols;
+  QString CsvCols;  ///< the export's checked columns, in the dialog's order
+  /// The export columns the user unchecked by hand while they had data. Written only once
+  /// there are any; a file without it reads as none.
+  QString CsvColsOff;
   int32_t CsvDelimiter = 0;
   bool CsvDecimalComma = true;
   int32_t CsvEncoding = 0;
