@@ -143,7 +143,13 @@ TFrozenColumns::TFrozenColumns(QTableView* table) : QTableView(table), FTable(ta
   connect(table->model(), &QAbstractItemModel::modelReset, this, [this] { SetCount(FCount); });
   // Above the table's cells, below what else lies over the table.
   table->viewport()->stackUnder(this);
+  table->viewport()->installEventFilter(this);
   hide();
+}
+
+bool TFrozenColumns::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FTable->viewport() && event->type() == QEvent::Resize) Place();
+  return QTableView::eventFilter(watched, event);
 }
 
 void TFrozenColumns::SetCount(int count) {

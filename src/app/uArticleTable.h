@@ -62,6 +62,10 @@ class TFrozenColumns : public QTableView {
   /// Lays the view over the table's leading columns again.
   void Place();
 
+ protected:
+  /// Follows the table's visible area, which changes after the table's own size.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QTableView* FTable;
   int FCount = 0;

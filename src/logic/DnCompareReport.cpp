@@ -195,13 +195,12 @@ bool SameFiles(const QStringList& a, const QStringList& b) {
 QString CompareDoubtText(const TDnCatalog& older, const TDnCatalog& newer, bool sameFiles) {
   if (sameFiles)
     return QStringLiteral(
-        "Die \u00E4ltere Lieferung sind dieselben Dateien wie die angezeigte; der Vergleich "
-        "findet keine \u00C4nderungen.");
+        "Beide Lieferungen sind dieselben Dateien; der Vergleich findet keine \u00C4nderungen.");
   const QDate o = HeaderDate(older.Datum), n = HeaderDate(newer.Datum);
   if (o.isValid() && n.isValid() && o > n)
     return QStringLiteral(
-               "Die als \u00E4ltere gew\u00E4hlte Lieferung (Stand %1) ist neuer als die "
-               "angezeigte (Stand %2); neue und entfernte Artikel w\u00E4ren vertauscht.")
+               "Die als \u00E4ltere gew\u00E4hlte Lieferung (Stand %1) ist neuer als die andere "
+               "(Stand %2); neue und entfernte Artikel w\u00E4ren vertauscht.")
         .arg(older.Datum, newer.Datum);
   return QString();
 }

@@ -317,9 +317,9 @@ TEST_F(CompareWindowTest, AsksBeforeComparingWithANewerDeliveryOrTheSameFiles) {
     const char* Start;
   } cases[] = {
       {"dn5/DATANORM.001",
-       "Die als \u00E4ltere gew\u00E4hlte Lieferung (Stand 03.02.2025) ist neuer als die "
-       "angezeigte (Stand 15.01.2025)"},
-      {"dn4/DATANORM.001", "Die \u00E4ltere Lieferung sind dieselben Dateien wie die angezeigte"},
+       "Die als \u00E4ltere gew\u00E4hlte Lieferung (Stand 03.02.2025) ist neuer als die andere "
+       "(Stand 15.01.2025)"},
+      {"dn4/DATANORM.001", "Beide Lieferungen sind dieselben Dateien"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.File);

@@ -398,11 +398,10 @@ TEST(CompareDoubt, SameFilesOrTheOlderDeliveryIsNewer) {
       {"15.07.2024", "15.01.2025", false, ""},
       {"15.01.2025", "15.01.2025", false, ""},
       {"15.01.2025", "15.07.2024", false,
-       "Die als \u00E4ltere gew\u00E4hlte Lieferung (Stand 15.01.2025) ist neuer als die "
-       "angezeigte (Stand 15.07.2024); neue und entfernte Artikel w\u00E4ren vertauscht."},
+       "Die als \u00E4ltere gew\u00E4hlte Lieferung (Stand 15.01.2025) ist neuer als die andere "
+       "(Stand 15.07.2024); neue und entfernte Artikel w\u00E4ren vertauscht."},
       {"15.01.2025", "15.01.2025", true,
-       "Die \u00E4ltere Lieferung sind dieselben Dateien wie die angezeigte; der Vergleich findet "
-       "keine \u00C4nderungen."},
+       "Beide Lieferungen sind dieselben Dateien; der Vergleich findet keine \u00C4nderungen."},
       // Dates that cannot be read give no doubt.
       {"", "15.07.2024", false, ""},
       {"2025", "15.07.2024", false, ""},
