@@ -213,7 +213,9 @@ TFrmMain::TFrmMain(const QStringList& startFiles, QWidget* parent)
 TFrmMain::~TFrmMain() {
   // A job reads the window's catalogs: it stops, and its worker ends, while they are there.
   FRunner.Shutdown();
-  // The widgets outlive the browsing state during destruction: detach the table first.
+  // The widgets outlive the browsing state during destruction: detach the tables first.
+  grdFrozen->SetCount(0);
+  grdFrozen->setModel(nullptr);
   grdArticles->setModel(nullptr);
   popCols->clear();
 }
@@ -332,8 +334,11 @@ void TFrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   NoteNormalFrame();
   if (FSplitPlaced) return;
-  // The window manager's frame comes a moment after the first show.
-  QTimer::singleShot(300, this, [this] { FitOnScreen(); });
+  // The window manager's frame comes a moment after the first show; a size set meanwhile (by
+  // the user, or a caller) is left alone.
+  QTimer::singleShot(300, this, [this, shown = size()] {
+    if (size() == shown) FitOnScreen();
+  });
   // The splitter's height is known from the first show on.
   FSplitPlaced = true;
   const int detail = SaneDetailHeight(Settings().DetailHeight, splDetail->height());
