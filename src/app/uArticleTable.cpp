@@ -3,8 +3,12 @@
 #include "app/uArticleTable.h"
 
 #include <QColor>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTableView>
+#include <QToolTip>
 
 #include "app/uColors.h"
 
@@ -56,23 +60,115 @@ TCellDelegate::TCellDelegate(QTableView* table) : QStyledItemDelegate(table), FT
 void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
   const int row = index.row();
-  const bool selected = FTable->currentIndex().isValid() && FTable->currentIndex().row() == row;
+  const QItemSelectionModel* selection = FTable->selectionModel();
+  const bool selected = selection ? selection->isRowSelected(row, QModelIndex())
+                                  : FTable->currentIndex().row() == row;
   const QColor fill =
       QColor::fromRgba(selected ? kColorLightGreen : (row % 2 == 1 ? kColorAltRow : kColorPanel));
   painter->fillRect(option.rect, fill);
   const QString text = index.data(Qt::DisplayRole).toString();
   if (text.isEmpty()) return;
-  QFont font = option.font;
-  font.setPixelSize(13);
-  font.setBold(false);
+  const QFont font = CellFont(option.font);
   painter->save();
   painter->setFont(font);
   const QVariant colour = index.data(Qt::ForegroundRole);
   painter->setPen(colour.isValid() ? colour.value<QColor>() : QColor::fromRgba(kColorText));
   const QRect r = option.rect.adjusted(6, 0, -6, 0);
   const Qt::Alignment align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-  // One line; what does not fit is cut at the cell's edge.
+  // One line; what does not fit is cut at its end, also in a right-aligned cell, so that a
+  // number never loses its first digits unseen.
   painter->setClipRect(option.rect);
-  painter->drawText(r, int(align | Qt::TextSingleLine), text);
+  const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, r.width());
+  painter->drawText(r, int(align | Qt::TextSingleLine), shown);
   painter->restore();
+}
+
+QFont TCellDelegate::CellFont(const QFont& base) {
+  QFont font = base;
+  font.setPixelSize(13);
+  font.setBold(false);
+  return font;
+}
+
+bool TCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                              const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event->type() != QEvent::ToolTip || !index.isValid())
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  const QString text = index.data(Qt::DisplayRole).toString();
+  const auto* model = dynamic_cast<const TArticleModel*>(index.model());
+  const bool own = model && index.column() < model->View().OwnColumns();
+  const int room = option.rect.width() - 12;
+  if (!text.isEmpty() &&
+      (own || QFontMetrics(CellFont(option.font)).horizontalAdvance(text) > room))
+    QToolTip::showText(event->globalPos(), text, view, option.rect);
+  else
+    QToolTip::hideText();
+  return true;
+}
+
+// --- frozen columns ---------------------------------------------------------------------------
+
+TFrozenColumns::TFrozenColumns(QTableView* table) : QTableView(table), FTable(table) {
+  setObjectName(QStringLiteral("grdFrozen"));
+  setModel(table->model());
+  setSelectionModel(table->selectionModel());
+  setItemDelegate(table->itemDelegate());
+  setFocusPolicy(Qt::NoFocus);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(table->selectionMode());
+  setSelectionBehavior(table->selectionBehavior());
+  setShowGrid(table->showGrid());
+  setWordWrap(false);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(table->verticalHeader()->defaultSectionSize());
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setSectionsClickable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFrameShape(QFrame::NoFrame);
+  setContextMenuPolicy(table->contextMenuPolicy());
+  // Rows scroll together; the table keeps the keyboard.
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, table->verticalScrollBar(),
+          &QScrollBar::setValue);
+  connect(table->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
+          &QScrollBar::setValue);
+  connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int j, int, int w) {
+    if (j < FCount) {
+      setColumnWidth(j, w);
+      Place();
+    }
+  });
+  connect(table->model(), &QAbstractItemModel::modelReset, this, [this] { SetCount(FCount); });
+  // Above the table's cells, below what else lies over the table.
+  table->viewport()->stackUnder(this);
+  table->viewport()->installEventFilter(this);
+  hide();
+}
+
+bool TFrozenColumns::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FTable->viewport() && event->type() == QEvent::Resize) Place();
+  return QTableView::eventFilter(watched, event);
+}
+
+void TFrozenColumns::SetCount(int count) {
+  const int columns = model()->columnCount();
+  FCount = std::clamp(count, 0, columns);
+  for (int j = 0; j < columns; ++j) {
+    setColumnHidden(j, j >= FCount);
+    if (j < FCount) setColumnWidth(j, FTable->columnWidth(j));
+  }
+  setVisible(FCount > 0 && model()->rowCount() > 0);
+  Place();
+}
+
+void TFrozenColumns::Place() {
+  if (FCount == 0) return;
+  int width = 0;
+  for (int j = 0; j < FCount; ++j) width += FTable->columnWidth(j);
+  const int frame = FTable->frameWidth();
+  setGeometry(frame, frame, std::min(width, FTable->viewport()->width()) + (showGrid() ? 1 : 0),
+              FTable->viewport()->height() + FTable->horizontalHeader()->height());
+  verticalScrollBar()->setValue(FTable->verticalScrollBar()->value());
 }

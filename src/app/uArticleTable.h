@@ -3,6 +3,7 @@
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <functional>
 
 #include "logic/DnTableView.h"
@@ -30,13 +31,42 @@ class TArticleModel : public QAbstractTableModel {
   TDnTableView* FView;
 };
 
-/// Draws the table's cells: row colours, insets, the model's alignment and text colour.
+/// Draws the table's cells: row colours (selected rows highlighted), insets, the model's
+/// alignment and text colour. A text too long for its cell is cut at its end with "…", and
+/// its tool tip shows it whole; so do the cells of the view's own columns (the comparison's
+/// "Änderung").
 class TCellDelegate : public QStyledItemDelegate {
  public:
+  /// \a table: the table whose selection and view count, also when drawing for another one.
   explicit TCellDelegate(QTableView* table);
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
+  /// The font the cells are drawn in.
+  static QFont CellFont(const QFont& base);
 
  private:
   QTableView* FTable;
+};
+
+/// The leading columns of \a table, up to the article number, kept in view on its left edge
+/// while the table is scrolled to the right: a second view over the same model and selection,
+/// laid over the table. Follows the table's rows, column widths and model resets.
+class TFrozenColumns : public QTableView {
+ public:
+  explicit TFrozenColumns(QTableView* table);
+  /// Shows the table's first \a count columns (0: none, the view hidden).
+  void SetCount(int count);
+  int Count() const { return FCount; }
+  /// Lays the view over the table's leading columns again.
+  void Place();
+
+ protected:
+  /// Follows the table's visible area, which changes after the table's own size.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QTableView* FTable;
+  int FCount = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +33,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <system_error>
 
 #include "app/uArticleTable.h"
@@ -49,12 +52,6 @@
 #include "model/DnCatalog.h"
 #include "model/DnRecordFields.h"
 
-const QString TMakerInfo::Name = QStringLiteral("Tessaro-Projekt");
-const QString TMakerInfo::Address = QStringLiteral("Musterweg 1 \u00B7 00000 Beispielstadt");
-const QString TMakerInfo::Phone = QStringLiteral("Tel. (keine Angabe)");
-const QString TMakerInfo::Mail = QStringLiteral("info@tessaro.example.org");
-const QString TMakerInfo::Web = QStringLiteral("https://tessaro.example.org");
-
 namespace {
 
 /// What the empty search box says once the search is ready.
@@ -62,6 +59,8 @@ const QString kSearchPlaceholder = QStringLiteral("Artikelnummer, Text, EAN, Her
 
 /// The version the build was given (CMake's project version).
 const QString kVersion = QStringLiteral(TESSARO_VERSION);
+/// The licence, as the about box and the footer name it.
+const QString kLicence = QStringLiteral("MIT-Lizenz");
 
 QColor Argb(quint32 argb) { return QColor::fromRgba(argb); }
 
@@ -218,28 +217,52 @@ TFrmMain::~TFrmMain() {
   // A job reads the window's catalogs: it stops, and its worker ends, while they are there.
   FRunner.Shutdown();
   StopSearchTexts();
-  // The widgets outlive the browsing state during destruction: detach the table first.
+  // The widgets outlive the browsing state during destruction: detach the tables first.
+  grdFrozen->SetCount(0);
+  grdFrozen->setModel(nullptr);
   grdArticles->setModel(nullptr);
   popCols->clear();
 }
 
-void TFrmMain::PlaceWindow() {
-  // Size, place and state as last time, as far as they still suit the screens.
+namespace {
+
+/// The screens' available areas (without panels), the primary screen first.
+QList<QRect> AvailableAreas() {
   QList<QRect> screens;
-  for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
-  const TDnWindowPlacement place = SaneWindowPlacement(Settings(), screens);
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) screens << primary->availableGeometry();
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen != primary) screens << screen->availableGeometry();
+  return screens;
+}
+
+}  // namespace
+
+void TFrmMain::PlaceWindow() {
+  // Size, place and state as last time, as far as they still suit the screens. The frame is
+  // not known before the window is shown; FitOnScreen checks again with the real one.
+  const TDnWindowPlacement place = SaneWindowPlacement(Settings(), AvailableAreas());
   resize(place.Size);
-  if (!place.Centered)
-    move(place.Pos);
-  else if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  move(place.Pos);
   if (place.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
   // The next save writes what the window uses instead of values it turned down.
   TDnWindowPlacement used = place;
-  used.Pos = pos();
   used.Centered = false;
   StoreWindowPlacement(used, &Settings());
   Settings().ColWidths = SaneColumnWidths(Settings().ColWidths);
+}
+
+void TFrmMain::FitOnScreen() {
+  if (!isVisible() ||
+      (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    return;
+  const QRect frame = frameGeometry(), content = geometry();
+  const QMargins margins(content.left() - frame.left(), content.top() - frame.top(),
+                         frame.right() - content.right(), frame.bottom() - content.bottom());
+  const QRect fitted = FitWindowOnScreen(content, margins, AvailableAreas());
+  if (fitted == content) return;
+  resize(fitted.size());
+  move(fitted.topLeft() - QPoint(margins.left(), margins.top()));
 }
 
 void TFrmMain::KeepLayout() {
@@ -267,6 +290,7 @@ void TFrmMain::UpdateCommands() {
   for (QPushButton* b : {btnExport, btnCols, btnLog}) b->setEnabled(on);
   for (QAction* a : {miExport, miCols, miLog, miCompare}) a->setEnabled(on);
   miStopCompare->setEnabled(FCompare.IsActive() && !IsLoading());
+  btnStopCompare->setEnabled(FCompare.IsActive() && !IsLoading() && !IsExporting());
   pnlCompare->setVisible(FCompare.IsActive());
   actCancel->setEnabled(FJob != TJob::jNone);
   // A load would replace the catalog that a running export reads, and a comparison would
@@ -289,6 +313,9 @@ void TFrmMain::ApplyColumnWidths() {
     grdArticles->setColumnWidth(j + first,
                                 GridColumnWidth(Settings().ColWidths, FBrowser.GridColumn(j)));
   FApplyingWidths = false;
+  // The article number stays in view when it leads the browser's columns.
+  const bool artNrFirst = FBrowser.ColumnCount() > 0 && FBrowser.GridColumn(0) == TDnCol::dcArtNr;
+  grdFrozen->SetCount(artNrFirst ? first + 1 : 0);
 }
 
 void TFrmMain::NoteNormalFrame() {
@@ -311,6 +338,11 @@ void TFrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   NoteNormalFrame();
   if (FSplitPlaced) return;
+  // The window manager's frame comes a moment after the first show; a size set meanwhile (by
+  // the user, or a caller) is left alone.
+  QTimer::singleShot(300, this, [this, shown = size()] {
+    if (size() == shown) FitOnScreen();
+  });
   // The splitter's height is known from the first show on.
   FSplitPlaced = true;
   const int detail = SaneDetailHeight(Settings().DetailHeight, splDetail->height());
@@ -341,11 +373,14 @@ void TFrmMain::Safe(const std::function<void()>& handler) {
 }
 
 void TFrmMain::BuildMenu() {
-  QMenu* file = menuBar()->addMenu(QStringLiteral("Datei"));
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&Datei"));
   auto add = [this](QMenu* menu, const QString& text, const QKeySequence& key,
                     std::function<void()> fn) {
     QAction* a = menu->addAction(text);
-    if (!key.isEmpty()) a->setShortcut(key);
+    if (!key.isEmpty()) {
+      a->setShortcut(key);
+      FMenuShortcuts << key;
+    }
     connect(a, &QAction::triggered, this, [this, fn] { Safe(fn); });
     return a;
   };
@@ -374,9 +409,9 @@ void TFrmMain::BuildMenu() {
   miLog = add(file, QStringLiteral("Protokoll des Einlesens \u2026"), QKeySequence(),
               [this] { ShowLog(); });
   file->addSeparator();
-  add(file, QStringLiteral("Beenden"), QKeySequence(), [this] { close(); });
+  add(file, QStringLiteral("Beenden"), QKeySequence(QStringLiteral("Ctrl+Q")), [this] { close(); });
 
-  QMenu* view = menuBar()->addMenu(QStringLiteral("Ansicht"));
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&Ansicht"));
   add(view, QStringLiteral("Suchen"), QKeySequence(QStringLiteral("Ctrl+F")), [this] {
     edtSearch->setFocus();
     edtSearch->selectAll();
@@ -411,9 +446,7 @@ void TFrmMain::BuildMenu() {
   miSearchFolding->setCheckable(true);
   miSearchFolding->setChecked(Settings().SearchFolding);
 
-  QMenu* help = menuBar()->addMenu(QStringLiteral("Hilfe"));
-  add(help, TMakerInfo::Web, QKeySequence(), [] { ShellOpen(TMakerInfo::Web); });
-  help->addSeparator();
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
   add(help, QStringLiteral("\u00DCber Tessaro \u2026"), QKeySequence(), [this] { ShowAbout(); });
 }
 
@@ -503,6 +536,7 @@ void TFrmMain::BuildLayout() {
   edtSearch->setFixedSize(280, 28);
   edtSearch->setPlaceholderText(kSearchPlaceholder);
   edtSearch->setClearButtonEnabled(true);
+  edtSearch->installEventFilter(this);
   row->addWidget(edtSearch);
   connect(edtSearch, &QLineEdit::textChanged, this, [this] { tmrSearch->start(); });
   row->addSpacing(12);
@@ -548,8 +582,11 @@ void TFrmMain::BuildLayout() {
   grdArticles->setModel(FModel);
   grdArticles->setItemDelegate(new TCellDelegate(grdArticles));
   grdArticles->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grdArticles->setSelectionMode(QAbstractItemView::SingleSelection);
-  grdArticles->setSelectionBehavior(QAbstractItemView::SelectItems);
+  // Whole rows, several at once (Shift, Ctrl, Ctrl+A), for copying; Tab leaves the table.
+  grdArticles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  grdArticles->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grdArticles->setTabKeyNavigation(false);
+  grdArticles->setContextMenuPolicy(Qt::CustomContextMenu);
   grdArticles->setAlternatingRowColors(false);
   grdArticles->setShowGrid(true);
   grdArticles->setWordWrap(false);
@@ -560,7 +597,8 @@ void TFrmMain::BuildLayout() {
   grdArticles->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   grdArticles->horizontalHeader()->setHighlightSections(false);
   tableLay->addWidget(grdArticles);
-  connect(grdArticles->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int j) {
+  grdFrozen = new TFrozenColumns(grdArticles);
+  auto sortBy = [this](int j) {
     Safe([this, j] {
       TDnTableView& view = CurrentView();
       if (!FBrowser.HasCatalog() || j < 0 || j >= view.ColumnCount()) return;
@@ -572,7 +610,28 @@ void TFrmMain::BuildLayout() {
       if (cursor) QApplication::restoreOverrideCursor();
       RefreshGrid();
     });
-  });
+  };
+  connect(grdArticles->horizontalHeader(), &QHeaderView::sectionClicked, this, sortBy);
+  connect(grdFrozen->horizontalHeader(), &QHeaderView::sectionClicked, this, sortBy);
+  // Copying: Ctrl+C in the table, and its context menu.
+  actCopyRows = new QAction(QStringLiteral("Zeilen kopieren"), grdArticles);
+  actCopyRows->setShortcut(QKeySequence::Copy);
+  actCopyRows->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  grdArticles->addAction(actCopyRows);
+  connect(actCopyRows, &QAction::triggered, this, [this] { Safe([this] { CopyRows(false); }); });
+  actCopyNumbers = new QAction(QStringLiteral("Artikelnummer kopieren"), grdArticles);
+  connect(actCopyNumbers, &QAction::triggered, this, [this] { Safe([this] { CopyRows(true); }); });
+  auto contextMenu = [this](QWidget* from, const QPoint& at) {
+    if (FModel->rowCount() == 0) return;
+    QMenu menu(this);
+    menu.addAction(actCopyRows);
+    menu.addAction(actCopyNumbers);
+    menu.exec(from->mapToGlobal(at));
+  };
+  connect(grdArticles, &QWidget::customContextMenuRequested, this,
+          [this, contextMenu](const QPoint& at) { contextMenu(grdArticles->viewport(), at); });
+  connect(grdFrozen, &QWidget::customContextMenuRequested, this,
+          [this, contextMenu](const QPoint& at) { contextMenu(grdFrozen->viewport(), at); });
   connect(grdArticles->horizontalHeader(), &QHeaderView::sectionResized, this,
           [this](int j, int, int width) {
             // Only what the user drags is kept; the widths set on a load are not.
@@ -583,11 +642,12 @@ void TFrmMain::BuildLayout() {
           });
   connect(grdArticles->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& cur) {
-            Safe([this, cur] {
-              ShowRowDetail(cur.isValid() ? cur.row() : -1);
-              grdArticles->viewport()->update();
-            });
+            Safe([this, cur] { ShowRowDetail(cur.isValid() ? cur.row() : -1); });
           });
+  connect(grdArticles->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    grdArticles->viewport()->update();
+    grdFrozen->viewport()->update();
+  });
 
   auto* detail = Bar(splDetail, 220, kColorPanel);
   detail->setObjectName(QStringLiteral("pnlDetail"));
@@ -634,10 +694,10 @@ void TFrmMain::BuildLayout() {
   lblStatus->setObjectName(QStringLiteral("lblStatus"));
   lblStatus->setMinimumWidth(1);  // on a narrow window the status is cut, the maker stays
   lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  QLabel* maker = MakeLabel(footer,
-                            QStringLiteral("Tessaro %1  \u00B7  %2  \u00B7  %3")
-                                .arg(kVersion, TMakerInfo::Name, TMakerInfo::Web),
-                            11, false, kColorDimText);
+  QLabel* maker =
+      MakeLabel(footer, QStringLiteral("Tessaro %1  \u00B7  %2").arg(kVersion, kLicence), 11, false,
+                kColorDimText);
+  maker->setObjectName(QStringLiteral("lblVersion"));
   maker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   foot->addWidget(lblStatus, 1);
   foot->addWidget(maker);
@@ -684,6 +744,14 @@ void TFrmMain::BuildLayout() {
 }
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
+  // The search box would take Ctrl+E and the like for itself (end of line): the menus' keys
+  // reach the menus from there too.
+  if (watched == edtSearch && event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    for (const QKeySequence& s : std::as_const(FMenuShortcuts))
+      if (s.matches(pressed) == QKeySequence::ExactMatch) return true;
+  }
   if (event->type() == QEvent::Resize) {
     if (watched == grdArticles) PlaceOverlays();
     // The file line ends where the header does, and cuts its text there.
@@ -694,6 +762,7 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFrmMain::PlaceOverlays() {
+  grdFrozen->Place();
   const QRect r = grdArticles->rect();
   lblOpen->resize(std::clamp(r.width() - 16, 1, 760), lblOpen->height());
   lblOpen->move(r.center() - lblOpen->rect().center());
@@ -977,6 +1046,29 @@ void TFrmMain::RebuildColumnMenu() {
   }
 }
 
+std::vector<qsizetype> TFrmMain::SelectedRows() const {
+  std::vector<qsizetype> rows;
+  for (const QItemSelectionRange& r : grdArticles->selectionModel()->selection())
+    for (int i = r.top(); i <= r.bottom(); ++i) rows.push_back(i);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  if (rows.empty() && grdArticles->currentIndex().isValid())
+    rows.push_back(grdArticles->currentIndex().row());
+  return rows;
+}
+
+void TFrmMain::CopyRows(bool numbersOnly) {
+  if (!FBrowser.HasCatalog()) return;
+  const std::vector<qsizetype> rows = SelectedRows();
+  if (rows.empty()) return;
+  // Many thousand rows take a moment.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const QString text =
+      numbersOnly ? ArticleNumbersAsText(CurrentView(), rows) : RowsAsText(CurrentView(), rows);
+  QApplication::restoreOverrideCursor();
+  QGuiApplication::clipboard()->setText(text);
+}
+
 void TFrmMain::ShowColumnChooser() {
   if (!FBrowser.HasCatalog()) return;
   popCols->popup(btnCols->mapToGlobal(QPoint(0, btnCols->height())));
@@ -1036,10 +1128,9 @@ void TFrmMain::ShowLog() {
 void TFrmMain::ShowAbout() {
   QMessageBox box(QMessageBox::Information, QStringLiteral("Tessaro"),
                   QStringLiteral("Tessaro %1\nDATANORM 4 und 5 einlesen, durchsuchen und als "
-                                 "Excel- oder CSV-Datei exportieren.\n\n%2\n%3\n%4")
-                      .arg(kVersion, TMakerInfo::Name, TMakerInfo::Address,
-                           TMakerInfo::Phone + QStringLiteral(" \u00B7 ") + TMakerInfo::Mail +
-                               QStringLiteral(" \u00B7 ") + TMakerInfo::Web),
+                                 "Excel- oder CSV-Datei exportieren.\n\nFreie Software unter "
+                                 "der %2.")
+                      .arg(kVersion, kLicence),
                   QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.exec();
@@ -1124,6 +1215,7 @@ bool TFrmMain::StartExport(TDnExportJob job) {
     return false;
   }
   FJob = TJob::jExport;
+  FExportTargetExisted = QFileInfo::exists(run->FileName);
   ShowProgressPanel();
   SetElided(lblProgress, ExportProgressText(0, run->Count));
   UpdateCommands();
@@ -1138,6 +1230,9 @@ void TFrmMain::FinishExport(const TDnExportJob& job, const TDnExportResult& resu
   UpdateCommands();
   // A cancel that came after the file was written changes nothing: the file is there.
   if (result.Cancelled) {
+    // Said in the status line, until the table's status replaces it.
+    lblStatus->setText(
+        ExportCancelledText(QFileInfo(job.FileName).fileName(), FExportTargetExisted));
     emit ExportEnded(false);
     return;
   }
@@ -1148,8 +1243,9 @@ void TFrmMain::FinishExport(const TDnExportJob& job, const TDnExportResult& resu
     return;
   }
   emit ExportFinished(job.FileName);
-  QString text = (job.DoneText ? job.DoneText : ExportDoneText)(
-      result.Count, QDir::toNativeSeparators(job.FileName));
+  const QString name = QDir::toNativeSeparators(job.FileName);
+  QString text =
+      job.DoneText ? job.DoneText(result.Count, name) : ExportDoneText(result.Count, name);
   const QString note = ExportSizeNote(job.Format, result.Count, job.Header);
   if (!note.isEmpty()) text += QStringLiteral("\n\n") + note;
   const auto answer = QMessageBox::question(this, QStringLiteral("Tessaro"),
@@ -1177,6 +1273,11 @@ QWidget* TFrmMain::BuildCompareSelector(QWidget* parent) {
   cbCompare->addItems(CmpShowTexts());
   cbCompare->setFixedHeight(28);
   row->addWidget(cbCompare);
+  btnStopCompare = new QPushButton(QStringLiteral("Vergleich beenden"), pnlCompare);
+  btnStopCompare->setObjectName(QStringLiteral("btnStopCompare"));
+  btnStopCompare->setFixedHeight(28);
+  row->addWidget(btnStopCompare);
+  connect(btnStopCompare, &QPushButton::clicked, this, [this] { Safe([this] { StopCompare(); }); });
   // The selector is seen only while a comparison is shown, and a comparison starts with "alle".
   connect(cbCompare, &QComboBox::currentIndexChanged, this, [this](int i) {
     Safe([this, i] {
@@ -1202,12 +1303,14 @@ void TFrmMain::CompareDialog() {
 void TFrmMain::CompareWith(const QStringList& files) {
   if (FJob != TJob::jNone || files.isEmpty() || !FBrowser.HasCatalog()) return;
   const QString olderName = QDir::toNativeSeparators(files.first());
-  StartLoad(
-      FilesToLoad(files, Settings().LoadRelated), true,
-      [this, olderName](TDnLoadResult&& older) { StartComparison(std::move(older), olderName); });
+  const bool sameFiles = SameFiles(files, FOpenedFiles);
+  StartLoad(FilesToLoad(files, Settings().LoadRelated), true,
+            [this, olderName, sameFiles](TDnLoadResult&& older) {
+              StartComparison(std::move(older), olderName, sameFiles);
+            });
 }
 
-void TFrmMain::StartComparison(TDnLoadResult&& older, const QString& olderName) {
+void TFrmMain::StartComparison(TDnLoadResult&& older, const QString& olderName, bool sameFiles) {
   // The file line keeps naming the catalog on screen, which stays.
   SetElided(lblFile, FShownFiles);
   if (older.Cancelled || !older.Err.isEmpty() || !FBrowser.HasCatalog()) {
@@ -1216,6 +1319,17 @@ void TFrmMain::StartComparison(TDnLoadResult&& older, const QString& olderName) 
     UpdateCommands();
     if (!older.Err.isEmpty())
       QMessageBox::critical(this, QStringLiteral("Tessaro"), LoadFailureText(older.Err));
+    emit CompareFinished(false);
+    return;
+  }
+  // Comparing the wrong way round, or with itself, is most likely a slip: asked first.
+  const QString doubt = CompareDoubtText(*older.Cat, FBrowser.Catalog(), sameFiles);
+  if (!doubt.isEmpty() && QMessageBox::question(this, QStringLiteral("Tessaro"),
+                                                doubt + QStringLiteral("\n\nTrotzdem vergleichen?"),
+                                                QMessageBox::Yes | QMessageBox::No,
+                                                QMessageBox::No) != QMessageBox::Yes) {
+    pnlProgress->hide();
+    UpdateCommands();
     emit CompareFinished(false);
     return;
   }

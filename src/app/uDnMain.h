@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/uArticleTable.h"
 #include "export/DnExport.h"
@@ -33,15 +34,6 @@ class QSplitter;
 class QTableView;
 class QTimer;
 class QWidget;
-
-/// The maker's details shown in the footer and the about box; kept in this one place.
-struct TMakerInfo {
-  static const QString Name;
-  static const QString Address;  ///< street, postcode and town joined by " · "
-  static const QString Phone;
-  static const QString Mail;
-  static const QString Web;  ///< shown in the help menu and opened from there
-};
 
 /// The main window: loads catalogs in the background, shows the article table with search,
 /// sort and the detail pane, compares with an older delivery and runs the export. Loads,
@@ -70,6 +62,11 @@ class TFrmMain : public QMainWindow {
   void ShowLog();
   void ShowAbout();
   void ShowColumnChooser();
+  /// Puts the selected rows (the current one when none is selected) on the clipboard: with
+  /// \a numbersOnly their article numbers, one per line, else as RowsAsText of the table.
+  void CopyRows(bool numbersOnly);
+  /// The selected table rows in display order; the current row when none is selected.
+  std::vector<qsizetype> SelectedRows() const;
 
   /// Starts the export after the dialogs: remembers the folder and runs StartExport on the
   /// articles. Returns at once; ExportEnded tells when it is over.
@@ -151,6 +148,9 @@ class TFrmMain : public QMainWindow {
   void BuildLayout();
   /// Size, place and state from the settings, checked against the screens.
   void PlaceWindow();
+  /// Cuts and moves the shown window so that it and its frame lie on a screen (a frame larger
+  /// than assumed may have pushed it off); nothing while maximised.
+  void FitOnScreen();
   /// Puts the window's size, place, state and splitter into the settings (not saved).
   void KeepLayout();
   /// Export, columns and log only with a catalog and not during a load.
@@ -167,8 +167,9 @@ class TFrmMain : public QMainWindow {
   /// The continuation of OpenFiles: shows a successful load as the catalog.
   void ShowLoad(TDnLoadResult&& result);
   /// The continuation of CompareWith: compares with the older delivery \a older on the job
-  /// runner, then shows the comparison.
-  void StartComparison(TDnLoadResult&& older, const QString& olderName);
+  /// runner, then shows the comparison. First asks whether to go on when CompareDoubtText
+  /// finds a reason against it (\a sameFiles: the older delivery is the files on screen).
+  void StartComparison(TDnLoadResult&& older, const QString& olderName, bool sameFiles);
   void EndComparison(std::optional<TDnPreparedCompare>&& prepared, const TDnJobEnd& end);
   void ShowProgress(int pct, const QString& msg);
   /// Shows the progress panel with its bar at 0 and its "Abbrechen" button.
@@ -221,6 +222,10 @@ class TFrmMain : public QMainWindow {
   QLabel* lblProgress = nullptr;
   QLabel* imgLogo = nullptr;
   QTableView* grdArticles = nullptr;
+  TFrozenColumns* grdFrozen = nullptr;  ///< the article number, kept in view
+  QAction* actCopyRows = nullptr;       ///< "Zeilen kopieren", Ctrl+C in the table
+  QAction* actCopyNumbers = nullptr;    ///< "Artikelnummer kopieren"
+  QPushButton* btnStopCompare = nullptr;
   QPlainTextEdit* memoLang = nullptr;
   QLineEdit* edtSearch = nullptr;
   QCheckBox* chkLang = nullptr;
@@ -252,6 +257,10 @@ class TFrmMain : public QMainWindow {
   QWidget* pnlDetail = nullptr;
   QSplitter* splDetail = nullptr;
   bool FApplyingWidths = false;
+  /// The keys of the menus' commands, which work in the search box too.
+  QList<QKeySequence> FMenuShortcuts;
+  /// Whether the running export's target was there before it started.
+  bool FExportTargetExisted = false;
   bool FSplitPlaced = false;
   /// Where the content begins in the frame, as last seen in normal state; none before.
   std::optional<QPoint> FNormalFrame;

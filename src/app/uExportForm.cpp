@@ -165,7 +165,7 @@ void TfrmExport::Prepare(TDnCols withData, const QString& filterInfo) {
   FWithData = withData;
   const TAppSettings& s = Settings();
 
-  const TDnExportColumns cols = StoredExportColumns(s.CsvCols, withData);
+  const TDnExportColumns cols = StoredExportColumns(s.CsvCols, s.CsvColsOff, withData);
   FillColumnList(cols.Order, cols.Checked);
 
   // The boxes take the stored entries as they are: one out of range leaves its box without a
@@ -235,7 +235,13 @@ void TfrmExport::ReadBack(TCsvOptions* opt, bool* onlyFiltered) const {
 
 void TfrmExport::StoreChoices(const TCsvOptions& opt) const {
   // The delimiter's entry itself, -1 without a selection.
+  const QString before = Settings().CsvCols;
   StoreExportOptions(opt, &Settings(), cbDelim->currentIndex());
+  // Which columns were unchecked by hand, and which only for want of data.
+  Settings().CsvCols = before;
+  TDnCols checked;
+  for (TDnCol c : opt.Cols) checked.Include(c);
+  StoreExportColumns(ListedCols(), checked, FWithData, &Settings());
 }
 
 std::vector<TDnCol> TfrmExport::ListedCols() const {

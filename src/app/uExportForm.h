@@ -42,7 +42,8 @@ class TfrmExport : public QDialog {
   void UpdateCsvControls();
   /// The choices as the controls show them; the CSV-only boxes are read also when disabled.
   void ReadBack(TCsvOptions* opt, bool* onlyFiltered) const;
-  /// Puts \a opt (as ReadBack gave it) and the delimiter entry into the fields of Settings();
+  /// Puts \a opt (as ReadBack gave it), the delimiter entry and the columns unchecked by hand
+  /// (StoreExportColumns) into the fields of Settings();
   /// the caller saves.
   void StoreChoices(const TCsvOptions& opt) const;
 

@@ -153,6 +153,9 @@ int RunCompareCommand(const TCliCall& call) {
   if (!older) return kCliExitLoad;
   auto newer = LoadWithProgress({newName}, call.Related, QStringLiteral("Neuere Lieferung"));
   if (!newer) return kCliExitLoad;
+  // The same doubts as the window's before comparing, as a note; the comparison goes on.
+  const QString doubt = CompareDoubtText(*older->Cat, *newer->Cat, SameFiles({oldName}, {newName}));
+  if (!doubt.isEmpty()) Err(QStringLiteral("Hinweis: ") + doubt + QLatin1Char('\n'));
   TDnComparison cmp;
   cmp.Compare(*older->Cat, *newer->Cat);
 
@@ -162,15 +165,15 @@ int RunCompareCommand(const TCliCall& call) {
     Out(CmpSummaryText(cmp, oldName, newName));
   if (call.Target.isEmpty()) return kCliExitOk;
   // With --only, the table's columns are the chosen fields' (all of them by default).
+  const std::vector<const TDnCmpRow*> rows = SelectCmpRows(cmp, call.Filter);
   const TCliExportOutcome done = RunExportOnTerminal(
       [&] {
-        return ComparisonExportJob(cmp, SelectCmpRows(cmp, call.Filter), call.Target, call.Options,
-                                   call.Filter.ChangedFields);
+        return ComparisonExportJob(cmp, rows, call.Target, call.Options, call.Filter.ChangedFields);
       },
       ChangeExportProgressText);
   if (done.Exit != kCliExitOk) return done.Exit;
   // The JSON on standard output stays a document of its own.
-  const QString text = CmpExportDoneText(done.Count, call.Target) + QLatin1Char('\n');
+  const QString text = CmpExportDoneText(rows, call.Target) + QLatin1Char('\n');
   if (call.Json)
     Err(text);
   else

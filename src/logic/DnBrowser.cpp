@@ -220,12 +220,20 @@ bool TDnBrowser::IsNumericColumn(int col) const {
   return col >= 0 && size_t(col) < FGridCols.size() && NumericCols.Has(FGridCols[size_t(col)]);
 }
 
+QString TDnBrowser::ArticleNumber(qsizetype row) const {
+  if (!FCat || row < 0 || row >= RowCount()) return QString();
+  return FCat->Str(FView[size_t(row)]->ArtNr);
+}
+
 QString TDnBrowser::StatusText() const {
   if (!FCat) return QString();
+  const qsizetype all = FCat->Articles.size();
   if (IsFiltered())
-    return QStringLiteral("%1 von %2 Artikeln angezeigt (Suche: \"%3\")")
-        .arg(QString::number(FView.size()), QString::number(FCat->Articles.size()), FLastSearch);
-  return QStringLiteral("%1 Artikel").arg(FCat->Articles.size());
+    // Joined, not filled in with arg(): a "%1" in the search stays as it is.
+    return GroupedCount(qsizetype(FView.size())) + QStringLiteral(" von ") +
+           CountText(all, QStringLiteral("Artikel"), QStringLiteral("Artikeln")) +
+           QStringLiteral(" angezeigt (Suche: \u201E") + FLastSearch + QStringLiteral("\u201C)");
+  return GroupedCount(all) + QStringLiteral(" Artikel");
 }
 
 QString TDnBrowser::CaptionText() const {

@@ -113,6 +113,7 @@ class TDnBrowser : public TDnTableView {
   TDnDetailTexts Detail(qsizetype row) override;
   /// "%d Artikel", "%d von %d Artikeln angezeigt (Suche: "…")" or "" without catalog.
   QString StatusText() const override;
+  QString ArticleNumber(qsizetype row) const override;
   int OwnColumns() const override { return 0; }
   /// The info line after a load, with "&" doubled for the label.
   QString InfoText() const { return FCat ? EscapeAmp(InfoLine(*FCat)) : QString(); }

@@ -119,13 +119,42 @@ TDnCols DefaultExportColumns(TDnCols withData) {
   return cols;
 }
 
-TDnExportColumns StoredExportColumns(QStringView stored, TDnCols withData) {
+TDnExportColumns StoredExportColumns(QStringView stored, QStringView unticked, TDnCols withData) {
   TDnExportColumns r;
   r.Order = ParseColumnKeys(stored);
-  for (TDnCol c : r.Order)
+  TDnCols decided;
+  for (TDnCol c : r.Order) {
+    decided.Include(c);
     if (withData.Has(c)) r.Checked.Include(c);
-  if (r.Checked.IsEmpty()) r.Checked = DefaultExportColumns(withData);
+  }
+  for (TDnCol c : ParseColumnKeys(unticked)) {
+    if (decided.Has(c)) continue;  // checked and unchecked at once: checked counts
+    decided.Include(c);
+    r.Order.push_back(c);
+  }
+  for (TDnCol c : DefaultExportColumns(withData).ToList())
+    if (!decided.Has(c)) r.Checked.Include(c);
   return r;
+}
+
+TDnExportColumns StoredExportColumns(QStringView stored, TDnCols withData) {
+  return StoredExportColumns(stored, QStringView(), withData);
+}
+
+void StoreExportColumns(const std::vector<TDnCol>& listed, TDnCols checked, TDnCols withData,
+                        TAppSettings* s) {
+  TDnCols wasChecked, wasUnticked;
+  for (TDnCol c : ParseColumnKeys(s->CsvCols)) wasChecked.Include(c);
+  for (TDnCol c : ParseColumnKeys(s->CsvColsOff)) wasUnticked.Include(c);
+  std::vector<TDnCol> on, off;
+  for (TDnCol c : listed) {
+    if (checked.Has(c) || (!withData.Has(c) && wasChecked.Has(c)))
+      on.push_back(c);
+    else if (withData.Has(c) || wasUnticked.Has(c))
+      off.push_back(c);
+  }
+  s->CsvCols = ColumnKeys(on);
+  s->CsvColsOff = ColumnKeys(off);
 }
 
 std::vector<const TDnArticle*> ExportArticleList(const TDnBrowser& b, bool onlyShown) {
@@ -139,7 +168,7 @@ std::vector<const TDnArticle*> ExportArticleList(const TDnBrowser& b, bool onlyS
 QString ExportFilterInfo(const TDnBrowser& b) {
   if (!b.IsFiltered()) return QString();
   return QStringLiteral("%1 von %2")
-      .arg(QString::number(b.RowCount()), QString::number(b.Catalog().Articles.size()));
+      .arg(GroupedCount(b.RowCount()), GroupedCount(b.Catalog().Articles.size()));
 }
 
 TExportFormat ExportFormatOfName(const QString& name) {
@@ -252,7 +281,18 @@ QString ChangeExportProgressText(qint64 done, qint64 total) {
 }
 
 QString ExportDoneText(qsizetype count, const QString& fileName) {
-  return QStringLiteral("%1 Artikel wurden exportiert:\n%2").arg(QString::number(count), fileName);
+  return GroupedCount(count) +
+         (count == 1 ? QStringLiteral(" Artikel wurde exportiert:\n")
+                     : QStringLiteral(" Artikel wurden exportiert:\n")) +
+         fileName;
+}
+
+QString ExportCancelledText(const QString& fileName, bool existed) {
+  return existed
+             ? QStringLiteral("Export abgebrochen, die Datei \u201E%1\u201C ist unver\u00E4ndert.")
+                   .arg(fileName)
+             : QStringLiteral("Export abgebrochen, die Datei \u201E%1\u201C wurde nicht angelegt.")
+                   .arg(fileName);
 }
 
 QString WriteFailureText(const QString& err) {

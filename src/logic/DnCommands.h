@@ -85,10 +85,21 @@ struct TDnExportColumns {
   std::vector<TDnCol> Order;  ///< the stored columns first, in stored order
   TDnCols Checked;            ///< the columns checked
 };
-/// The column list from the stored keys \a stored: the stored columns keep their place, with
-/// data or not, but only those with data stay checked; when none is left, the
-/// DefaultExportColumns are checked.
+/// The column list from the stored keys \a stored (the columns the user had checked, in list
+/// order) and \a unticked (those the user unchecked by hand while they had data): the stored
+/// columns keep their place, with data or not, then come the unticked ones. Checked are the
+/// stored columns with data, and the DefaultExportColumns that neither list names: a column
+/// that was never decided on, or was left unchecked only for want of data, is checked again
+/// once it has data. A column in \a unticked stays unchecked.
+TDnExportColumns StoredExportColumns(QStringView stored, QStringView unticked, TDnCols withData);
+/// The same with nothing unticked by hand, as a settings file from before that was kept reads.
 TDnExportColumns StoredExportColumns(QStringView stored, TDnCols withData);
+/// Puts the dialog's column choice into the column fields of *\a s (CsvCols, CsvColsOff); the
+/// caller saves. \a listed: every column in list order; \a checked: those checked; \a withData:
+/// the catalog's columns with data. A column without data keeps what *\a s said of it, since
+/// the dialog could only show it unchecked; a checked one counts as checked all the same.
+void StoreExportColumns(const std::vector<TDnCol>& listed, TDnCols checked, TDnCols withData,
+                        TAppSettings* s);
 
 /// The articles an export of \a b writes: with \a onlyShown those the table shows, in display
 /// order; otherwise every article of the catalog in catalog order. Needs a catalog.
@@ -127,8 +138,8 @@ struct TDnExportJob {
   std::function<void(const TDnExportRun& run)> Write;
   /// The catalogs it reads: they must not change while it runs (see TDnCatalog::SetShared).
   std::vector<TDnCatalog*> Catalogs;
-  /// The finish message for \a count rows written to \a fileName; null for ExportDoneText.
-  QString (*DoneText)(qsizetype count, const QString& fileName) = nullptr;
+  /// The finish message for \a count rows written to \a fileName; empty for ExportDoneText.
+  std::function<QString(qsizetype count, const QString& fileName)> DoneText;
 };
 /// The job that writes ExportArticleList(\a b, \a onlyShown) to \a fileName with \a opt. The
 /// shown articles are taken now, so the view may change afterwards; the catalog must stay as
@@ -151,8 +162,12 @@ QString ExportSizeNote(TExportFormat fmt, qsizetype count, bool header);
 QString ExportProgressText(qint64 done, qint64 total);
 /// "Exportiere %1 von %2 Änderungen …", the same for the rows of a change table.
 QString ChangeExportProgressText(qint64 done, qint64 total);
-/// "%1 Artikel wurden exportiert:" and \a fileName on the next line.
+/// "1 Artikel wurde exportiert:" or "1.234 Artikel wurden exportiert:", and \a fileName on
+/// the next line.
 QString ExportDoneText(qsizetype count, const QString& fileName);
+/// What the window says when an export to \a fileName was cancelled: that the file is
+/// unchanged, or, when there was none (\a existed false), that none was made.
+QString ExportCancelledText(const QString& fileName, bool existed);
 /// "Die Datei konnte nicht geschrieben werden:" and \a err on the next line.
 QString WriteFailureText(const QString& err);
 

@@ -320,6 +320,7 @@ void TDnComparison::Compare(TDnCatalog& oldCat, TDnCatalog& newCat,
   FFieldCount.assign(kDnCmpFields.size(), 0);
   FListCompared = 0;
   FListPercentSum = 0;
+  FRenamed = 0;
 
   const qsizetype newCount = newCat.Articles.size();
   const qsizetype oldCount = oldCat.Articles.size();
@@ -364,7 +365,27 @@ void TDnComparison::Compare(TDnCatalog& oldCat, TDnCatalog& newCat,
     }
     matchedParts[size_t(part)] = matched;
   });
-  const qsizetype removed = oldCount - matchedParts[0] - matchedParts[1];
+  qsizetype removed = oldCount - matchedParts[0] - matchedParts[1];
+
+  // --- renamed articles ---
+  // An article that the newer delivery's rename records gave a new number is the older
+  // delivery's article of its former number, as long as no newer article has that number.
+  std::vector<bool> renamedRow;
+  if (!newCat.RenamedFrom.isEmpty()) {
+    renamedRow.assign(size_t(newCount), false);
+    const TArticlePositions newPos(newCat.Articles);
+    for (auto it = newCat.RenamedFrom.cbegin(); it != newCat.RenamedFrom.cend(); ++it) {
+      const TDnArticle* n = newCat.FindArticle(it.key());
+      const TDnArticle* o = oldCat.FindArticle(it.value());
+      if (!n || !o || newCat.FindArticle(it.value())) continue;
+      const qsizetype i = newPos.Of(n);
+      if (partner[size_t(i)] != 0) continue;  // the older delivery has the new number too
+      partner[size_t(i)] = uint32_t(oldPos.Of(o) + 1);
+      renamedRow[size_t(i)] = true;
+      --removed;
+    }
+  }
+  // --- end of renamed articles ---
 
   // Step 2, on two threads: the rows of the new articles and their changed fields. Each thread
   // has caches of its own; Langtexte whose pieces differ are checked afterwards on this thread,
@@ -388,6 +409,7 @@ void TDnComparison::Compare(TDnCatalog& oldCat, TDnCatalog& newCat,
       }
       const TDnArticle& o = oldCat.Articles[qsizetype(p) - 1];
       row.Old = &o;
+      row.Renamed = !renamedRow.empty() && renamedRow[size_t(i)];
       for (size_t f = 0; f < kDnCmpFields.size(); ++f)
         if (!SameField(ctx, int(f), o, n)) row.Changed |= uint32_t(1) << f;
       if (ctx.Deferred) {
@@ -422,7 +444,8 @@ void TDnComparison::Compare(TDnCatalog& oldCat, TDnCatalog& newCat,
 
   for (TDnCmpRow& row : FRows) {
     if (row.Old && row.New) {
-      row.Status = row.Changed ? TDnCmpStatus::csChanged : TDnCmpStatus::csUnchanged;
+      row.Status = row.Changed || row.Renamed ? TDnCmpStatus::csChanged : TDnCmpStatus::csUnchanged;
+      if (row.Renamed) ++FRenamed;
       const TDnArticle &o = *row.Old, &n = *row.New;
       if (o.HasListe && n.HasListe && o.Listenpreis != 0 && n.Listenpreis != 0) {
         ++FListCompared;
@@ -514,7 +537,7 @@ bool TDnCmpFilter::Selects(const TDnCmpRow& row) const {
     case TDnCmpStatus::csUnchanged:
       return Unchanged;
     case TDnCmpStatus::csChanged:
-      return (row.Changed & ChangedFields) != 0;
+      return (row.Changed & ChangedFields) != 0 || (Renamed && row.Renamed);
   }
   return false;
 }
@@ -532,14 +555,14 @@ uint32_t FieldsOfKind(TDnCmpKind kind) {
 
 TDnCmpFilter TDnCmpFilter::PriceChanges() {
   TDnCmpFilter f;
-  f.New = f.Removed = false;
+  f.New = f.Removed = f.Renamed = false;
   f.ChangedFields = FieldsOfKind(TDnCmpKind::ckPrice);
   return f;
 }
 
 bool ParseCmpOnly(QStringView list, TDnCmpFilter* filter, QString* err) {
   TDnCmpFilter f;
-  f.New = f.Removed = false;
+  f.New = f.Removed = f.Renamed = false;
   f.ChangedFields = 0;
   for (QStringView piece : list.split(u',')) {
     const QStringView w = TrimView(piece);
@@ -553,6 +576,7 @@ bool ParseCmpOnly(QStringView list, TDnCmpFilter* filter, QString* err) {
       f.Removed = true;
     } else if (is(u"changed")) {
       f.ChangedFields = 0xFFFFFFFFu;
+      f.Renamed = true;
     } else if (is(u"unchanged")) {
       f.Unchanged = true;
     } else {
@@ -609,6 +633,9 @@ QString CmpChangeText(const TDnComparison& cmp, const TDnCmpRow& row) {
     return row.Status == TDnCmpStatus::csUnchanged ? QString() : CmpStatusText(row.Status);
   }
   QStringList parts;
+  if (row.Renamed)
+    parts << QStringLiteral("neue Nummer (vorher ") + cmp.OldCatalog().Str(row.Old->ArtNr) +
+                 QLatin1Char(')');
   bool text = false;
   for (size_t f = 0; f < kDnCmpFields.size(); ++f) {
     if (!(row.Changed & (uint32_t(1) << f))) continue;
@@ -636,4 +663,21 @@ QString CmpChangeText(const TDnComparison& cmp, const TDnCmpRow& row) {
     parts << CmpFieldName(int(f)) + QStringLiteral(" ge\u00E4ndert");
   }
   return parts.join(QStringLiteral(", "));
+}
+
+bool CmpChangeSize(const TDnComparison& cmp, const TDnCmpRow& row, double* size) {
+  bool any = false;
+  *size = 0;
+  if (row.Status != TDnCmpStatus::csChanged) return false;
+  for (size_t f = 0; f < kDnCmpFields.size(); ++f) {
+    const TDnCmpField& field = kDnCmpFields[f];
+    if (!(row.Changed & (uint32_t(1) << f)) || !field.Number || field.Kind != TDnCmpKind::ckPrice ||
+        field.Col == TDnCol::dcPE)
+      continue;
+    const TDnCmpValue v = cmp.Value(row, int(f), kNumFmtInvariant);
+    if (!v.HasPercent) continue;
+    *size = std::max(*size, std::fabs(v.Percent));
+    any = true;
+  }
+  return any;
 }

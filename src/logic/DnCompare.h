@@ -64,6 +64,9 @@ struct TDnCmpRow {
   const TDnArticle* New = nullptr;
   uint32_t Changed = 0;
   TDnCmpStatus Status = TDnCmpStatus::csUnchanged;
+  /// The newer delivery renamed the article: Old carries the former number (changed even
+  /// when no field differs).
+  bool Renamed = false;
 };
 
 /// One field's old and new value as the table shows them, and for numbers the change.
@@ -126,6 +129,8 @@ class TDnComparison {
   qsizetype CountRemoved() const { return FCount[size_t(TDnCmpStatus::csRemoved)]; }
   qsizetype CountChanged() const { return FCount[size_t(TDnCmpStatus::csChanged)]; }
   qsizetype CountUnchanged() const { return FCount[size_t(TDnCmpStatus::csUnchanged)]; }
+  /// How many changed articles the newer delivery renamed.
+  qsizetype CountRenamed() const { return FRenamed; }
   /// How many changed articles differ in kDnCmpFields[\a field].
   qsizetype CountField(int field) const { return FFieldCount[size_t(field)]; }
   /// How many changed articles have a change of kind \a kind.
@@ -162,6 +167,7 @@ class TDnComparison {
   std::array<qsizetype, kDnCmpKindCount> FKindCount{};
   qsizetype FListCompared = 0;
   double FListPercentSum = 0;
+  qsizetype FRenamed = 0;
 };
 
 // --- selecting rows -----------------------------------------------------------------------
@@ -172,22 +178,29 @@ struct TDnCmpFilter {
   bool New = true;
   bool Removed = true;
   bool Unchanged = false;
-  /// Changed articles are selected when one of these fields differs.
+  /// Changed articles are selected when one of these fields differs,
   uint32_t ChangedFields = 0xFFFFFFFFu;
+  /// or, with this, when the newer delivery renamed them.
+  bool Renamed = true;
 
   bool Selects(const TDnCmpRow& row) const;
   /// Only price changes: changed articles with a differing price field.
   static TDnCmpFilter PriceChanges();
 };
 /// The filter of a --only list such as "new,removed,price,text" (status names new, removed,
-/// changed, unchanged; kinds price, text, unit, group, rabatt, ean, maker; or field keys), case
-/// ignored. False with *\a err set to a German message for an unknown word.
+/// changed (renamed articles included), unchanged; kinds price, text, unit, group, rabatt, ean,
+/// maker; or field keys), case ignored. False with *\a err set to a German message for an unknown
+/// word.
 bool ParseCmpOnly(QStringView list, TDnCmpFilter* filter, QString* err);
 
 /// "neu", "entfernt", "geändert" or "unverändert".
 QString CmpStatusText(TDnCmpStatus s);
-/// The window's "Änderung" text: "neu", "entfernt", "Listenpreis +4,2 %", "Text geändert",
-/// several changes joined with ", ", "" for an unchanged article.
+/// The window's "Änderung" text: "neu", "entfernt", "neue Nummer (vorher 3010210)",
+/// "Listenpreis +4,2 %", "Text geändert", several changes joined with ", ", "" for an unchanged
+/// article.
 QString CmpChangeText(const TDnComparison& cmp, const TDnCmpRow& row);
+/// The size of the change of \a row for sorting: the largest change in percent, by amount, of
+/// the prices that CmpChangeText gives in percent. False when it gives none.
+bool CmpChangeSize(const TDnComparison& cmp, const TDnCmpRow& row, double* size);
 /// A change in percent with sign and one decimal in German notation: "+4,2 %", "−3,0 %".
 QString CmpPercentText(double percent);

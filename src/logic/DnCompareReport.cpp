@@ -2,16 +2,20 @@
 // What a comparison gives to read: the change table, its export, the summary and its JSON.
 #include "logic/DnCompareReport.h"
 
+#include <QDate>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
 #include "export/DnNumbers.h"
 #include "logic/DnDetailTexts.h"
 #include "model/DnCatalog.h"
+#include "model/DnRecordFields.h"
 
 std::vector<const TDnCmpRow*> SelectCmpRows(const TDnComparison& cmp, const TDnCmpFilter& filter) {
   std::vector<const TDnCmpRow*> rows;
@@ -20,11 +24,33 @@ std::vector<const TDnCmpRow*> SelectCmpRows(const TDnComparison& cmp, const TDnC
   return rows;
 }
 
+namespace {
+
+/// Whether field \a f is a price that a new or removed article shows on its side.
+bool IsCarriedPrice(size_t f) {
+  const TDnCmpField& field = kDnCmpFields[f];
+  return field.Number && field.Kind == TDnCmpKind::ckPrice && field.Col != TDnCol::dcPE;
+}
+
+/// The price fields a new or removed \a row has a value in (bit i for kDnCmpFields[i]).
+uint32_t CarriedPrices(const TDnComparison& cmp, const TDnCmpRow& row) {
+  if (row.Status != TDnCmpStatus::csNew && row.Status != TDnCmpStatus::csRemoved) return 0;
+  uint32_t fields = 0;
+  for (size_t f = 0; f < kDnCmpFields.size(); ++f) {
+    if (!IsCarriedPrice(f)) continue;
+    const TDnCmpValue v = cmp.Value(row, int(f), kNumFmtInvariant);
+    if (v.HasOld || v.HasNew) fields |= uint32_t(1) << f;
+  }
+  return fields;
+}
+
+}  // namespace
+
 TDnTable CmpChangeTable(const TDnComparison& cmp, const std::vector<const TDnCmpRow*>& rows,
                         const TDnNumFmt& fmt, uint32_t wanted) {
   uint32_t fields = 0;
-  for (const TDnCmpRow* r : rows) fields |= r->Changed;
-  fields &= wanted;
+  // The prices of new and removed articles also when the changes asked for are others.
+  for (const TDnCmpRow* r : rows) fields |= (r->Changed & wanted) | CarriedPrices(cmp, *r);
   TDnTable t;
   t.SheetName = QStringLiteral("Vergleich");
   t.Title = QStringLiteral("Vergleich DATANORM ") + cmp.NewCatalog().Lieferant + u' ' +
@@ -47,8 +73,15 @@ TDnTable CmpChangeTable(const TDnComparison& cmp, const std::vector<const TDnCmp
       t.Widths.push_back(12);
     }
   }
+  // The former numbers of renamed articles, in a column of their own at the end.
+  const bool renamed =
+      std::any_of(rows.begin(), rows.end(), [](const TDnCmpRow* r) { return r->Renamed; });
+  if (renamed) {
+    t.Headers.push_back(LongName(TDnCol::dcArtNr) + QStringLiteral(" vorher"));
+    t.Widths.push_back(ColumnWidth(TDnCol::dcArtNr) / 6.5);
+  }
   t.RowCount = rows.size();
-  t.Row = [&cmp, &rows, shown, fmt](size_t i, std::vector<TDnTableCell>* cells) {
+  t.Row = [&cmp, &rows, shown, fmt, renamed](size_t i, std::vector<TDnTableCell>* cells) {
     using K = TDnTableCell::TKind;
     const TDnCmpRow& r = *rows[i];
     auto text = [](const QString& s) {
@@ -64,7 +97,14 @@ TDnTable CmpChangeTable(const TDnComparison& cmp, const std::vector<const TDnCmp
     for (int f : shown) {
       const TDnCmpField& field = kDnCmpFields[size_t(f)];
       const size_t width = field.Number ? 3 : 2;
-      if (r.Changed & (uint32_t(1) << f)) {
+      // A new or removed article carries its prices on its side.
+      if (IsCarriedPrice(size_t(f)) &&
+          (r.Status == TDnCmpStatus::csNew || r.Status == TDnCmpStatus::csRemoved)) {
+        const TDnCmpValue v = cmp.Value(r, f, fmt);
+        const K kind = PriceCols.Has(field.Col) ? K::tkPrice : K::tkNumber;
+        if (v.HasOld) (*cells)[pos] = TDnTableCell{kind, QString(), v.OldNumber};
+        if (v.HasNew) (*cells)[pos + 1] = TDnTableCell{kind, QString(), v.NewNumber};
+      } else if (r.Changed & (uint32_t(1) << f)) {
         const TDnCmpValue v = cmp.Value(r, f, fmt);
         if (field.Number) {
           const K kind = PriceCols.Has(field.Col) ? K::tkPrice : K::tkNumber;
@@ -78,6 +118,7 @@ TDnTable CmpChangeTable(const TDnComparison& cmp, const std::vector<const TDnCmp
       }
       pos += width;
     }
+    if (renamed && r.Renamed) (*cells)[pos] = text(cmp.OldCatalog().Str(r.Old->ArtNr));
   };
   return t;
 }
@@ -100,7 +141,8 @@ TDnExportJob ComparisonExportJob(const TDnComparison& cmp, std::vector<const TDn
   job.Header = opt.Header;
   job.Count = qsizetype(rows.size());
   job.Catalogs = {&cmp.OldCatalog(), &cmp.NewCatalog()};
-  job.DoneText = CmpExportDoneText;
+  job.DoneText = [text = CmpExportDoneText(rows, QStringLiteral("%1"))](
+                     qsizetype, const QString& name) { return text.arg(name); };
   auto shared = std::make_shared<const std::vector<const TDnCmpRow*>>(std::move(rows));
   const TDnComparison* c = &cmp;
   job.Write = [c, shared, fileName, opt, fields](const TDnExportRun& run) {
@@ -109,9 +151,58 @@ TDnExportJob ComparisonExportJob(const TDnComparison& cmp, std::vector<const TDn
   return job;
 }
 
-QString CmpExportDoneText(qsizetype count, const QString& fileName) {
-  return QStringLiteral("%1 ge\u00E4nderte, neue oder entfernte Artikel wurden exportiert:\n%2")
-      .arg(QString::number(count), fileName);
+QString CmpExportDoneText(const std::vector<const TDnCmpRow*>& rows, const QString& fileName) {
+  std::array<qsizetype, 4> count{};
+  for (const TDnCmpRow* r : rows) ++count[size_t(r->Status)];
+  QStringList kinds;
+  for (TDnCmpStatus s : {TDnCmpStatus::csNew, TDnCmpStatus::csRemoved, TDnCmpStatus::csChanged,
+                         TDnCmpStatus::csUnchanged})
+    if (count[size_t(s)] > 0) kinds << GroupedCount(count[size_t(s)]) + u' ' + CmpStatusText(s);
+  const qsizetype n = qsizetype(rows.size());
+  QString text = GroupedCount(n) + (n == 1 ? QStringLiteral(" Artikel wurde exportiert")
+                                           : QStringLiteral(" Artikel wurden exportiert"));
+  if (!kinds.isEmpty()) text += QStringLiteral(" (") + kinds.join(QStringLiteral(", ")) + u')';
+  return text + QStringLiteral(":\n") + fileName;
+}
+
+// --- before comparing ----------------------------------------------------------------------------
+
+namespace {
+
+QStringList CanonicalSet(const QStringList& files) {
+  QStringList set;
+  for (const QString& f : files) {
+    const QFileInfo info(f);
+    const QString canonical = info.canonicalFilePath();
+    set << (canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+  }
+  set.sort();
+  set.removeDuplicates();
+  return set;
+}
+
+/// The header date "TT.MM.JJJJ"; invalid for any other text.
+QDate HeaderDate(const QString& datum) {
+  return QDate::fromString(TrimView(datum).toString(), QStringLiteral("dd.MM.yyyy"));
+}
+
+}  // namespace
+
+bool SameFiles(const QStringList& a, const QStringList& b) {
+  return !a.isEmpty() && CanonicalSet(a) == CanonicalSet(b);
+}
+
+QString CompareDoubtText(const TDnCatalog& older, const TDnCatalog& newer, bool sameFiles) {
+  if (sameFiles)
+    return QStringLiteral(
+        "Beide Lieferungen sind dieselben Dateien; der Vergleich findet keine \u00C4nderungen.");
+  const QDate o = HeaderDate(older.Datum), n = HeaderDate(newer.Datum);
+  if (o.isValid() && n.isValid() && o > n)
+    return QStringLiteral(
+               "Die als \u00E4ltere gew\u00E4hlte Lieferung (Stand %1) ist neuer als die andere "
+               "(Stand %2); neue und entfernte Artikel w\u00E4ren vertauscht.")
+        .arg(older.Datum, newer.Datum);
+  return QString();
 }
 
 // --- summary -------------------------------------------------------------------------------------
@@ -156,6 +247,8 @@ QString CmpSummaryText(const TDnComparison& cmp, const QString& oldName, const Q
       if (kDnCmpFields[f].Kind == TDnCmpKind(k) && cmp.CountField(int(f)))
         s += Line(CmpFieldName(int(f)), cmp.CountField(int(f)), 4);
   }
+  if (cmp.CountRenamed())
+    s += Line(QStringLiteral("davon neue Artikelnummer"), cmp.CountRenamed(), 2);
   s += Line(QStringLiteral("Unver\u00E4nderte Artikel"), cmp.CountUnchanged());
   s += u'\n';
   if (cmp.ListPriceCompared() > 0)
@@ -206,6 +299,7 @@ QByteArray CmpSummaryJson(const TDnComparison& cmp, const QString& oldName,
   j[QStringLiteral("Removed")] = qint64(cmp.CountRemoved());
   j[QStringLiteral("Changed")] = qint64(cmp.CountChanged());
   j[QStringLiteral("Unchanged")] = qint64(cmp.CountUnchanged());
+  j[QStringLiteral("Renamed")] = qint64(cmp.CountRenamed());
   QJsonObject kinds;
   for (int k = 0; k < kDnCmpKindCount; ++k)
     kinds[CmpKindKey(TDnCmpKind(k))] = qint64(cmp.CountKind(TDnCmpKind(k)));

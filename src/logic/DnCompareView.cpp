@@ -26,11 +26,11 @@ TDnCmpFilter CmpShowFilter(TDnCmpShow show) {
       f.New = f.Removed = false;
       break;
     case TDnCmpShow::shNew:
-      f.Removed = false;
+      f.Removed = f.Renamed = false;
       f.ChangedFields = 0;
       break;
     case TDnCmpShow::shRemoved:
-      f.New = false;
+      f.New = f.Renamed = false;
       f.ChangedFields = 0;
       break;
     case TDnCmpShow::shPrices:
@@ -128,6 +128,9 @@ void TDnCompareView::HeaderClick(int col, const QString& search, bool inLangtext
 
 void TDnCompareView::Sort() {
   if (FSortCol < 0 || FSortCol >= ColumnCount()) return;
+  // "Änderung" sorts by the size of the change: rows with a change in percent by its amount,
+  // then the others by their text.
+  const bool change = FSortCol == 0;
   const bool num = IsNumericColumn(FSortCol);
   struct TKey {
     const TDnCmpRow* Row;
@@ -140,15 +143,16 @@ void TDnCompareView::Sort() {
     TKey& k = keys[i];
     k.Row = FView[i];
     QString text;
-    if (FSortCol == 0) {
-      text = CmpChangeText(FCmp, *k.Row);
-    } else {
-      const TDnCol c = FBrowser->GridColumn(FSortCol - 1);
-      TDnCatalog& cat = CatalogOf(*k.Row);
-      text = c == TDnCol::dcLangtext ? JoinLangtextLines(cat.Langtext(ArticleOf(*k.Row)))
-                                     : CellValue(cat, ArticleOf(*k.Row), c, kNumFmtInvariant, false,
-                                                 TLangtextMode::lmLineBreaks);
+    if (change) {
+      k.HasN = CmpChangeSize(FCmp, *k.Row, &k.N);
+      k.S = CmpChangeText(FCmp, *k.Row).toUpper();
+      continue;
     }
+    const TDnCol c = FBrowser->GridColumn(FSortCol - 1);
+    TDnCatalog& cat = CatalogOf(*k.Row);
+    text = c == TDnCol::dcLangtext ? JoinLangtextLines(cat.Langtext(ArticleOf(*k.Row)))
+                                   : CellValue(cat, ArticleOf(*k.Row), c, kNumFmtInvariant, false,
+                                               TLangtextMode::lmLineBreaks);
     if (num) {
       text.remove(QStringLiteral(" %"));
       text.remove(QStringLiteral("x "));
@@ -160,9 +164,12 @@ void TDnCompareView::Sort() {
     }
   }
   const bool desc = FSortDesc;
-  std::stable_sort(keys.begin(), keys.end(), [num, desc](const TKey& a, const TKey& b) {
+  std::stable_sort(keys.begin(), keys.end(), [num, change, desc](const TKey& a, const TKey& b) {
     int c;
-    if (num) {
+    if (change) {
+      if (a.HasN != b.HasN) return a.HasN;  // numbers first either way
+      c = a.HasN ? CompareSortNumbers(a.N, b.N) : QString::compare(a.S, b.S);
+    } else if (num) {
       // Rows without a number go last either way.
       if (a.HasN != b.HasN) return a.HasN;
       c = CompareSortNumbers(a.N, b.N);
@@ -206,13 +213,19 @@ bool TDnCompareView::IsRemoved(qsizetype row) const {
   return r && r->Status == TDnCmpStatus::csRemoved;
 }
 
+QString TDnCompareView::ArticleNumber(qsizetype row) const {
+  const TDnCmpRow* r = RowAt(row);
+  return r ? FCmp.ArtNr(*r) : QString();
+}
+
 QString TDnCompareView::StatusText() const {
   if (!IsActive()) return QString();
-  return QStringLiteral(
-             "Vergleich mit %1: %2 neu, %3 entfernt, %4 ge\u00E4ndert  \u00B7  %5 Zeilen "
-             "angezeigt")
-      .arg(FOlderName, QString::number(FCmp.CountNew()), QString::number(FCmp.CountRemoved()),
-           QString::number(FCmp.CountChanged()), QString::number(RowCount()));
+  return QStringLiteral("Vergleich mit ") + FOlderName + QStringLiteral(": ") +
+         GroupedCount(FCmp.CountNew()) + QStringLiteral(" neu, ") +
+         GroupedCount(FCmp.CountRemoved()) + QStringLiteral(" entfernt, ") +
+         GroupedCount(FCmp.CountChanged()) + QStringLiteral(" ge\u00E4ndert  \u00B7  ") +
+         CountText(RowCount(), QStringLiteral("Zeile"), QStringLiteral("Zeilen")) +
+         QStringLiteral(" angezeigt");
 }
 
 TDnDetailTexts TDnCompareView::Detail(qsizetype row) {
@@ -236,6 +249,10 @@ TDnDetailTexts TDnCompareView::Detail(qsizetype row) {
     case TDnCmpStatus::csChanged: {
       head = QStringLiteral("Ge\u00E4ndert gegen\u00FCber der \u00E4lteren Lieferung (Stand %1):")
                  .arg(olderDate);
+      if (r->Renamed)
+        head += QStringLiteral("\r\n  Artikelnummer: \u201E") +
+                FCmp.OldCatalog().Str(r->Old->ArtNr) + QStringLiteral("\u201C \u2192 \u201E") +
+                FCmp.NewCatalog().Str(r->New->ArtNr) + QStringLiteral("\u201C");
       for (size_t f = 0; f < kDnCmpFields.size(); ++f) {
         if (!(r->Changed & (uint32_t(1) << f))) continue;
         const TDnCmpValue v = FCmp.Value(*r, int(f), kNumFmtDE);

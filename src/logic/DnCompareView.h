@@ -77,6 +77,8 @@ class TDnCompareView : public TDnTableView {
   bool IsRemoved(qsizetype row) const override;
   /// "Vergleich mit …: 3 neu, 3 entfernt, 13 geändert · 19 Zeilen angezeigt".
   QString StatusText() const override;
+  /// The newer number of a renamed article.
+  QString ArticleNumber(qsizetype row) const override;
   /// The detail pane of table row \a row: head and info as the plain view shows the article
   /// (the older one for a removed row); the memo first lists every changed field with its old
   /// and new value, then the article's texts. Empty texts outside.

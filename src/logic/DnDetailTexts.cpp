@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "logic/DnDetailTexts.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include "export/DnColumns.h"
 #include "export/DnNumbers.h"
 #include "model/DnCatalog.h"
 #include "model/DnRecordFields.h"
+
+QString GroupedCount(qint64 n) { return QLocale(QLocale::German).toString(n); }
+
+QString CountText(qint64 n, const QString& one, const QString& many) {
+  return GroupedCount(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
 
 QString EscapeAmp(const QString& s) {
   QString out = s;
@@ -31,13 +38,23 @@ QString InfoLine(const TDnCatalog& cat) {
   QStringList parts{cat.FormatName()};
   if (!TrimView(cat.Lieferant).isEmpty()) parts << cat.Lieferant;
   if (!TrimView(cat.Datum).isEmpty()) parts << QStringLiteral("Stand ") + cat.Datum;
-  parts << QStringLiteral("%1 Artikel, %2 mit Langtext, %3 Warengruppen, %4 Rabattgruppen")
-               .arg(QString::number(cat.Articles.size()), QString::number(CountWithLangtext(cat)),
-                    QString::number(cat.CountWG()), QString::number(cat.CountRabatt()));
+  parts << GroupedCount(cat.Articles.size()) + QStringLiteral(" Artikel, ") +
+               GroupedCount(CountWithLangtext(cat)) + QStringLiteral(" mit Langtext, ") +
+               CountText(cat.CountWG(), QStringLiteral("Warengruppe"),
+                         QStringLiteral("Warengruppen")) +
+               QStringLiteral(", ") +
+               CountText(cat.CountRabatt(), QStringLiteral("Rabattgruppe"),
+                         QStringLiteral("Rabattgruppen"));
   QString s = parts.join(QStringLiteral("  \u00B7  "));
-  if (cat.CntPreise > 0) s += QStringLiteral(", %1 Preise aus Preispflege").arg(cat.CntPreise);
+  if (cat.CntPreise > 0)
+    s += QStringLiteral(", ") +
+         CountText(cat.CntPreise, QStringLiteral("Preis"), QStringLiteral("Preise")) +
+         QStringLiteral(" aus Preispflege");
   if (cat.CntRepaired > 0)
-    s += QStringLiteral(", %1 defekte S\u00E4tze repariert").arg(cat.CntRepaired);
+    s += QStringLiteral(", ") +
+         CountText(cat.CntRepaired, QStringLiteral("defekter Satz"),
+                   QStringLiteral("defekte S\u00E4tze")) +
+         QStringLiteral(" repariert");
   return s;
 }
 
@@ -142,7 +159,9 @@ TDnDetailTexts DetailTexts(TDnCatalog& cat, const TDnArticle* pa) {
     parts << QStringLiteral("Rabattgruppe ") + cat.Str(a.RabGr) + QStringLiteral(" (") +
                  discountText() + QLatin1Char(')');
   else if (!a.RabGr.IsEmpty())
-    parts << QStringLiteral("Rabattgruppe ") + cat.Str(a.RabGr);
+    // Without the group's discount there is no purchase price either: say why.
+    parts << QStringLiteral("Rabattgruppe ") + cat.Str(a.RabGr) +
+                 QStringLiteral(" \u2013 nicht in der Rabattdatei");
   double ek;
   if (cat.Einkaufspreis(a, &ek))
     parts << QStringLiteral("EK ") + priceText(ek) + QLatin1Char(' ') + cat.Waehrung;

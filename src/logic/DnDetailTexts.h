@@ -8,6 +8,12 @@
 // The texts shown about a loaded catalog and one of its articles: info line, caption, detail
 // pane.
 
+/// \a n with thousands separators, as German writes it ("200.000").
+QString GroupedCount(qint64 n);
+/// \a n grouped, a blank and \a one for exactly 1, else \a many: "1 defekter Satz",
+/// "2.000 defekte Sätze".
+QString CountText(qint64 n, const QString& one, const QString& many);
+
 /// Doubles every "&" so that a label shows it instead of taking it as an accelerator.
 QString EscapeAmp(const QString& s);
 /// The text as a label displays it: undoes EscapeAmp (Qt labels show "&" as it is).

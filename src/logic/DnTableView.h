@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <vector>
 
 #include "logic/DnDetailTexts.h"
 
@@ -26,6 +27,8 @@ class TDnTableView {
   virtual bool IsRemoved(qsizetype row) const = 0;
   /// The detail pane's texts for row \a row; empty texts outside.
   virtual TDnDetailTexts Detail(qsizetype row) = 0;
+  /// The article number of row \a row, whether a column shows it or not; empty outside.
+  virtual QString ArticleNumber(qsizetype row) const = 0;
   /// The status line under the table.
   virtual QString StatusText() const = 0;
   /// How many columns of its own the view shows before the browser's columns, whose widths
@@ -44,3 +47,10 @@ class TDnTableView {
   TDnTableView(const TDnTableView&) = default;
   TDnTableView& operator=(const TDnTableView&) = default;
 };
+
+/// Rows \a rows of \a view as a spreadsheet takes them from the clipboard: a header line, then
+/// one line per row, the cells as the table shows them separated by tabs (a tab or line break
+/// inside a cell becomes a blank), each line ending in a line break.
+QString RowsAsText(TDnTableView& view, const std::vector<qsizetype>& rows);
+/// The article numbers of rows \a rows of \a view, one per line.
+QString ArticleNumbersAsText(const TDnTableView& view, const std::vector<qsizetype>& rows);

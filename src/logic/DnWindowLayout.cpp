@@ -2,25 +2,39 @@
 #include "logic/DnWindowLayout.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 
 namespace {
 
-/// Whether a window of \a size with its frame at \a pos can be grabbed by its title bar on one
-/// of \a screens.
-bool TitleBarOnScreen(QPoint pos, QSize size, const QList<QRect>& screens) {
-  const QRect titleBar(pos, QSize(size.width(), 24));
-  for (const QRect& screen : screens) {
-    const QRect seen = titleBar.intersected(screen);
-    if (seen.width() >= 100 && seen.height() >= 12) return true;
+/// The screen on which a window of frame width \a width with its frame at \a pos can be grabbed
+/// by its title bar, the one showing most of it; -1 for none.
+int TitleBarScreen(QPoint pos, int width, const QList<QRect>& screens) {
+  const QRect titleBar(pos, QSize(width, 24));
+  int best = -1, bestSeen = 0;
+  for (int i = 0; i < screens.size(); ++i) {
+    const QRect seen = titleBar.intersected(screens[i]);
+    if (seen.width() >= 100 && seen.height() >= 12 && seen.width() > bestSeen) {
+      best = i;
+      bestSeen = seen.width();
+    }
   }
-  return false;
+  return best;
 }
 
-bool FitsOnAScreen(QSize size, const QList<QRect>& screens) {
-  for (const QRect& screen : screens)
-    if (size.width() <= screen.width() && size.height() <= screen.height()) return true;
-  return false;
+/// \a size cut to what \a area holds with \a frame around it.
+QSize LimitedSize(QSize size, QMargins frame, const QRect& area) {
+  return size.boundedTo(area.size().shrunkBy(frame)).expandedTo(QSize(1, 1));
+}
+
+/// The frame position nearest to \a pos for a frame of \a outer inside \a area; a frame larger
+/// than the area sits at its top left corner.
+QPoint Inside(QPoint pos, QSize outer, const QRect& area) {
+  const int x =
+      std::max(area.left(), std::min(pos.x(), area.left() + area.width() - outer.width()));
+  const int y =
+      std::max(area.top(), std::min(pos.y(), area.top() + area.height() - outer.height()));
+  return {x, y};
 }
 
 /// One width per column, 0 where none is kept.
@@ -52,20 +66,45 @@ QString WidthsText(const TWidths& widths) {
 
 }  // namespace
 
-TDnWindowPlacement SaneWindowPlacement(const TAppSettings& s, const QList<QRect>& screens) {
+TDnWindowPlacement SaneWindowPlacement(const TAppSettings& s, const QList<QRect>& screens,
+                                       QMargins frame) {
   TDnWindowPlacement p;
   p.Maximized = s.WinMaximized;
-  const QSize size(s.WinWidth, s.WinHeight);
-  if (size.width() < kMinWindowSize.width() || size.height() < kMinWindowSize.height() ||
-      !FitsOnAScreen(size, screens))
-    return p;
-  p.Size = size;
+  if (screens.isEmpty()) return p;
+  const QSize kept(s.WinWidth, s.WinHeight);
+  const bool sizeKept =
+      kept.width() >= kMinWindowSize.width() && kept.height() >= kMinWindowSize.height();
   const QPoint pos(s.WinX, s.WinY);
-  if (TitleBarOnScreen(pos, size, screens)) {
-    p.Pos = pos;
-    p.Centered = false;
-  }
+  const int at =
+      sizeKept ? TitleBarScreen(pos, kept.width() + frame.left() + frame.right(), screens) : -1;
+  const QRect& area = screens[at < 0 ? 0 : at];
+  p.Size = LimitedSize(sizeKept ? kept : kDefaultWindowSize, frame, area);
+  const QSize outer = p.Size.grownBy(frame);
+  p.Centered = at < 0;
+  p.Pos = Inside(p.Centered ? area.topLeft() + QPoint((area.width() - outer.width()) / 2,
+                                                      (area.height() - outer.height()) / 2)
+                            : pos,
+                 outer, area);
   return p;
+}
+
+QRect FitWindowOnScreen(const QRect& content, QMargins frame, const QList<QRect>& screens) {
+  if (screens.isEmpty()) return content;
+  const QRect outer = content.marginsAdded(frame);
+  int at = 0;
+  qint64 most = 0;
+  for (int i = 0; i < screens.size(); ++i) {
+    const QRect seen = outer.intersected(screens[i]);
+    const qint64 area = seen.isEmpty() ? 0 : qint64(seen.width()) * seen.height();
+    if (area > most) {
+      most = area;
+      at = i;
+    }
+  }
+  const QRect& area = screens[at];
+  const QSize size = LimitedSize(content.size(), frame, area);
+  const QPoint framePos = Inside(outer.topLeft(), size.grownBy(frame), area);
+  return QRect(framePos + QPoint(frame.left(), frame.top()), size);
 }
 
 void StoreWindowPlacement(const TDnWindowPlacement& p, TAppSettings* s) {

@@ -116,6 +116,9 @@ const QString kWindow = QStringLiteral("Hauptfenster");
 const QString kCsv = QStringLiteral("CSV");
 // Keys of their own, which versions without the menu of recent files skip.
 const QString kRecent = QStringLiteral("Zuletzt");
+// The export columns unchecked by hand: a key of its own, which older versions skip and which a
+// file gets only once it has a value.
+const QString kCsvColsOff = QStringLiteral("SpaltenAbgewaehlt");
 // Separates the files of one set in a value: a character that no Windows path can hold.
 constexpr char16_t kFileSep = u'|';
 
@@ -191,6 +194,7 @@ void TAppSettings::Load() {
                },
                k.Field);
   }
+  CsvColsOff = ReadStr(doc, kCsv, kCsvColsOff, QString());
   RecentFiles.clear();
   for (int i = 0; i < kMaxRecent; ++i) {
     const QString v = ReadStr(doc, kRecent, RecentKey(i), QString());
@@ -218,6 +222,9 @@ void TAppSettings::Save() const {
         },
         k.Field);
   }
+  QString offBefore;
+  if (!CsvColsOff.isEmpty() || doc.Read(kCsv, kCsvColsOff, &offBefore))
+    doc.Write(kCsv, kCsvColsOff, CsvColsOff);
   // A file without recent files gets no such section; entries no longer used are emptied.
   for (int i = 0; i < kMaxRecent; ++i) {
     QString stale;

@@ -30,7 +30,10 @@ class TAppSettings {
   bool GermanOrder = false;
   /// The search treats ß and ss, ä and ae, ö and oe, ü and ue alike (TDnBrowser::SetSearchFolding).
   bool SearchFolding = false;
-  QString CsvCols;
+  QString CsvCols;  ///< the export's checked columns, in the dialog's order
+  /// The export columns the user unchecked by hand while they had data. Written only once
+  /// there are any; a file without it reads as none.
+  QString CsvColsOff;
   int32_t CsvDelimiter = 0;
   bool CsvDecimalComma = true;
   int32_t CsvEncoding = 0;

@@ -287,6 +287,10 @@ class TDnCatalog {
   int32_t CntDeleted = 0;
   int32_t CntTextLines = 0;
   int32_t CntRenamed = 0;
+  /// The article numbers that rename records changed: for each article's number now, the
+  /// number it had before the first of them (a renamed article renamed again keeps its first
+  /// number). An article added under a renamed article's old number does not change this.
+  QHash<QString, QString> RenamedFrom;
   int32_t CntHtml = 0;
   int32_t CntStaffeln = 0;  ///< Z records read into Staffeln (new, changed or deleted)
   int32_t CntStaffelnOhneArtikel = 0;

@@ -529,6 +529,10 @@ void TDnRecordParser::RenameArticle(QStringView oldNr, QStringView newNr) {
   C.Articles[pos - 1].ArtNr = C.FPool.Add(newNr);
   C.IndexInsert(newHash, pos);
   ++C.CntRenamed;
+  const QString oldKey = oldNr.toString();
+  QString first = C.RenamedFrom.take(oldKey);
+  if (first.isEmpty()) first = oldKey;
+  if (first != newNr) C.RenamedFrom.insert(newNr.toString(), first);
 }
 
 void TDnRecordParser::ParseHeader(QStringView line, TDnSourceInfo& src) {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <memory>
 
@@ -68,12 +70,18 @@ TEST_F(CompareWindowTest, SelectorSearchSortDetailAndBack) {
   EXPECT_TRUE(combo->isVisibleTo(W.get()));
   EXPECT_EQ(W->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
             QStringLiteral("\u00C4nderung"));
-  // Every article of both: the 34 of the newer delivery and the 3 removed ones.
-  EXPECT_EQ(W->Model()->rowCount(), 37);
+  // Every article of both: the 34 of the newer delivery and the 2 removed ones; the renamed
+  // article is one changed row under its new number.
+  EXPECT_EQ(W->Model()->rowCount(), 36);
   EXPECT_TRUE(Status().startsWith(QStringLiteral("Vergleich mit "))) << qPrintable(Status());
   EXPECT_TRUE(Status().endsWith(
-      QStringLiteral(": 3 neu, 3 entfernt, 13 ge\u00E4ndert  \u00B7  37 Zeilen angezeigt")))
+      QStringLiteral(": 2 neu, 2 entfernt, 14 ge\u00E4ndert  \u00B7  36 Zeilen angezeigt")))
       << qPrintable(Status());
+  EXPECT_EQ(RowOf("3010210"), -1);
+  const int renamed = RowOf("3010211");
+  ASSERT_GE(renamed, 0);
+  EXPECT_TRUE(Cell(renamed, 0).startsWith(QStringLiteral("neue Nummer (vorher 3010210)")))
+      << qPrintable(Cell(renamed, 0));
   const int rise = RowOf("1030110");
   ASSERT_GE(rise, 0);
   EXPECT_TRUE(Cell(rise, 0).startsWith(QStringLiteral("Listenpreis +4,3 %")))
@@ -98,7 +106,7 @@ TEST_F(CompareWindowTest, SelectorSearchSortDetailAndBack) {
   struct {
     int Entry;
     int Rows;
-  } cases[] = {{1, 13}, {2, 3}, {3, 3}, {4, 12}, {0, 37}};
+  } cases[] = {{1, 14}, {2, 2}, {3, 2}, {4, 13}, {0, 36}};
   for (const auto& c : cases) {
     combo->setCurrentIndex(c.Entry);
     EXPECT_EQ(W->Model()->rowCount(), c.Rows) << combo->currentText().toStdString();
@@ -116,22 +124,34 @@ TEST_F(CompareWindowTest, SelectorSearchSortDetailAndBack) {
   edit->clear();
   QTest::qWait(450);
 
-  // Sorting by the change column, then the detail pane of the price rise.
-  combo->setCurrentIndex(4);  // Preisänderungen
-  const int rows = W->Model()->rowCount();
-  QStringList before;
-  for (int i = 0; i < rows; ++i) before << Cell(i, 0);
+  // Sorting by the change column goes by the size of the change: the changes in percent by
+  // their largest amount, then the others by their text; then the detail pane of the rise.
+  combo->setCurrentIndex(1);  // geändert
   W->Grid()->horizontalHeader()->sectionClicked(0);
-  QStringList after;
-  for (int i = 0; i < rows; ++i) after << Cell(i, 0);
-  QStringList sorted = before;
-  std::sort(sorted.begin(), sorted.end(),
-            [](const QString& a, const QString& b) { return a.toUpper() < b.toUpper(); });
-  EXPECT_EQ(after, sorted);
   EXPECT_TRUE(W->Model()
                   ->headerData(0, Qt::Horizontal, Qt::DisplayRole)
                   .toString()
                   .endsWith(QStringLiteral(" \u25B2")));
+  QStringList after;
+  for (int i = 0; i < W->Model()->rowCount(); ++i) after << Cell(i, 0);
+  ASSERT_EQ(after.size(), 14);
+  EXPECT_TRUE(after.first().startsWith(QStringLiteral("Listenpreis +2,2 %")))
+      << qPrintable(after.first());
+  EXPECT_TRUE(after[12].contains(QStringLiteral("+9,1 %"))) << qPrintable(after[12]);
+  EXPECT_EQ(after.last(), QStringLiteral("Text ge\u00E4ndert"));
+  W->Grid()->horizontalHeader()->sectionClicked(0);  // descending: the largest first
+  EXPECT_TRUE(Cell(0, 0).contains(QStringLiteral("+9,1 %"))) << qPrintable(Cell(0, 0));
+  EXPECT_EQ(Cell(13, 0), QStringLiteral("Text ge\u00E4ndert"));
+  // Its whole text as a tool tip, however wide the column.
+  {
+    W->Grid()->setColumnWidth(0, 60);
+    const QRect cell = W->Grid()->visualRect(W->Model()->index(0, 0));
+    QHelpEvent help(QEvent::ToolTip, cell.center(),
+                    W->Grid()->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(W->Grid()->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), Cell(0, 0));
+  }
+  combo->setCurrentIndex(4);  // Preisänderungen
 
   W->Grid()->setCurrentIndex(W->Model()->index(RowOf("1030110"), 1));
   EXPECT_TRUE(Memo().contains(QStringLiteral("Listenpreis: 8,10 \u2192 8,45 (+4,3 %)")))
@@ -164,19 +184,32 @@ TEST_F(CompareWindowTest, SelectorSearchSortDetailAndBack) {
     ASSERT_TRUE(ended.count() == 1 || ended.wait(10000));
     EXPECT_EQ(ended.first().first().toBool(), true);
     ASSERT_EQ(answer.Texts.size(), 1);
-    EXPECT_TRUE(answer.Texts.first().startsWith(
-        QStringLiteral("3 ge\u00E4nderte, neue oder entfernte Artikel wurden exportiert:")));
+    EXPECT_TRUE(
+        answer.Texts.first().startsWith(QStringLiteral("2 Artikel wurden exportiert (2 neu):")))
+        << qPrintable(answer.Texts.first());
   }
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QStringList lines =
       QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 4);
-  EXPECT_EQ(lines[0], QStringLiteral("Status;Artikelnummer;Kurztext"));
-  for (int i = 1; i < 4; ++i) EXPECT_TRUE(lines[i].startsWith(QStringLiteral("neu;")));
+  ASSERT_EQ(lines.size(), 3);
+  // New articles carry their prices.
+  EXPECT_TRUE(lines[0].startsWith(
+      QStringLiteral("Status;Artikelnummer;Kurztext;Listenpreis alt;Listenpreis neu;")))
+      << qPrintable(lines[0]);
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_TRUE(lines[i].startsWith(QStringLiteral("neu;"))) << qPrintable(lines[i]);
+    const QStringList cells = lines[i].split(u';');
+    ASSERT_GE(cells.size(), 5);
+    EXPECT_TRUE(cells[3].isEmpty());
+    EXPECT_FALSE(cells[4].isEmpty()) << qPrintable(lines[i]);
+  }
 
-  // "Vergleich beenden": the plain view again, selector hidden.
-  W->StopCompare();
+  // "Vergleich beenden", a button beside the selector: the plain view again, selector hidden.
+  auto* stop = W->findChild<QPushButton*>(QStringLiteral("btnStopCompare"));
+  ASSERT_TRUE(stop);
+  EXPECT_TRUE(stop->isVisibleTo(W.get()) && stop->isEnabled());
+  QTest::mouseClick(stop, Qt::LeftButton);
   EXPECT_FALSE(combo->isVisibleTo(W.get()));
   EXPECT_EQ(W->Model()->rowCount(), 34);
   EXPECT_EQ(Status(), QStringLiteral("34 Artikel"));
@@ -251,7 +284,7 @@ TEST_F(CompareWindowTest, RunsInTheBackgroundAndACancelLeavesTheViewAsItWas) {
           20000));
       QTest::mouseClick(cancel, Qt::LeftButton);
     } else {
-      W->CompareWith({Example("dn5/DATANORM.001")});
+      W->CompareWith({Example("dn4-alt/DATANORM.001")});
     }
     ASSERT_TRUE(done.count() == 1 || done.wait(20000));
     QObject::disconnect(atStart);
@@ -274,7 +307,33 @@ TEST_F(CompareWindowTest, RunsInTheBackgroundAndACancelLeavesTheViewAsItWas) {
   }
   // Not cancelled, the same comparison is shown.
   ASSERT_TRUE(Compare("dn4-alt/DATANORM.001"));
-  EXPECT_EQ(W->Model()->rowCount(), 37);
+  EXPECT_EQ(W->Model()->rowCount(), 36);
+}
+
+// The other way round, or with the files on screen: asked first, and "Nein" compares nothing.
+TEST_F(CompareWindowTest, AsksBeforeComparingWithANewerDeliveryOrTheSameFiles) {
+  const struct {
+    const char* File;
+    const char* Start;
+  } cases[] = {
+      {"dn5/DATANORM.001",
+       "Die als \u00E4ltere gew\u00E4hlte Lieferung (Stand 03.02.2025) ist neuer als die andere "
+       "(Stand 15.01.2025)"},
+      {"dn4/DATANORM.001", "Beide Lieferungen sind dieselben Dateien"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    TBoxCloser answer;
+    EXPECT_FALSE(Compare(c.File));
+    ASSERT_EQ(answer.Texts.size(), 1);
+    EXPECT_TRUE(answer.Texts.first().startsWith(QString::fromUtf8(c.Start)))
+        << qPrintable(answer.Texts.first());
+    EXPECT_TRUE(answer.Texts.first().endsWith(QStringLiteral("\n\nTrotzdem vergleichen?")));
+    EXPECT_FALSE(W->CompareView().IsActive());
+    EXPECT_EQ(W->Model()->rowCount(), 34);
+    EXPECT_FALSE(W->findChild<QWidget*>(QStringLiteral("pnlProgress"))->isVisible());
+    EXPECT_TRUE(W->findChild<QWidget*>(QStringLiteral("btnExport"))->isEnabled());
+  }
 }
 
 }  // namespace

@@ -238,36 +238,49 @@ TEST_F(ExportFormTest, BoxesListTheChoicesInStoredOrder) {
 TEST_F(ExportFormTest, StoredColumnsHeadTheList) {
   struct TRow {
     const char* Stored;
+    bool OthersUnticked;  ///< every other column was unchecked by hand; else a file from before
     TCols Head;
     std::optional<TCols> Checked;  // empty: the default selection
     const char* FirstText;
   };
   const TRow rows[] = {
       {"EK,ArtNr,Kurztext1",
+       true,
        {dcEK, dcArtNr, dcKurztext1},
        TCols{dcEK, dcArtNr, dcKurztext1},
        "Einkaufspreis (berechnet)"},
       // Keys regardless of case and blanks; unknown pieces, "dc" prefixes and repeats dropped.
       {" ek,ARTNR ,Unbekannt,,dcWG,Kurztext1,EK",
+       true,
        {dcEK, dcArtNr, dcKurztext1},
        TCols{dcEK, dcArtNr, dcKurztext1},
        "Einkaufspreis (berechnet)"},
+      // A file from before: the columns it does not name, with data, are checked as well.
+      {"EK,ArtNr,Kurztext1",
+       false,
+       {dcEK, dcArtNr, dcKurztext1},
+       std::nullopt,
+       "Einkaufspreis (berechnet)"},
       // Only columns without data here: they lead, the default selection is checked.
-      {"Bild,Textkz", {dcBild, dcTextkz}, std::nullopt, "Bild   (keine Daten)"},
+      {"Bild,Textkz", false, {dcBild, dcTextkz}, std::nullopt, "Bild   (keine Daten)"},
       // One with and one without data: only the one with data is checked.
-      {"Bild,EK", {dcBild, dcEK}, TCols{dcEK}, "Bild   (keine Daten)"},
+      {"Bild,EK", true, {dcBild, dcEK}, TCols{dcEK}, "Bild   (keine Daten)"},
       // A stored "Kurztext (1+2)" stays checked although the default leaves it out.
-      {"Kurztext,ArtNr", {dcKurztext, dcArtNr}, TCols{dcKurztext, dcArtNr}, "Kurztext (1+2)"},
-      {"Unbekannt,dcEK", {}, std::nullopt, "Artikelnummer"},
+      {"Kurztext,ArtNr", true, {dcKurztext, dcArtNr}, TCols{dcKurztext, dcArtNr}, "Kurztext (1+2)"},
+      {"Unbekannt,dcEK", false, {}, std::nullopt, "Artikelnummer"},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Stored);
     Settings().CsvCols = U(row.Stored);
-    auto dlg = Prepared();
-
     TCols want = row.Head;
     for (TDnCol c : kFirstUseOrder)
       if (std::find(want.begin(), want.end(), c) == want.end()) want.push_back(c);
+    Settings().CsvColsOff =
+        row.OthersUnticked
+            ? ColumnKeys(TCols(want.begin() + qsizetype(row.Head.size()), want.end()))
+            : QString();
+    auto dlg = Prepared();
+
     EXPECT_EQ(dlg->ListedCols(), want);
     EXPECT_EQ(dlg->CheckedCols(),
               InOrderOf(want, SetOf(row.Checked ? *row.Checked : kDefaultChecked)));
@@ -500,6 +513,11 @@ TEST_F(ExportFormTest, ConfirmReturnsTheOptionsAndSavesThem) {
     SCOPED_TRACE(r.Name);
     ResetSettings();
     Settings().CsvCols = U("EK,ArtNr,Kurztext1");
+    // Every other column unchecked by hand before.
+    TCols others;
+    for (TDnCol c : kFirstUseOrder)
+      if (c != dcEK && c != dcArtNr && c != dcKurztext1) others.push_back(c);
+    Settings().CsvColsOff = ColumnKeys(others);
     TModalSteps steps;
     steps.On<TfrmExport>([&](TfrmExport* d) {
       // Columns: uncheck "Artikelnummer", move "Kurztext 1" above it, add "Kurztext (1+2)".
@@ -536,6 +554,9 @@ TEST_F(ExportFormTest, ConfirmReturnsTheOptionsAndSavesThem) {
     TAppSettings saved;
     saved.Load();
     EXPECT_EQ(saved.CsvCols, U("EK,Kurztext1,Kurztext"));
+    // Unchecked by hand: the article number now, and the others with data as before.
+    EXPECT_TRUE(saved.CsvColsOff.startsWith(U("ArtNr,Kurztext2,Langtext,")))
+        << qPrintable(saved.CsvColsOff);
     EXPECT_EQ(saved.CsvDelimiter, r.Delim);  // the entry itself, not the character
     EXPECT_EQ(saved.CsvDecimalComma, r.WantDecimalComma);
     EXPECT_EQ(saved.CsvEncoding, int(r.WantEncoding));

@@ -5,21 +5,26 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
@@ -27,6 +32,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -35,6 +41,8 @@
 #include "app/uDnMain.h"
 #include "export/DnColumns.h"
 #include "logic/DnCommands.h"
+#include "logic/DnTableView.h"
+#include "logic/DnWindowLayout.h"
 #include "logic/uSettings.h"
 #include "model/DnCatalog.h"
 
@@ -56,7 +64,7 @@ TEST_F(MainWindowTest, LoadsSearchesSortsAndShowsDetails) {
             QString::fromUtf8(
                 "DATANORM 4  \xC2\xB7  Orvandis Haustechnik-Gro\xC3\x9Fhandel GmbH  \xC2\xB7  "
                 "Stand 15.01.2025  \xC2\xB7  34 Artikel, 25 mit Langtext, 24 Warengruppen, "
-                "12 Rabattgruppen, 9 Preise aus Preispflege, 1 defekte S\xC3\xA4tze repariert"));
+                "12 Rabattgruppen, 9 Preise aus Preispflege, 1 defekter Satz repariert"));
   EXPECT_EQ(w->windowTitle(),
             QString::fromUtf8("Tessaro \xE2\x80\x93 Orvandis Haustechnik-Gro\xC3\x9Fhandel GmbH"));
   EXPECT_EQ(w->Model()->rowCount(), 34);
@@ -75,8 +83,9 @@ TEST_F(MainWindowTest, LoadsSearchesSortsAndShowsDetails) {
   const int rows = w->Model()->rowCount();
   EXPECT_GT(rows, 0);
   EXPECT_LT(rows, 34);
-  EXPECT_EQ(Status(*w),
-            QStringLiteral("%1 von 34 Artikeln angezeigt (Suche: \"nym   3x1,5\")").arg(rows));
+  EXPECT_EQ(
+      Status(*w),
+      QStringLiteral("%1 von 34 Artikeln angezeigt (Suche: \u201Enym   3x1,5\u201C)").arg(rows));
   edit->clear();
   QTest::qWait(450);
   EXPECT_EQ(w->Model()->rowCount(), 34);
@@ -305,7 +314,9 @@ TEST_F(MainWindowTest, ExportRunsInTheBackgroundAndCanBeCancelled) {
   EXPECT_FALSE(panel->isVisible());
   EXPECT_TRUE(open->isEnabled());
   EXPECT_TRUE(openButton->isEnabled());
-  EXPECT_EQ(closer.Texts.size(), 2);  // a cancel says nothing
+  EXPECT_EQ(closer.Texts.size(), 2);  // a cancel asks nothing; the status line says it
+  EXPECT_EQ(Status(*w), QStringLiteral("Export abgebrochen, die Datei \u201Eartikel.xlsx\u201C "
+                                       "ist unver\u00E4ndert."));
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "alt");
@@ -329,15 +340,16 @@ TEST_F(MainWindowTest, AboutBoxAndFooterShowTheBuildsVersion) {
   EXPECT_EQ(closer.Texts.first(),
             QStringLiteral("Tessaro " TESSARO_VERSION
                            "\nDATANORM 4 und 5 einlesen, durchsuchen und als Excel- oder "
-                           "CSV-Datei exportieren.\n\nTessaro-Projekt\nMusterweg 1 \u00B7 00000 "
-                           "Beispielstadt\nTel. (keine Angabe) \u00B7 info@tessaro.example.org "
-                           "\u00B7 https://tessaro.example.org"));
-  QStringList footer;
-  for (const QLabel* l : w.findChildren<QLabel*>())
-    if (l->text().contains(QStringLiteral("Tessaro-Projekt"))) footer << l->text();
-  EXPECT_EQ(footer, QStringList{QStringLiteral("Tessaro " TESSARO_VERSION
-                                               "  \u00B7  Tessaro-Projekt  \u00B7  "
-                                               "https://tessaro.example.org")});
+                           "CSV-Datei exportieren.\n\nFreie Software unter der MIT-Lizenz."));
+  EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
+            QStringLiteral("Tessaro " TESSARO_VERSION "  \u00B7  MIT-Lizenz"));
+  // No address, telephone or web address anywhere: labels, menus.
+  QStringList texts;
+  for (const QLabel* l : w.findChildren<QLabel*>()) texts << l->text();
+  for (const QAction* a : w.findChildren<QAction*>()) texts << a->text();
+  for (const QString& t : texts)
+    for (const char* placeholder : {"example.org", "http", "Tel.", "Musterweg", "@"})
+      EXPECT_FALSE(t.contains(QLatin1String(placeholder))) << qPrintable(t);
 }
 
 TEST_F(MainWindowTest, ReadLogStartsWithTheHeaderText) {
@@ -815,7 +827,12 @@ TEST_F(MainWindowTest, HandEditedLayoutOpensAtTheDefaultsAndIsWrittenSane) {
     }
     Settings().Load();
     auto w = Open({Example("dn4/DATANORM.001")});
-    EXPECT_EQ(w->size(), QSize(1280, 840));
+    // The default size, as far as the screen holds it with a frame.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = kDefaultWindowSize.boundedTo(area.size().shrunkBy(kAssumedFrame));
+    EXPECT_EQ(w->size(), size);
+    EXPECT_TRUE(area.contains(w->frameGeometry()))
+        << w->frameGeometry().x() << "," << w->frameGeometry().y();
     EXPECT_EQ(Detail(*w)->height(), 220);
     for (int j = 0; j < w->Browser().ColumnCount(); ++j)
       EXPECT_EQ(w->Grid()->columnWidth(j), int(ColumnWidth(w->Browser().GridColumn(j)))) << j;
@@ -824,10 +841,11 @@ TEST_F(MainWindowTest, HandEditedLayoutOpensAtTheDefaultsAndIsWrittenSane) {
     QStringList keys = WindowSection();
     keys.sort();
     EXPECT_EQ(keys,
-              (QStringList{QStringLiteral("Breite=1280"), QStringLiteral("DetailHoehe=220"),
-                           QStringLiteral("Hoehe=840"), QStringLiteral("Maximiert=0"),
-                           QStringLiteral("Spaltenbreiten="), QStringLiteral("X=%1").arg(w->x()),
-                           QStringLiteral("Y=%1").arg(w->y())}));
+              (QStringList{
+                  QStringLiteral("Breite=%1").arg(size.width()), QStringLiteral("DetailHoehe=220"),
+                  QStringLiteral("Hoehe=%1").arg(size.height()), QStringLiteral("Maximiert=0"),
+                  QStringLiteral("Spaltenbreiten="), QStringLiteral("X=%1").arg(w->x()),
+                  QStringLiteral("Y=%1").arg(w->y())}));
   }
 }
 
@@ -941,4 +959,120 @@ TEST_F(MainWindowTest, RecentFilesMenuOpensAFileSetAgain) {
   TAppSettings stored;
   stored.Load();
   EXPECT_EQ(stored.RecentFiles, Settings().RecentFiles);
+}
+
+TEST_F(MainWindowTest, CopiesSelectedRowsForASpreadsheet) {
+  auto w = Open({Example("dn4/DATANORM.001")});
+  QTableView* grid = w->Grid();
+  // Whole rows, several of them: Shift extends, Ctrl adds.
+  EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+  grid->setFocus();
+  grid->setCurrentIndex(w->Model()->index(1, 0));
+  QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+  grid->selectionModel()->select(w->Model()->index(5, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  ASSERT_EQ(w->SelectedRows(), (std::vector<qsizetype>{1, 2, 5}));
+  // The detail pane shows the current row.
+  EXPECT_TRUE(Full(*w, "lblDetailHead").startsWith(Cell(*w, 2, 0)))
+      << qPrintable(Full(*w, "lblDetailHead"));
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  const QString text = QGuiApplication::clipboard()->text();
+  EXPECT_EQ(text, RowsAsText(w->Browser(), {1, 2, 5}));
+  const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Artikelnummer\t"))) << qPrintable(lines[0]);
+  EXPECT_EQ(lines[1].count(u'\t'), w->Model()->columnCount() - 1);
+  EXPECT_TRUE(lines[1].startsWith(Cell(*w, 1, 0) + u'\t'));
+  // The context menu's commands; "Artikelnummer kopieren" gives the numbers alone.
+  QAction* numbers = nullptr;
+  for (QAction* a : grid->findChildren<QAction*>())
+    if (a->text() == QStringLiteral("Artikelnummer kopieren")) numbers = a;
+  ASSERT_NE(numbers, nullptr);
+  numbers->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            Cell(*w, 1, 0) + u'\n' + Cell(*w, 2, 0) + u'\n' + Cell(*w, 5, 0) + u'\n');
+  // Ctrl+A: every row.
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(w->SelectedRows().size(), size_t(w->Model()->rowCount()));
+}
+
+TEST_F(MainWindowTest, KeyboardReachesTheMenusFromTheSearchBox) {
+  auto w = Open({Example("dn4/DATANORM.001")});
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  QStringList menus;
+  for (const QAction* a : w->menuBar()->actions()) menus << a->text();
+  EXPECT_EQ(menus, (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Ansicht"),
+                                QStringLiteral("&Hilfe")}));
+  // Tab leaves the table instead of walking its cells.
+  w->Grid()->setFocus();
+  ASSERT_TRUE(w->Grid()->hasFocus());
+  QTest::keyClick(w->Grid(), Qt::Key_Tab);
+  EXPECT_FALSE(w->Grid()->hasFocus());
+  EXPECT_EQ(w->Grid()->currentIndex().column(), 0);
+  // The search box keeps its own keys: Ctrl+A selects its text, not the table's rows.
+  auto* search = w->findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+  search->setFocus();
+  search->setText(QStringLiteral("rohr"));
+  QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(search->selectedText(), QStringLiteral("rohr"));
+  {
+    // Ctrl+E opens the export dialog, also from the search box (the dialog is a QDialog).
+    TBoxCloser closer;
+    QTest::keyClick(search, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !closer.Seen.isEmpty(); }, 3000));
+    EXPECT_EQ(closer.Seen, QStringList{QStringLiteral("QDialog")});
+  }
+  // Ctrl+Q ends the program.
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->Grid()->setFocus();
+  QTest::keyClick(w->Grid(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(MainWindowTest, CutCellsShowTheirWholeTextAsToolTip) {
+  auto w = Open({Example("dn4/DATANORM.001")});
+  QTableView* grid = w->Grid();
+  const int col = 1;  // Kurztext 1, long texts
+  auto toolTipAt = [grid](const QModelIndex& cell) {
+    QToolTip::hideText();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    const QPoint at = grid->visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  grid->setColumnWidth(col, 60);
+  EXPECT_EQ(toolTipAt(w->Model()->index(0, col)), Cell(*w, 0, col));
+  // A cell whose text fits has none.
+  grid->setColumnWidth(col, 2000);
+  EXPECT_EQ(toolTipAt(w->Model()->index(0, col)), QString());
+}
+
+TEST_F(MainWindowTest, ArticleNumberStaysInViewWhenScrolledRight) {
+  auto w = Open({Example("dn4/DATANORM.001")});
+  w->resize(700, 500);
+  QTest::qWait(50);
+  auto* frozen = w->findChild<QTableView*>(QStringLiteral("grdFrozen"));
+  ASSERT_NE(frozen, nullptr);
+  ASSERT_EQ(w->Browser().GridColumn(0), TDnCol::dcArtNr);
+  EXPECT_TRUE(frozen->isVisible());
+  EXPECT_FALSE(frozen->isColumnHidden(0));
+  for (int j = 1; j < w->Model()->columnCount(); ++j) EXPECT_TRUE(frozen->isColumnHidden(j)) << j;
+  EXPECT_EQ(frozen->columnWidth(0), w->Grid()->columnWidth(0));
+  const QRect before = frozen->geometry();
+  w->Grid()->horizontalScrollBar()->setValue(w->Grid()->horizontalScrollBar()->maximum());
+  QTest::qWait(20);
+  EXPECT_GT(w->Grid()->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(frozen->geometry(), before);
+  // Rows follow the table, and share its selection.
+  w->Grid()->verticalScrollBar()->setValue(5);
+  EXPECT_EQ(frozen->verticalScrollBar()->value(), w->Grid()->verticalScrollBar()->value());
+  EXPECT_EQ(frozen->selectionModel(), w->Grid()->selectionModel());
+  // A column width the user drags follows.
+  w->Grid()->horizontalHeader()->resizeSection(0, 150);
+  EXPECT_EQ(frozen->columnWidth(0), 150);
+  EXPECT_EQ(frozen->width(), 151);
 }

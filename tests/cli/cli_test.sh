@@ -27,7 +27,7 @@ run 2 show "$ex/dn5.zip"
 # info: the whole DATANORM 4 set through --related, summary line first
 run 0 info --related "$ex/dn4/DATANORM.001"
 expect_out "DATANORM 4  ·  Orvandis Haustechnik-Großhandel GmbH  ·  Stand 15.01.2025  ·  34 Artikel"
-expect_out ", 9 Preise aus Preispflege, 1 defekte Sätze repariert"
+expect_out ", 9 Preise aus Preispflege, 1 defekter Satz repariert"
 expect_out "DATPREIS.001: DATANORM 4, DOS (CP850), 4 Sätze, Stand 01.03.2025"
 # without --related only the one file
 run 0 info "$ex/dn4/DATANORM.001"

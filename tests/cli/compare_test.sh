@@ -10,16 +10,23 @@ old=$ex/dn4-alt/DATANORM.001
 new=$ex/dn4/DATANORM.001
 python=/usr/bin/python3
 
-# the summary of the example: three new (two added, one renamed), three removed (one dropped,
-# one deleted in the newer delivery, the renamed one's old number)
+# the wrong way round: a note on standard error, the comparison all the same
+run 0 compare "$new" "$old"
+expect_err "Hinweis: Die als ältere gewählte Lieferung (Stand 15.01.2025) ist neuer als die andere (Stand 15.07.2024); neue und entfernte Artikel wären vertauscht."
+expect_out "Neue Artikel:"
+
+# the summary of the example: two new, two removed (one dropped, one deleted in the newer
+# delivery); the renamed one is a changed article under its new number
 run 0 compare --related "$old" "$new"
-expect_out "Neue Artikel:                      3"
-expect_out "Entfernte Artikel:                 3"
-expect_out "Geänderte Artikel:                 13"
-expect_out "    Listenpreis:                   10"
+expect_out "Neue Artikel:                      2"
+expect_out "Entfernte Artikel:                 2"
+expect_out "Geänderte Artikel:                 14"
+expect_out "  davon neue Artikelnummer:        1"
+expect_out "    Listenpreis:                   11"
 expect_out "    Kurztext (1+2):                1"
 expect_out "Unveränderte Artikel:              18"
-expect_out "Durchschnittliche Änderung des Listenpreises: +1,1 % (29 Artikel in beiden Lieferungen mit Listenpreis)"
+expect_out "Durchschnittliche Änderung des Listenpreises: +1,2 % (30 Artikel in beiden Lieferungen mit Listenpreis)"
+expect_out "     +5,7 %  3010211  24,50 → 25,90  Thermostatkopf mit Flüssigfühler weiß M30 x 1,5, Nullstellung"
 expect_out "     +5,7 %  1020150  112,50 → 118,90  Mantelleitung NYM-J 3x1,5 mm² grau Ring 100 m"
 expect_out "     −3,8 %  1010412  10,60 → 10,20  Leitungsführungskanal 40x60 lichtgrau"
 # without --related the price maintenance file of the newer delivery is not read
@@ -31,19 +38,22 @@ run 0 compare --json --related "$old" "$new"
 "$python" - "$tmp/out" <<'PY' || fail "JSON von compare --json"
 import json, sys
 d = json.load(open(sys.argv[1], encoding="utf-8"))
-assert (d["New"], d["Removed"], d["Changed"], d["Unchanged"]) == (3, 3, 13, 18), d
-assert d["ChangedByKind"]["price"] == 12 and d["ChangedByKind"]["text"] == 1, d["ChangedByKind"]
-assert d["ChangedByField"]["Listenpreis"] == 10, d["ChangedByField"]
+assert (d["New"], d["Removed"], d["Changed"], d["Unchanged"]) == (2, 2, 14, 18), d
+assert d["Renamed"] == 1, d
+assert d["ChangedByKind"]["price"] == 13 and d["ChangedByKind"]["text"] == 1, d["ChangedByKind"]
+assert d["ChangedByField"]["Listenpreis"] == 11, d["ChangedByField"]
 assert d["Older"]["Datum"] == "15.07.2024" and d["Newer"]["Datum"] == "15.01.2025"
 rises = d["LargestRises"]
-assert rises[0]["ArtNr"] == "1020150" and rises[0]["Old"] == 112.5 and rises[0]["New"] == 118.9
+assert rises[1]["ArtNr"] == "1020150" and rises[1]["Old"] == 112.5 and rises[1]["New"] == 118.9
+assert rises[0]["ArtNr"] == "3010211", rises[0]
 assert [r["Percent"] for r in rises] == sorted((r["Percent"] for r in rises), reverse=True)
 assert [f["ArtNr"] for f in d["LargestFalls"]] == ["1010412"], d["LargestFalls"]
-assert abs(d["AverageListPriceChange"] - 1.1) < 0.05, d["AverageListPriceChange"]
+assert abs(d["AverageListPriceChange"] - 1.2) < 0.05, d["AverageListPriceChange"]
 PY
 
-# the same file twice: nothing changed; versions differ: a note, all new and removed
+# the same file twice: nothing changed, with a note; versions differ: a note, all new and removed
 run 0 compare --related "$new" "$new"
+expect_err "Hinweis: Beide Lieferungen sind dieselben Dateien; der Vergleich findet keine Änderungen."
 expect_out "Geänderte Artikel:                 0"
 expect_out "Unveränderte Artikel:              34"
 run 0 compare "$new" "$ex/dn5.zip"
@@ -76,7 +86,7 @@ expect_err "Die Datei konnte nicht geschrieben werden:"
 # CSV with the export's options: only new, removed and price changes
 run 0 compare --related "$old" "$new" -o "$tmp/preise.csv" --only new,removed,price \
   --decimal point --encoding utf8 --delimiter tab
-expect_out "18 geänderte, neue oder entfernte Artikel wurden exportiert:"
+expect_out "17 Artikel wurden exportiert (2 neu, 2 entfernt, 13 geändert):"
 head -1 "$tmp/preise.csv" | grep -qF $'Status\tArtikelnummer\tKurztext\tListenpreis alt\tListenpreis neu\tListenpreis Änderung %' ||
   fail "CSV-Kopfzeile: $(head -1 "$tmp/preise.csv")"
 grep -qF $'geändert\t1030110\tAus-/Wechselschalter UP reinweiß 10 AX 250 V~, Schraubklemmen\t8.10\t8.45\t4.32' "$tmp/preise.csv" ||
@@ -89,7 +99,7 @@ head -1 "$tmp/preise.csv" | grep -qF "Rabattgruppe" && fail "CSV: Rabattgruppe t
 
 # "--output=" like -o; without a terminal no progress line
 run 0 compare "$old" "$new" --output="$tmp/gleich" --format=csv
-expect_out "geänderte, neue oder entfernte Artikel wurden exportiert:"
+expect_out "10 Artikel wurden exportiert (2 neu, 2 entfernt, 6 geändert):"
 expect_out "$tmp/gleich.csv"
 [[ -s $tmp/err ]] && fail "compare -o schrieb ohne Terminal auf stderr: $(cat "$tmp/err")"
 
@@ -108,7 +118,7 @@ assert head[:6] == ["Status", "Artikelnummer", "Kurztext", "Listenpreis alt", "L
 assert ws.auto_filter.ref == "A1:%s%d" % (openpyxl.utils.get_column_letter(len(head)), ws.max_row)
 assert all(c.font.b for c in ws[1])
 rows = {r[1].value: r for r in ws.iter_rows(min_row=2)}
-assert ws.max_row == 1 + 19, ws.max_row
+assert ws.max_row == 1 + 18, ws.max_row
 r = rows["1030110"]
 assert r[0].value == "geändert"
 assert r[3].value == 8.1 and r[4].value == 8.45 and r[3].data_type == "n", (r[3].value, r[4].value)
@@ -117,7 +127,11 @@ k = head.index("Kurztext (1+2) alt")
 t = rows["1030210"]
 assert t[k].value.endswith("Berührungsschutz, 16 A") and "erhöhter" in t[k + 1].value
 assert rows["9010110"][0].value == "neu" and rows["1030125"][0].value == "entfernt"
-assert rows["9010110"][3].value is None
+# new and removed articles carry their prices on their side; the renamed one its former number
+assert rows["9010110"][3].value is None and rows["9010110"][4].data_type == "n", rows["9010110"][4].value
+assert rows["1030125"][3].data_type == "n" and rows["1030125"][4].value is None
+assert rows["3010211"][0].value == "geändert" and rows["3010211"][len(head) - 1].value == "3010210"
+assert head[-1] == "Artikelnummer vorher", head
 PY
 else
   echo "übersprungen: XLSX-Prüfung ($python hat kein openpyxl)" >&2

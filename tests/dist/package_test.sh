@@ -37,6 +37,7 @@ expected=(
   "usr/share/mime/packages/$id.xml"
   "usr/share/icons/hicolor/scalable/apps/$id.svg"
   usr/share/man/man1/tessaro-cli.1.gz
+  usr/share/doc/tessaro/copyright
 )
 sizes=(16 22 24 32 48 64 128 256)
 for s in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${s}x$s/apps/$id.png"); done
@@ -96,6 +97,9 @@ for s in "${sizes[@]}"; do
   file -b "$png" | grep -q "^PNG image data, $s x $s, 8-bit/color RGBA" ||
     fail "$png: $(file -b "$png")"
 done
+
+grep -q '^License: MIT$' "$tmp/root/usr/share/doc/tessaro/copyright" ||
+  fail "copyright nennt die MIT-Lizenz nicht"
 
 if ((failed > 0)); then
   echo "$failed Prüfungen fehlgeschlagen"

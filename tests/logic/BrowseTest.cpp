@@ -104,7 +104,14 @@ TEST(DetailTextsTest, InfoLineParts) {
       {"known discount group",
        {"A;N;1;;;Stk;1;;100,00;R1"},
        "Listenpreis 100,00 EUR je Stück  ·  Rabattgruppe R1 (15,00 %)  ·  EK 85,00 EUR"},
-      {"unknown discount group", {"A;N;1;;;;;;;R7"}, "Rabattgruppe R7"},
+      // Why discount and purchase price are missing.
+      {"unknown discount group",
+       {"A;N;1;;;;;;;R7"},
+       "Rabattgruppe R7 \u2013 nicht in der Rabattdatei"},
+      {"unknown discount group with a list price",
+       {"A;N;1;;;Stk;1;;100,00;SO1"},
+       "Listenpreis 100,00 EUR je St\u00FCck  \u00B7  Rabattgruppe SO1 \u2013 nicht in der "
+       "Rabattdatei"},
       {"purchase price for 100 units has no unit suffix",
        {"A;N;1;;;MTR;1;2;100,00;R1"},
        "Listenpreis 100,00 EUR je 100 m  ·  Rabattgruppe R1 (15,00 %)  ·  EK 85,00 EUR"},
@@ -285,6 +292,27 @@ TEST(InfoLineTest, SummarisesCatalog) {
   EXPECT_TRUE(InfoLine(cat).endsWith(U(", 2 Preise aus Preispflege, 4 defekte Sätze repariert")));
   cat.CntPreise = 0;
   EXPECT_TRUE(InfoLine(cat).endsWith(U("2 Rabattgruppen, 4 defekte Sätze repariert")));
+}
+
+TEST(InfoLineTest, OneInTheSingularAndThousandsGrouped) {
+  TDnCatalog cat;
+  cat.Format = TDnFormat::dfDN5;
+  std::vector<QString> lines;
+  for (int i = 0; i < 1500; ++i) lines.push_back(QStringLiteral("A;N;%1;Rohr;;;;;;;1;2").arg(i));
+  for (const QString& l : lines) {
+    TDnSourceInfo src;
+    cat.ParseRecord(TDnFormat::dfDN5, l, src);
+  }
+  Feed(cat, TDnFormat::dfDN5, {"S;1;;Rohre", "R;R1;1;10,00;Eins"});
+  cat.CntPreise = 1;
+  cat.CntRepaired = 1;
+  EXPECT_EQ(InfoLine(cat), U("DATANORM 5  \u00B7  1.500 Artikel, 0 mit Langtext, 1 Warengruppe, "
+                             "1 Rabattgruppe, 1 Preis aus Preispflege, 1 defekter Satz repariert"));
+  cat.CntPreise = 2500;
+  cat.CntRepaired = 1000;
+  EXPECT_TRUE(
+      InfoLine(cat).endsWith(U("2.500 Preise aus Preispflege, 1.000 defekte S\u00E4tze "
+                               "repariert")));
 }
 
 TEST(InfoLineTest, EmptyCatalog) {

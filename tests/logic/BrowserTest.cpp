@@ -328,17 +328,55 @@ TEST_F(BrowserTest, StatusTexts) {
   B.BuildColumns(QString());
   const std::vector<std::pair<QString, QString>> cases = {
       {QString(), QStringLiteral("5 Artikel")},
-      {QStringLiteral("  Rohr  "), QStringLiteral("2 von 5 Artikeln angezeigt (Suche: \"Rohr\")")},
+      {QStringLiteral("  Rohr  "),
+       QStringLiteral("2 von 5 Artikeln angezeigt (Suche: \u201ERohr\u201C)")},
       {QStringLiteral(" ROHR  hart"),
-       QStringLiteral("1 von 5 Artikeln angezeigt (Suche: \"ROHR  hart\")")},
+       QStringLiteral("1 von 5 Artikeln angezeigt (Suche: \u201EROHR  hart\u201C)")},
       // Every article matches: not filtered.
       {QStringLiteral("47"), QStringLiteral("5 Artikel")},
-      {QStringLiteral("%1 %2"), QStringLiteral("0 von 5 Artikeln angezeigt (Suche: \"%1 %2\")")},
+      {QStringLiteral("%1 %2"),
+       QStringLiteral("0 von 5 Artikeln angezeigt (Suche: \u201E%1 %2\u201C)")},
   };
   for (const auto& [search, status] : cases) {
     B.ApplyFilter(search, false);
     EXPECT_EQ(B.StatusText(), status);
   }
+}
+
+TEST_F(BrowserTest, StatusTextsCountWithThousandsAndInTheSingular) {
+  std::vector<QString> lines;
+  for (int i = 0; i < 1200; ++i)
+    lines.push_back(Art(QByteArray::number(10000 + i).constData(), QStringLiteral("Rohr")));
+  lines.push_back(Art("4711", QStringLiteral("Muffe")));
+  Load(lines);
+  B.BuildColumns(QString());
+  B.ApplyFilter(QString(), false);
+  EXPECT_EQ(B.StatusText(), QStringLiteral("1.201 Artikel"));
+  B.ApplyFilter(QStringLiteral("rohr"), false);
+  EXPECT_EQ(B.StatusText(),
+            QStringLiteral("1.200 von 1.201 Artikeln angezeigt (Suche: \u201Erohr\u201C)"));
+  Load({Art("4711", QStringLiteral("Muffe"))});
+  B.BuildColumns(QString());
+  B.ApplyFilter(QStringLiteral("rohr"), false);
+  EXPECT_EQ(B.StatusText(), QStringLiteral("0 von 1 Artikel angezeigt (Suche: \u201Erohr\u201C)"));
+}
+
+TEST_F(BrowserTest, RowsForTheClipboard) {
+  Load({Art("4711", QStringLiteral("Rohr\tDN 15"), "1234,5"), Art("4712", QStringLiteral("Muffe")),
+        Art("4713", QStringLiteral("Bogen"), "7")});
+  B.BuildColumns(QStringLiteral("ArtNr,Kurztext1,Listenpreis"));
+  B.ApplyFilter(QString(), false);
+  B.HeaderClick(0, QString(), false);  // sorted: the mark is not copied
+  ASSERT_TRUE(B.HeaderText(0).endsWith(QStringLiteral(" \u25B2")));
+  // Numbers as the table shows them; a tab inside a cell would split it.
+  EXPECT_EQ(RowsAsText(B, {0, 2}), QStringLiteral("Artikelnummer\tKurztext 1\tListenpreis\n"
+                                                  "4711\tRohr DN 15\t1234,50\n"
+                                                  "4713\tBogen\t0,07\n"));
+  EXPECT_EQ(RowsAsText(B, {}), QStringLiteral("Artikelnummer\tKurztext 1\tListenpreis\n"));
+  EXPECT_EQ(ArticleNumbersAsText(B, {1, 2}), QStringLiteral("4712\n4713\n"));
+  // Without the article-number column, the numbers all the same.
+  B.BuildColumns(QStringLiteral("Kurztext1"));
+  EXPECT_EQ(ArticleNumbersAsText(B, {0}), QStringLiteral("4711\n"));
 }
 
 TEST_F(BrowserTest, SortsPricesWithEmptyCellsLastInBothDirections) {

@@ -80,8 +80,13 @@ TEST(CommandsTest, FailureAndSuccessTexts) {
   EXPECT_EQ(WriteFailureText(DnOutOfMemoryText()),
             U("Die Datei konnte nicht geschrieben werden:\nNicht genug Arbeitsspeicher."));
   EXPECT_EQ(ExportDoneText(1234, QStringLiteral("/tmp/Preise %1.csv")),
-            U("1234 Artikel wurden exportiert:\n/tmp/Preise %1.csv"));
+            U("1.234 Artikel wurden exportiert:\n/tmp/Preise %1.csv"));
   EXPECT_EQ(ExportDoneText(0, QStringLiteral("a.xlsx")), U("0 Artikel wurden exportiert:\na.xlsx"));
+  EXPECT_EQ(ExportDoneText(1, QStringLiteral("a.xlsx")), U("1 Artikel wurde exportiert:\na.xlsx"));
+  EXPECT_EQ(ExportCancelledText(QStringLiteral("Preise.xlsx"), true),
+            U("Export abgebrochen, die Datei \u201EPreise.xlsx\u201C ist unver\u00E4ndert."));
+  EXPECT_EQ(ExportCancelledText(QStringLiteral("Preise.xlsx"), false),
+            U("Export abgebrochen, die Datei \u201EPreise.xlsx\u201C wurde nicht angelegt."));
 }
 
 // --- the file set of a load ------------------------------------------------------------------
@@ -348,29 +353,96 @@ TEST(CommandsTest, DefaultExportColumnsAreThoseWithDataButTheJoinedShortText) {
 
 TEST(CommandsTest, StoredColumnsKeepTheirPlaceButOnlyThoseWithDataStayChecked) {
   const TDnCols defaults = DefaultExportColumns(kWithData);
+  TDnCols defaultsAndJoined = defaults;
+  defaultsAndJoined.Include(C::dcKurztext);
   const struct {
     const char* Stored;
+    const char* Unticked;
     TColList Order;
     TDnCols Checked;
   } cases[] = {
-      {"", {}, defaults},
-      {"EK,ArtNr", {C::dcEK, C::dcArtNr}, {C::dcEK, C::dcArtNr}},
+      {"", "", {}, defaults},
+      {"EK,ArtNr",
+       "Kurztext1,Kurztext2,Listenpreis,EAN",
+       {C::dcEK, C::dcArtNr, C::dcKurztext1, C::dcKurztext2, C::dcListenpreis, C::dcEAN},
+       {C::dcEK, C::dcArtNr}},
+      // Columns with data that neither list names were never decided on: checked by default.
+      {"EK,ArtNr",
+       "EAN",
+       {C::dcEK, C::dcArtNr, C::dcEAN},
+       {C::dcEK, C::dcArtNr, C::dcKurztext1, C::dcKurztext2, C::dcListenpreis}},
+      // A file from before the unticked list: every unnamed column with data is checked.
+      {"EK,ArtNr", "", {C::dcEK, C::dcArtNr}, defaults},
       // Without data a column keeps its place but is not checked.
-      {"Bild,EK", {C::dcBild, C::dcEK}, {C::dcEK}},
-      // None with data: the default columns.
-      {"Bild,Textkz", {C::dcBild, C::dcTextkz}, defaults},
+      {"Bild,EK",
+       "Kurztext1,Kurztext2,ArtNr,Listenpreis,EAN",
+       {C::dcBild, C::dcEK, C::dcKurztext1, C::dcKurztext2, C::dcArtNr, C::dcListenpreis, C::dcEAN},
+       {C::dcEK}},
+      // None of the stored ones with data: the default columns but those unticked.
+      {"Bild,Textkz", "", {C::dcBild, C::dcTextkz}, defaults},
+      {"Bild,Textkz",
+       "EAN",
+       {C::dcBild, C::dcTextkz, C::dcEAN},
+       {C::dcArtNr, C::dcKurztext1, C::dcKurztext2, C::dcListenpreis, C::dcEK}},
+      // Unticked without data: it keeps its place, and stays unchecked once it has data.
+      {"", "Bild", {C::dcBild}, defaults},
       // The joined short text, stored, stays checked.
-      {"Kurztext", {C::dcKurztext}, {C::dcKurztext}},
+      {"Kurztext", "", {C::dcKurztext}, defaultsAndJoined},
+      // In both lists: checked counts.
+      {"EK",
+       "EK,EAN",
+       {C::dcEK, C::dcEAN},
+       {C::dcEK, C::dcArtNr, C::dcKurztext1, C::dcKurztext2, C::dcListenpreis}},
       // Keys without case and blanks; unknown pieces and prefixes dropped, repeats kept.
-      {" ean ,Unbekannt,,dcEK,EAN", {C::dcEAN, C::dcEAN}, {C::dcEAN}},
-      {"Unbekannt", {}, defaults},
+      {" ean ,Unbekannt,,dcEK,EAN", "", {C::dcEAN, C::dcEAN}, defaults},
+      {"Unbekannt", "Unsinn", {}, defaults},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Stored);
-    const TDnExportColumns cols = StoredExportColumns(U(c.Stored), kWithData);
+    SCOPED_TRACE(std::string(c.Stored) + " / " + c.Unticked);
+    const TDnExportColumns cols = StoredExportColumns(U(c.Stored), U(c.Unticked), kWithData);
     EXPECT_EQ(cols.Order, c.Order);
     EXPECT_EQ(cols.Checked, c.Checked);
   }
+  // Without an unticked list, as before.
+  EXPECT_EQ(StoredExportColumns(U("EK"), kWithData).Checked, defaults);
+}
+
+// The maker columns of a version-5 catalog, unchecked in the dialog only because a version-4
+// catalog had no data for them, are checked again; what the user unchecked by hand stays so.
+TEST(CommandsTest, ColumnsUncheckedForWantOfDataAreNotKeptAsTheUsersChoice) {
+  const TDnCols dn4{C::dcArtNr, C::dcKurztext1, C::dcListenpreis, C::dcEAN};
+  const TDnCols dn5{C::dcArtNr,      C::dcKurztext1,  C::dcListenpreis, C::dcEAN,
+                    C::dcHersteller, C::dcHerstArtNr, C::dcHerstTyp};
+  TAppSettings s;
+  // First export, of the version-4 catalog: all columns listed, EAN unchecked by hand.
+  TDnExportColumns cols = StoredExportColumns(s.CsvCols, s.CsvColsOff, dn4);
+  std::vector<TDnCol> listed;
+  for (int i = 0; i < kDnColCount; ++i) listed.push_back(TDnCol(i));
+  TDnCols checked = cols.Checked;
+  checked.Exclude(C::dcEAN);
+  StoreExportColumns(listed, checked, dn4, &s);
+  EXPECT_EQ(s.CsvCols, U("ArtNr,Kurztext1,Listenpreis"));
+  EXPECT_EQ(s.CsvColsOff, U("EAN"));
+  // Then the version-5 catalog: the maker columns are checked, EAN is not.
+  cols = StoredExportColumns(s.CsvCols, s.CsvColsOff, dn5);
+  EXPECT_EQ(cols.Checked, (TDnCols{C::dcArtNr, C::dcKurztext1, C::dcListenpreis, C::dcHersteller,
+                                   C::dcHerstArtNr, C::dcHerstTyp}));
+  // The user unchecks the maker's type there and exports.
+  checked = cols.Checked;
+  checked.Exclude(C::dcHerstTyp);
+  StoreExportColumns(listed, checked, dn5, &s);
+  EXPECT_EQ(s.CsvCols, U("ArtNr,Kurztext1,Listenpreis,Hersteller,HerstArtNr"));
+  EXPECT_EQ(s.CsvColsOff, U("EAN,HerstTyp"));
+  // Back to version 4: the maker columns have no data and show unchecked; exporting there
+  // keeps them as they were.
+  cols = StoredExportColumns(s.CsvCols, s.CsvColsOff, dn4);
+  EXPECT_EQ(cols.Checked, (TDnCols{C::dcArtNr, C::dcKurztext1, C::dcListenpreis}));
+  StoreExportColumns(listed, cols.Checked, dn4, &s);
+  EXPECT_EQ(s.CsvCols, U("ArtNr,Kurztext1,Listenpreis,Hersteller,HerstArtNr"));
+  EXPECT_EQ(s.CsvColsOff, U("EAN,HerstTyp"));
+  EXPECT_EQ(
+      StoredExportColumns(s.CsvCols, s.CsvColsOff, dn5).Checked,
+      (TDnCols{C::dcArtNr, C::dcKurztext1, C::dcListenpreis, C::dcHersteller, C::dcHerstArtNr}));
 }
 
 // --- target names ------------------------------------------------------------------------------

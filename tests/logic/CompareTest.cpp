@@ -97,10 +97,26 @@ TEST_F(CompareTest, ClassifiesArticles) {
        {{"DATANORM.001", {"A;N;1;;Rohr;;2;0;Stk;1000", "A;N;2;;Kabel;;1;0;m;1000"}}},
        {{"DATANORM.001", {"A;N;1;;Rohr;;2;0;Stk;1100", "A;N;2;;Kabel;;1;2;Stk;1000"}}},
        {{"1", "ge\xC3\xA4ndert: Nettopreis,EK"}, {"2", "ge\xC3\xA4ndert: PE,ME"}}},
-      {"renamed in the newer delivery: old number gone, new number new",
+      {"renamed in the newer delivery: one changed article under its new number",
        {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000"}}},
        {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000", "A;X;1;;9"}}},
-       {{"1", "entfernt"}, {"9", "neu"}}},
+       {{"1", "-"}, {"9", "ge\xC3\xA4ndert"}}},
+      {"renamed twice and repriced",
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000"}}},
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1100", "A;X;1;;5", "A;X;5;;9"}}},
+       {{"1", "-"}, {"5", "-"}, {"9", "ge\xC3\xA4ndert: Listenpreis"}}},
+      {"renamed, and a new article under the old number: matched by number",
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000"}}},
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000", "A;X;1;;9", "A;N;1;;Muffe;;1;0;Stk;1000"}}},
+       {{"1", "ge\xC3\xA4ndert: Kurztext"}, {"9", "neu"}}},
+      {"renamed to a number the older delivery has: matched by number",
+       {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000", "A;N;9;;Muffe;;1;0;Stk;500"}}},
+       {{"DATANORM.001", {"A;N;1;;Muffe;;1;0;Stk;500", "A;X;1;;9"}}},
+       {{"1", "entfernt"}, {"9", "unver\xC3\xA4ndert"}}},
+      {"renamed by a version-5 B record",
+       {{"DATANORM.001", {"V;050;A;20250101;EUR;Alt", "A;N;1;Rohr;;Stk;1;0;1000"}}},
+       {{"DATANORM.001", {"V;050;A;20250601;EUR;Neu", "A;N;1;Rohr;;Stk;1;0;1000", "B;A;1;7"}}},
+       {{"1", "-"}, {"7", "ge\xC3\xA4ndert"}}},
       {"deleted in the newer delivery",
        {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000", "A;N;2;;Muffe;;1;0;Stk;500"}}},
        {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000", "A;N;2;;Muffe;;1;0;Stk;500", "A;L;2"}}},
@@ -333,6 +349,156 @@ TEST_F(CompareTest, FilterAndChangeTable) {
   EXPECT_EQ(cells[0].Text, U("entfernt"));
   EXPECT_EQ(cells[2].Text, U("alt"));
   EXPECT_EQ(cells[3].Kind, TDnTableCell::TKind::tkEmpty);
+}
+
+TEST_F(CompareTest, RenamedArticleIsOneChangeWithItsFormerNumber) {
+  Compare({{"DATANORM.001",
+            {"A;N;3010210;;Rohr;;1;0;Stk;1000", "A;N;2;;Muffe;;1;0;Stk;2000",
+             "A;N;5;;alt;;1;0;Stk;700"}}},
+          {{"DATANORM.001",
+            {"A;N;3010210;;Rohr;;1;0;Stk;1000", "A;X;3010210;;3010299",
+             "A;N;2;;Muffe;;1;0;Stk;2200", "A;N;6;;neu;;1;0;Stk;300"}}});
+  EXPECT_EQ(Cmp.CountChanged(), 2);
+  EXPECT_EQ(Cmp.CountRenamed(), 1);
+  EXPECT_EQ(Cmp.CountNew(), 1);
+  EXPECT_EQ(Cmp.CountRemoved(), 1);
+  const TDnCmpRow* r = Row("3010299");
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->Renamed);
+  EXPECT_EQ(CmpChangeText(Cmp, *r), U("neue Nummer (vorher 3010210)"));
+  // The filters: a renamed article is a change, but no price change.
+  const struct {
+    const char* Only;
+    const char* Rows;
+  } cases[] = {{"changed", "3010299,2"}, {"price", "2"}, {"new,removed", "6,5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Only);
+    TDnCmpFilter f;
+    QString err;
+    ASSERT_TRUE(ParseCmpOnly(U(c.Only), &f, &err));
+    QStringList got;
+    for (const TDnCmpRow* row : SelectCmpRows(Cmp, f)) got << Cmp.ArtNr(*row);
+    EXPECT_EQ(got.join(u','), U(c.Rows));
+  }
+  EXPECT_FALSE(TDnCmpFilter::PriceChanges().Selects(*r));
+  // The summary counts it among the changed articles.
+  const QString text = CmpSummaryText(Cmp, U("a"), U("b"));
+  EXPECT_TRUE(text.contains(U("Ge\u00E4nderte Artikel:                 2\n"))) << qPrintable(text);
+  EXPECT_TRUE(text.contains(U("  davon neue Artikelnummer:        1\n"))) << qPrintable(text);
+  const QJsonObject j = QJsonDocument::fromJson(CmpSummaryJson(Cmp, U("a"), U("b"))).object();
+  EXPECT_EQ(j[U("Renamed")].toInt(), 1);
+  EXPECT_EQ(j[U("Changed")].toInt(), 2);
+
+  // The change table: the former number in a column of its own at the end; new and removed
+  // articles carry their prices on their side.
+  const std::vector<const TDnCmpRow*> rows = SelectCmpRows(Cmp, TDnCmpFilter());
+  const TDnTable t = CmpChangeTable(Cmp, rows, kNumFmtDE);
+  QStringList headers(t.Headers.begin(), t.Headers.end());
+  EXPECT_EQ(headers.join(u'|'), U("Status|Artikelnummer|Kurztext|Listenpreis alt|Listenpreis "
+                                  "neu|Listenpreis \u00C4nderung %|Artikelnummer vorher"));
+  QStringList lines;
+  for (size_t i = 0; i < t.RowCount; ++i) {
+    std::vector<TDnTableCell> cells(t.Headers.size());
+    t.Row(i, &cells);
+    QStringList line;
+    for (const TDnTableCell& c : cells)
+      line << (c.Kind == TDnTableCell::TKind::tkEmpty  ? QString()
+               : c.Kind == TDnTableCell::TKind::tkText ? c.Text
+                                                       : QString::number(c.Number));
+    lines << line.join(u'|');
+  }
+  EXPECT_EQ(lines, (QStringList{U("ge\u00E4ndert|3010299|Rohr||||3010210"),
+                                U("ge\u00E4ndert|2|Muffe|20|22|10|"), U("neu|6|neu||3||"),
+                                U("entfernt|5|alt|7|||")}));
+}
+
+TEST_F(CompareTest, ChangeSizeForSorting) {
+  Compare({{"DATANORM.001",
+            {"A;N;1;;Rohr;;1;0;Stk;1000", "A;N;2;;Muffe;;2;0;Stk;2000", "A;N;3;;Bogen;;1;0;Stk;400",
+             "A;N;4;;Kappe;;1;0;Stk;0"}}},
+          {{"DATANORM.001",
+            {"A;N;1;;Rohr;;1;0;Stk;1050", "A;N;2;;Muffe;;2;0;Stk;1600",
+             "A;N;3;;Bogen neu;;1;0;Stk;400", "A;N;4;;Kappe;;1;0;Stk;100", "A;N;5;;neu"}}});
+  const struct {
+    const char* Nr;
+    bool Has;
+    double Size;
+  } cases[] = {
+      {"1", true, 5.0},   // +5 %
+      {"2", true, 20.0},  // list and net price -20 %: the amount
+      {"3", false, 0},    // text only
+      {"4", false, 0},    // from 0: no percent
+      {"5", false, 0},    // new
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Nr);
+    double size = -1;
+    EXPECT_EQ(CmpChangeSize(Cmp, *Row(c.Nr), &size), c.Has);
+    if (c.Has) {
+      EXPECT_NEAR(size, c.Size, 1e-9);
+    }
+  }
+}
+
+TEST_F(CompareTest, FinishMessageCountsByKind) {
+  Compare({{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1000", "A;N;2;;Muffe", "A;N;5;;alt"}}},
+          {{"DATANORM.001", {"A;N;1;;Rohr;;1;0;Stk;1100", "A;N;2;;Muffe", "A;N;6;;neu"}}});
+  TDnCmpFilter all;
+  all.Unchanged = true;
+  EXPECT_EQ(CmpExportDoneText(SelectCmpRows(Cmp, all), U("a.csv")),
+            U("4 Artikel wurden exportiert (1 neu, 1 entfernt, 1 ge\u00E4ndert, "
+              "1 unver\u00E4ndert):\na.csv"));
+  TDnCmpFilter onlyNew;
+  QString err;
+  ASSERT_TRUE(ParseCmpOnly(U("new"), &onlyNew, &err));
+  EXPECT_EQ(CmpExportDoneText(SelectCmpRows(Cmp, onlyNew), U("a.csv")),
+            U("1 Artikel wurde exportiert (1 neu):\na.csv"));
+  EXPECT_EQ(CmpExportDoneText({}, U("a.csv")), U("0 Artikel wurden exportiert:\na.csv"));
+}
+
+TEST(CompareDoubt, SameFilesOrTheOlderDeliveryIsNewer) {
+  const struct {
+    const char* OldDate;
+    const char* NewDate;
+    bool Same;
+    const char* Expected;
+  } cases[] = {
+      {"15.07.2024", "15.01.2025", false, ""},
+      {"15.01.2025", "15.01.2025", false, ""},
+      {"15.01.2025", "15.07.2024", false,
+       "Die als \u00E4ltere gew\u00E4hlte Lieferung (Stand 15.01.2025) ist neuer als die andere "
+       "(Stand 15.07.2024); neue und entfernte Artikel w\u00E4ren vertauscht."},
+      {"15.01.2025", "15.01.2025", true,
+       "Beide Lieferungen sind dieselben Dateien; der Vergleich findet keine \u00C4nderungen."},
+      // Dates that cannot be read give no doubt.
+      {"", "15.07.2024", false, ""},
+      {"2025", "15.07.2024", false, ""},
+      {"31.02.2025", "15.07.2024", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.OldDate) + " / " + c.NewDate);
+    TDnCatalog older, newer;
+    older.Datum = U(c.OldDate);
+    newer.Datum = U(c.NewDate);
+    EXPECT_EQ(CompareDoubtText(older, newer, c.Same), U(c.Expected));
+  }
+}
+
+TEST(CompareDoubt, SameFilesByTheirCanonicalPaths) {
+  QTemporaryDir dir;
+  const QString a = dir.filePath(U("a.001")), b = dir.filePath(U("b.001"));
+  for (const QString& f : {a, b}) {
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QFile::link(a, dir.filePath(U("link.001"))));
+  EXPECT_TRUE(SameFiles({a}, {a}));
+  EXPECT_TRUE(SameFiles({a}, {dir.filePath(U("./a.001"))}));
+  EXPECT_TRUE(SameFiles({a}, {dir.filePath(U("link.001"))}));
+  EXPECT_TRUE(SameFiles({a, b}, {b, a}));
+  EXPECT_FALSE(SameFiles({a}, {b}));
+  EXPECT_FALSE(SameFiles({a}, {a, b}));
+  EXPECT_FALSE(SameFiles({}, {}));
 }
 
 TEST(ComparePercentText, Rounds) {

@@ -283,6 +283,33 @@ TEST_F(SettingsTest, StepColumnsSurviveSaveAndLoad) {
             (std::vector<TDnCol>{TDnCol::dcEAN, TDnCol::dcTextkz}));
 }
 
+TEST_F(SettingsTest, ColumnsUncheckedByHandAreAKeyOfTheirOwn) {
+  // A file from before the key: it loads with nothing unchecked by hand, and saving it adds no
+  // key as long as there is nothing to keep.
+  WriteIni(kBom + "[CSV]\r\nSpalten=ArtNr,EAN\r\nTrennzeichen=1\r\n");
+  TAppSettings s;
+  s.Load();
+  EXPECT_EQ(s.CsvCols, QStringLiteral("ArtNr,EAN"));
+  EXPECT_EQ(s.CsvColsOff, QString());
+  EXPECT_EQ(s.CsvDelimiter, 1);
+  s.Save();
+  EXPECT_FALSE(ReadIni().contains("SpaltenAbgewaehlt"));
+  // Once there is one, it is written beside the checked columns and read back.
+  s.CsvColsOff = QStringLiteral("Hersteller,HerstTyp");
+  s.Save();
+  EXPECT_TRUE(ReadIni().contains("SpaltenAbgewaehlt=Hersteller,HerstTyp\r\n"));
+  TAppSettings t;
+  t.Load();
+  EXPECT_EQ(t.CsvColsOff, QStringLiteral("Hersteller,HerstTyp"));
+  EXPECT_EQ(t.CsvCols, QStringLiteral("ArtNr,EAN"));
+  // Emptied again, the key stays with no value.
+  t.CsvColsOff.clear();
+  t.Save();
+  EXPECT_TRUE(ReadIni().contains("SpaltenAbgewaehlt=\r\n"));
+  s.Load();
+  EXPECT_EQ(s.CsvColsOff, QString());
+}
+
 TEST_F(SettingsTest, SaveKeepsOtherSectionsAndKeysInPlace) {
   WriteIni(kBom +
            "[Fenster]\r\n"
