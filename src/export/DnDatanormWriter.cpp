@@ -128,8 +128,9 @@ class TWriter {
     }
     for (QChar c : nr)
       if (c == u';' || c.unicode() < 0x20 || !IsEncodable(c, Cp)) {
-        *why = QStringLiteral("Artikelnummer mit Zeichen, das die Datei nicht fassen kann, "
-                              "nicht geschrieben");
+        *why = QStringLiteral(
+            "Artikelnummer mit Zeichen, das die Datei nicht fassen kann, "
+            "nicht geschrieben");
         return false;
       }
     return true;
@@ -226,8 +227,7 @@ class TWriter {
     for (qsizetype i = 0; i < pieces.size() && inSlots; ++i)
       inSlots = pieces[i].size() <= kSlot[i] - (i < 2 ? 3 : 0);
     if (inSlots) {
-      for (qsizetype i = 0; i < pieces.size(); ++i)
-        text += pieces[i].leftJustified(kSlot[i], u' ');
+      for (qsizetype i = 0; i < pieces.size(); ++i) text += pieces[i].leftJustified(kSlot[i], u' ');
     } else {
       text = pieces.join(QStringLiteral("   "));
     }
@@ -268,7 +268,12 @@ class TWriter {
       const QString type = insert ? QStringLiteral("E") : QStringLiteral("T");
       const std::vector<TDnLine>& lines = *it;
       for (size_t i = 0; i < lines.size(); i += 2) {
-        QStringList f{type, flag, k, QString(), QString::number(lines[i].No), QString(),
+        QStringList f{type,
+                      flag,
+                      k,
+                      QString(),
+                      QString::number(lines[i].No),
+                      QString(),
                       Clean(C.Str(lines[i].Text), kTextLineLen4, &flags)};
         if (i + 1 < lines.size())
           f << QString::number(lines[i + 1].No) << QString()
@@ -390,9 +395,9 @@ class TWriter {
   std::vector<TPriceOp> PriceOps(const TDnArticle& a, bool discounts) const {
     std::vector<TPriceOp> ops;
     const QString hint = C.Str(a.PreisHinweis);
-    const int netKind = hint == u"Werkspreis"                         ? 3
+    const int netKind = hint == u"Werkspreis"                       ? 3
                         : hint == u"Preis auf Anfrage (Richtpreis)" ? 9
-                                                                      : 2;
+                                                                    : 2;
     const TPriceOp list{1, true, a.Listenpreis, discounts};
     const TPriceOp net{netKind, true, a.Nettopreis, false};
     if (a.HasListe && a.HasNetto) {
@@ -422,7 +427,9 @@ class TWriter {
     return s;
   }
   static TDnCol PriceCol(const TPriceOp& op) {
-    return op.Kind == 4 ? TDnCol::dcUVP : op.Kind == 1 ? TDnCol::dcListenpreis : TDnCol::dcNettopreis;
+    return op.Kind == 4   ? TDnCol::dcUVP
+           : op.Kind == 1 ? TDnCol::dcListenpreis
+                          : TDnCol::dcNettopreis;
   }
 
   void PriceRecord(const TDnArticle& a, const QString& nr, const TPriceOp& op) {
@@ -432,8 +439,7 @@ class TWriter {
     if (Dn5()) f << QString::number(a.PE);
     f << (op.HasValue ? Price(op, PriceCol(op)) : QString());
     if (Dn5()) f << QString();
-    const std::vector<TDnRabatt> rab =
-        op.Discounts ? C.ArtRabatt(a) : std::vector<TDnRabatt>();
+    const std::vector<TDnRabatt> rab = op.Discounts ? C.ArtRabatt(a) : std::vector<TDnRabatt>();
     for (size_t i = 0; i < 3; ++i) {
       if (i < rab.size())
         f << QString::number(rab[i].Kz) << RabattValue(rab[i]);
@@ -509,32 +515,32 @@ class TWriter {
       if (C.Str(a.Anbindung) != picture) Note(TDnCol::dcAnbindung, CheckReasonNoField());
       Picture(picture);
     } else {
-      Line(Main, {QStringLiteral("A"), flag, nr, Fld(a.Textkz, kTextkzLen, TDnCol::dcTextkz), kt1,
-                  kt2, kind, QString::number(PriceUnitCode4(a.PE)),
-                  Fld(a.ME, kMELen, TDnCol::dcMECode), priceText,
-                  Fld(a.RabGr, kRabGrLen, TDnCol::dcRabGr), Fld(a.HWG, 0, TDnCol::dcHWG),
-                  Fld(a.LangtextKey, 0, TDnCol::dcLangtextNr)});
+      Line(Main,
+           {QStringLiteral("A"), flag, nr, Fld(a.Textkz, kTextkzLen, TDnCol::dcTextkz), kt1, kt2,
+            kind, QString::number(PriceUnitCode4(a.PE)), Fld(a.ME, kMELen, TDnCol::dcMECode),
+            priceText, Fld(a.RabGr, kRabGrLen, TDnCol::dcRabGr), Fld(a.HWG, 0, TDnCol::dcHWG),
+            Fld(a.LangtextKey, 0, TDnCol::dcLangtextNr)});
       const QString anb = !a.Anbindung.IsEmpty() ? C.Str(a.Anbindung) : C.Str(a.BildKey);
       const bool bFields = FChange || !a.Matchcode.IsEmpty() || !a.AltArtNr.IsEmpty() ||
                            !a.Katalogseite.IsEmpty() || !a.EAN.IsEmpty() || !anb.isEmpty() ||
                            !a.WG.IsEmpty() || !a.Kostenart.IsEmpty() || !a.VPE.IsEmpty() ||
                            !a.RefKurz.IsEmpty() || !a.RefArtNr.IsEmpty();
       if (bFields)
-        Line(Main, {QStringLiteral("B"), flag, nr,
-                    Fld(a.Matchcode, 0, TDnCol::dcMatchcode),
+        Line(Main, {QStringLiteral("B"), flag, nr, Fld(a.Matchcode, 0, TDnCol::dcMatchcode),
                     Fld(a.AltArtNr, 0, TDnCol::dcAltArtNr),
-                    Fld(a.Katalogseite, 0, TDnCol::dcKatalogseite), QString(), QString(),
-                    QString(), Fld(a.EAN, EanLen(V), TDnCol::dcEAN),
-                    Fld(anb, 0, TDnCol::dcAnbindung), Fld(a.WG, 0, TDnCol::dcWG),
-                    Fld(a.Kostenart, 0, TDnCol::dcKostenart), Fld(a.VPE, 0, TDnCol::dcVPE),
-                    Fld(a.RefKurz, 0, TDnCol::dcRefKurz), Fld(a.RefArtNr, 0, TDnCol::dcRefArtNr)});
+                    Fld(a.Katalogseite, 0, TDnCol::dcKatalogseite), QString(), QString(), QString(),
+                    Fld(a.EAN, EanLen(V), TDnCol::dcEAN), Fld(anb, 0, TDnCol::dcAnbindung),
+                    Fld(a.WG, 0, TDnCol::dcWG), Fld(a.Kostenart, 0, TDnCol::dcKostenart),
+                    Fld(a.VPE, 0, TDnCol::dcVPE), Fld(a.RefKurz, 0, TDnCol::dcRefKurz),
+                    Fld(a.RefArtNr, 0, TDnCol::dcRefArtNr)});
       // What version 4 has no field for.
       for (TDnCol c : {TDnCol::dcHersteller, TDnCol::dcHerstArtNr, TDnCol::dcHerstTyp,
                        TDnCol::dcAltKurz, TDnCol::dcLager})
         if (!(a.*ColumnDef(c).Field).IsEmpty()) Note(c, CheckReasonNoField());
       if (!a.BildKey.IsEmpty() && C.BildName(a) != C.Str(a.BildKey))
         Note(TDnCol::dcBild, CheckReasonNoField());
-      if (!a.RefArtNr.IsEmpty() && C.Str(a.RefArtNr) == C.Str(a.EAN)) Note(TDnCol::dcRefArtNr, CheckReasonNoField());
+      if (!a.RefArtNr.IsEmpty() && C.Str(a.RefArtNr) == C.Str(a.EAN))
+        Note(TDnCol::dcRefArtNr, CheckReasonNoField());
       if (a.StCount > 0) {
         Note(TDnCol::dcStaffelpreise, CheckReasonNoField());
         Note(TDnCol::dcZuAbschlag, CheckReasonNoField());
@@ -764,8 +770,7 @@ void CompareGroups(TDnCatalog& cat, TDnCatalog& back, std::vector<TDnCheckRow>* 
 }
 
 QString CsvCell(const QString& s) {
-  if (!s.contains(u';') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r'))
-    return s;
+  if (!s.contains(u';') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r')) return s;
   QString t = s;
   t.replace(QStringLiteral("\""), QStringLiteral("\"\""));
   return u'"' + t + u'"';
@@ -978,8 +983,8 @@ std::vector<TDnCheckRow> CheckChangeDelivery(TDnCatalog& newCat, TDnCatalog& mer
   for (const TDnArticle& b : merged.Articles) {
     const QString nr = merged.Str(b.ArtNr);
     if (!newCat.FindArticle(nr))
-      rows.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"),
-                                 QStringLiteral("nicht gel\u00F6scht"), QString(), nr});
+      rows.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), QStringLiteral("nicht gel\u00F6scht"),
+                                 QString(), nr});
   }
   return rows;
 }
@@ -1025,10 +1030,10 @@ qsizetype ExportDatanorm(TDnCatalog& cat, const std::vector<const TDnArticle*>& 
   return d.Written;
 }
 
-qsizetype ExportChangeDatanorm(TDnCatalog& oldCat, const QStringList& oldFiles,
-                               TDnCatalog& newCat, const QString& target,
-                               const TDnDatanormOptions& opt, std::vector<TDnCheckRow>* rows,
-                               qsizetype* deleted, const TDnExportRun& run) {
+qsizetype ExportChangeDatanorm(TDnCatalog& oldCat, const QStringList& oldFiles, TDnCatalog& newCat,
+                               const QString& target, const TDnDatanormOptions& opt,
+                               std::vector<TDnCheckRow>* rows, qsizetype* deleted,
+                               const TDnExportRun& run) {
   TDnDelivery d = WriteChangeDelivery(oldCat, newCat, opt, run);
   const QStringList paths = SaveDelivery(d, target, run);
   d.Files.clear();

@@ -102,7 +102,7 @@ qsizetype ExportDatanorm(TDnCatalog& cat, const std::vector<const TDnArticle*>& 
                          std::vector<TDnCheckRow>* rows, const TDnExportRun& run = {});
 /// Writes, saves and checks the change delivery from \a oldCat (read from \a oldFiles) to
 /// \a newCat. Returns the number of new and changed articles written; deletes in *\a deleted.
-qsizetype ExportChangeDatanorm(TDnCatalog& oldCat, const QStringList& oldFiles,
-                               TDnCatalog& newCat, const QString& target,
-                               const TDnDatanormOptions& opt, std::vector<TDnCheckRow>* rows,
-                               qsizetype* deleted, const TDnExportRun& run = {});
+qsizetype ExportChangeDatanorm(TDnCatalog& oldCat, const QStringList& oldFiles, TDnCatalog& newCat,
+                               const QString& target, const TDnDatanormOptions& opt,
+                               std::vector<TDnCheckRow>* rows, qsizetype* deleted,
+                               const TDnExportRun& run = {});

@@ -8,7 +8,9 @@
 #include <exception>
 #include <memory>
 
+#include "export/DnNumbers.h"
 #include "infra/DnError.h"
+#include "infra/DnTargetFile.h"
 #include "logic/DnBrowser.h"
 #include "logic/DnExportChoices.h"
 #include "logic/DnLoad.h"
@@ -306,4 +308,55 @@ QString RecentFilesText(const QStringList& files) {
   text.replace(QLatin1Char('&'), QStringLiteral("&&"));
   if (files.size() > 1) text += QStringLiteral(" (+%1 weitere)").arg(files.size() - 1);
   return text;
+}
+
+// --- DATANORM deliveries -------------------------------------------------------------------
+
+TDnExportJob DatanormExportJob(TDnBrowser& b, const QString& target, const TDnDatanormOptions& opt,
+                               bool onlyShown, std::shared_ptr<TDnDatanormOutcome> out) {
+  TDnExportJob job;
+  job.FileName = target;
+  TDnCatalog* cat = &b.Catalog();
+  job.Catalogs = {cat};
+  auto list =
+      std::make_shared<const std::vector<const TDnArticle*>>(ExportArticleList(b, onlyShown));
+  job.Count = qsizetype(list->size());
+  const bool whole = job.Count == cat->Articles.size();
+  job.DoneText = DatanormDoneText;
+  job.Write = [cat, list, whole, target, opt, out](const TDnExportRun& run) {
+    out->Written = ExportDatanorm(*cat, *list, whole, target, opt, &out->Rows, run);
+    out->Checked = out->Written;
+  };
+  return job;
+}
+
+TDnExportJob ChangeDatanormJob(TDnCatalog& oldCat, const QStringList& oldFiles, TDnCatalog& newCat,
+                               const QString& target, const TDnDatanormOptions& opt,
+                               std::shared_ptr<TDnDatanormOutcome> out) {
+  TDnExportJob job;
+  job.FileName = target;
+  job.Catalogs = {&oldCat, &newCat};
+  job.Count = newCat.Articles.size();
+  job.DoneText = DatanormDoneText;
+  TDnCatalog* o = &oldCat;
+  TDnCatalog* n = &newCat;
+  job.Write = [o, n, oldFiles, target, opt, out](const TDnExportRun& run) {
+    out->Written =
+        ExportChangeDatanorm(*o, oldFiles, *n, target, opt, &out->Rows, &out->Deleted, run);
+    out->Checked = n->Articles.size();
+  };
+  return job;
+}
+
+QString DatanormDoneText(qsizetype count, const QString& target) {
+  return QStringLiteral("%1 Artikel als DATANORM-Lieferung geschrieben:\n%2")
+      .arg(FormatDecimal(double(count), 0, 0, TDnNumFmt{u',', u'.'}),
+           QDir::toNativeSeparators(target));
+}
+
+void WriteCheckReport(const std::vector<TDnCheckRow>& rows, const QString& fileName) {
+  const QByteArray csv = CheckReportCsv(rows);
+  TDnTargetFile file(fileName);
+  file.Write(csv.constData(), csv.size());
+  file.Commit();
 }

@@ -4,9 +4,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "export/DnDatanormWriter.h"
 #include "export/DnExport.h"
 #include "logic/DnBrowser.h"
 #include "logic/DnLoad.h"
@@ -155,6 +157,30 @@ QString ChangeExportProgressText(qint64 done, qint64 total);
 QString ExportDoneText(qsizetype count, const QString& fileName);
 /// "Die Datei konnte nicht geschrieben werden:" and \a err on the next line.
 QString WriteFailureText(const QString& err);
+
+// --- DATANORM deliveries -------------------------------------------------------------------
+
+/// What a DATANORM job did, filled while it runs.
+struct TDnDatanormOutcome {
+  qsizetype Written = 0;  ///< articles written as new or changed
+  qsizetype Deleted = 0;  ///< delete records of a change delivery
+  qsizetype Checked = 0;  ///< articles compared after reading the delivery back
+  std::vector<TDnCheckRow> Rows;
+};
+/// The job that writes ExportArticleList(\a b, \a onlyShown) as a DATANORM delivery to
+/// \a target (a ZIP archive or a folder), reads it back and checks it into *\a out. With every
+/// article of the catalog, groups and text blocks go along whole.
+TDnExportJob DatanormExportJob(TDnBrowser& b, const QString& target, const TDnDatanormOptions& opt,
+                               bool onlyShown, std::shared_ptr<TDnDatanormOutcome> out);
+/// The job that writes the changes from \a oldCat (read from \a oldFiles) to \a newCat as a
+/// DATANORM delivery to \a target and checks it by reading the old delivery and then it.
+TDnExportJob ChangeDatanormJob(TDnCatalog& oldCat, const QStringList& oldFiles, TDnCatalog& newCat,
+                               const QString& target, const TDnDatanormOptions& opt,
+                               std::shared_ptr<TDnDatanormOutcome> out);
+/// "%1 Artikel als DATANORM-Lieferung geschrieben:" and \a target on the next line.
+QString DatanormDoneText(qsizetype count, const QString& target);
+/// Writes the check report \a rows as CSV to \a fileName; throws TDnError.
+void WriteCheckReport(const std::vector<TDnCheckRow>& rows, const QString& fileName);
 
 // --- texts ------------------------------------------------------------------------------------
 

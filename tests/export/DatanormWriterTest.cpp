@@ -28,7 +28,8 @@ std::vector<const TDnArticle*> AllOf(const TDnCatalog& cat) {
 
 QStringList FilesIn(const QString& dir) {
   QStringList out;
-  for (const QString& n : QDir(dir).entryList(QDir::Files, QDir::Name)) out << QDir(dir).filePath(n);
+  for (const QString& n : QDir(dir).entryList(QDir::Files, QDir::Name))
+    out << QDir(dir).filePath(n);
   return out;
 }
 
@@ -91,22 +92,24 @@ TEST_P(DatanormRecordTest, WritesExactLines) {
 INSTANTIATE_TEST_SUITE_P(
     Records, DatanormRecordTest,
     testing::Values(
-        TRecordCase{"article5",
-                    TDnFormat::dfDN5,
-                    {"A;N;4711;Schalter;wei\xC3\x9F;St;1;100;1234;R1;01;011;SCHALTER;;;Mako;M-1;Typ "
-                     "A;4000000000017;;10;12;00;T1;3;1;;"},
-                    TDnFormat::dfDN5,
-                    "DATANORM.001",
-                    {"A;N;4711;Schalter;wei\xC3\x9F;St;1;100;1234;R1;01;011;SCHALTER;;;Mako;M-1;Typ "
-                     "A;4000000000017;;10;12;00;T1;3;1;;;"}},
-        TRecordCase{"article5as4",
-                    TDnFormat::dfDN5,
-                    {"A;N;4711;Schalter;wei\xC3\x9F;St;1;100;1234;R1;01;011;SCHALTER;;;;;;4000000000017;;"
-                     "10;12;00;T1;3;;;"},
-                    TDnFormat::dfDN4,
-                    "DATANORM.001",
-                    {"A;N;4711;00;Schalter;wei\xC3\x9F;1;2;St;1234;R1;01;T1;",
-                     "B;N;4711;SCHALTER;;12;;;;4000000000017;;011;3;10;;;"}},
+        TRecordCase{
+            "article5",
+            TDnFormat::dfDN5,
+            {"A;N;4711;Schalter;wei\xC3\x9F;St;1;100;1234;R1;01;011;SCHALTER;;;Mako;M-1;Typ "
+             "A;4000000000017;;10;12;00;T1;3;1;;"},
+            TDnFormat::dfDN5,
+            "DATANORM.001",
+            {"A;N;4711;Schalter;wei\xC3\x9F;St;1;100;1234;R1;01;011;SCHALTER;;;Mako;M-1;Typ "
+             "A;4000000000017;;10;12;00;T1;3;1;;;"}},
+        TRecordCase{
+            "article5as4",
+            TDnFormat::dfDN5,
+            {"A;N;4711;Schalter;wei\xC3\x9F;St;1;100;1234;R1;01;011;SCHALTER;;;;;;4000000000017;;"
+             "10;12;00;T1;3;;;"},
+            TDnFormat::dfDN4,
+            "DATANORM.001",
+            {"A;N;4711;00;Schalter;wei\xC3\x9F;1;2;St;1234;R1;01;T1;",
+             "B;N;4711;SCHALTER;;12;;;;4000000000017;;011;3;10;;;"}},
         TRecordCase{"netAfterList4",
                     TDnFormat::dfDN4,
                     {"A;N;1;00;Rohr;;1;0;m;1000;;;;", "P;A;1;2;900;;;;;;;"},
@@ -131,16 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
                     TDnFormat::dfDN5,
                     "DATANORM.001",
                     {"T;N;T1;1;1;Zeile eins;", "T;N;T1;1;2;  Zeile zwei;"}},
-        TRecordCase{"staffel5",
-                    TDnFormat::dfDN5,
-                    {"A;N;9;Kabel;;m;1;1;100;;;;;;;;;;;;;;;;;;;",
-                     "Z;N;9;1;1;ab 100 m;;1;+;1;1;90;;;100;",
-                     "Z;N;9;2;1;Rabatt;Mengenrabatt;3;-;2;1;250;;;0,5;99999999;"},
-                    TDnFormat::dfDN5,
-                    "DATANORM.001",
-                    {"A;N;9;Kabel;;m;1;1;100;;;;;;;;;;;;;;;;;;;;",
-                     "Z;N;9;1;1;ab 100 m;;1;+;1;1;90;;;100;;",
-                     "Z;N;9;2;1;Rabatt;Mengenrabatt;3;-;2;1;250;;;0,5;;"}},
+        TRecordCase{
+            "staffel5",
+            TDnFormat::dfDN5,
+            {"A;N;9;Kabel;;m;1;1;100;;;;;;;;;;;;;;;;;;;", "Z;N;9;1;1;ab 100 m;;1;+;1;1;90;;;100;",
+             "Z;N;9;2;1;Rabatt;Mengenrabatt;3;-;2;1;250;;;0,5;99999999;"},
+            TDnFormat::dfDN5,
+            "DATANORM.001",
+            {"A;N;9;Kabel;;m;1;1;100;;;;;;;;;;;;;;;;;;;;", "Z;N;9;1;1;ab 100 m;;1;+;1;1;90;;;100;;",
+             "Z;N;9;2;1;Rabatt;Mengenrabatt;3;-;2;1;250;;;0,5;;"}},
         TRecordCase{"groups4",
                     TDnFormat::dfDN4,
                     {"S;N;10;Elektro;101;Rohre;"},
@@ -176,17 +178,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DatanormWriter, HeaderOfVersion4HoldsDateTextsAndCurrency) {
   TDnCatalog cat;
   cat.LoadFiles({kSource + QStringLiteral("/examples/dn4/DATANORM.001")}, {});
-  const TDnDelivery d = WriteDelivery(cat, AllOf(cat), true, {TDnFormat::dfDN4, TDnCodepage::cpDos850});
-  const QString head = DecodeBytes(d.Files.front().Data, TDnCodepage::cpDos850).section(u'\r', 0, 0);
+  const TDnDelivery d =
+      WriteDelivery(cat, AllOf(cat), true, {TDnFormat::dfDN4, TDnCodepage::cpDos850});
+  const QString head =
+      DecodeBytes(d.Files.front().Data, TDnCodepage::cpDos850).section(u'\r', 0, 0);
   EXPECT_EQ(head.size(), 128);
-  EXPECT_TRUE(head.startsWith(U("V 150125Orvandis Haustechnik-Gro\xC3\x9Fhandel GmbH"))) << qPrintable(head);
+  EXPECT_TRUE(head.startsWith(U("V 150125Orvandis Haustechnik-Gro\xC3\x9Fhandel GmbH")))
+      << qPrintable(head);
   EXPECT_TRUE(head.endsWith(u"04EUR"));
 }
 
 TEST(DatanormWriter, Version5EndRecordCountsEveryLine) {
   TDnCatalog cat;
   cat.LoadFiles(FilesIn(kSource + QStringLiteral("/examples/dn5")), {});
-  const TDnDelivery d = WriteDelivery(cat, AllOf(cat), true, {TDnFormat::dfDN5, TDnCodepage::cpDos850});
+  const TDnDelivery d =
+      WriteDelivery(cat, AllOf(cat), true, {TDnFormat::dfDN5, TDnCodepage::cpDos850});
   for (const TDnDeliveryFile& f : d.Files) {
     const QList<QByteArray> lines = f.Data.split('\n');
     ASSERT_GE(lines.size(), 3);
@@ -198,7 +204,8 @@ TEST(DatanormWriter, Version5EndRecordCountsEveryLine) {
 TEST(DatanormWriter, LongValuesAreCutAndReported) {
   TDnCatalog cat;
   Feed(cat, TDnFormat::dfDN5,
-       {"A;N;1;Ein sehr langer Kurztext, der nicht in vierzig Zeichen passt;;St;1;1;100;;;;;;;;;;;;;;;;;;;",
+       {"A;N;1;Ein sehr langer Kurztext, der nicht in vierzig Zeichen "
+        "passt;;St;1;1;100;;;;;;;;;;;;;;;;;;;",
         "A;N;12345678901234567;Zu lange Nummer;;St;1;1;100;;;;;;;;;;;;;;;;;;;",
         "A;N;2;Stra\xC3\x9F\x65 \xE2\x82\xAC;;St;1;1;100;;;;;;;;;;;;;;;;;;;"});
   QTemporaryDir dir;
@@ -278,7 +285,8 @@ TEST(DatanormRoundTrip, RealCatalogsComeBackUnchanged) {
       const bool own = v == cat.Format || v == TDnFormat::dfDN5;
       for (const TDnCheckRow& r : rows)
         EXPECT_TRUE(!own ? r.Reason != CheckReasonDiffers() : r.Reason == CheckReasonCut(0))
-            << qPrintable(path) << " v" << int(v) << "\n" << qPrintable(Print({r}));
+            << qPrintable(path) << " v" << int(v) << "\n"
+            << qPrintable(Print({r}));
     }
   }
   if (files == 0) GTEST_SKIP() << "no real catalogs at " << qPrintable(kRealData);
@@ -298,12 +306,14 @@ TEST(DatanormPart, WritesOnlyWhatTheChosenArticlesUse) {
     if (l.startsWith(u"T;") || l.startsWith(u"E;")) {
       EXPECT_TRUE(l.startsWith(u"E;N;E002;")) << qPrintable(l);
     }
-  EXPECT_EQ(Lines(d, "DATANORM.RAB"), QStringList{U("R;N;E10;1;3800;Installationsrohre flexibel;")});
+  EXPECT_EQ(Lines(d, "DATANORM.RAB"),
+            QStringList{U("R;N;E10;1;3800;Installationsrohre flexibel;")});
   for (const QString& l : Lines(d, "DATANORM.WRG")) {
     EXPECT_TRUE(l.contains(u";10")) << qPrintable(l);
   }
   std::vector<TDnCheckRow> rows;
-  ExportDatanorm(cat, {a}, false, dir.filePath(QStringLiteral("part")), {TDnFormat::dfDN4, TDnCodepage::cpUtf8}, &rows);
+  ExportDatanorm(cat, {a}, false, dir.filePath(QStringLiteral("part")),
+                 {TDnFormat::dfDN4, TDnCodepage::cpUtf8}, &rows);
   EXPECT_TRUE(rows.empty()) << qPrintable(Print(rows));
 }
 
@@ -316,9 +326,9 @@ TEST(DatanormChanges, OldThenChangeDeliveryGivesTheNewCatalog) {
     QTemporaryDir dir;
     std::vector<TDnCheckRow> rows;
     qsizetype deleted = 0;
-    const qsizetype written = ExportChangeDatanorm(oldCat, oldFiles, newCat,
-                                                   dir.filePath(QStringLiteral("delta.zip")),
-                                                   {v, TDnCodepage::cpDos850}, &rows, &deleted);
+    const qsizetype written =
+        ExportChangeDatanorm(oldCat, oldFiles, newCat, dir.filePath(QStringLiteral("delta.zip")),
+                             {v, TDnCodepage::cpDos850}, &rows, &deleted);
     EXPECT_GT(written, 0);
     EXPECT_GT(deleted, 0);
     EXPECT_LT(written, newCat.Articles.size());
@@ -335,7 +345,8 @@ TEST(DatanormChanges, ClearedValuesAreCleared) {
   QTemporaryDir dir;
   const QString oldPath = dir.filePath(QStringLiteral("old.zip"));
   std::vector<TDnCheckRow> rows;
-  ExportDatanorm(oldCat, AllOf(oldCat), true, oldPath, {TDnFormat::dfDN5, TDnCodepage::cpUtf8}, &rows);
+  ExportDatanorm(oldCat, AllOf(oldCat), true, oldPath, {TDnFormat::dfDN5, TDnCodepage::cpUtf8},
+                 &rows);
   ASSERT_TRUE(rows.empty()) << qPrintable(Print(rows));
   TDnCatalog oldRead;
   oldRead.LoadFiles({oldPath}, {});
@@ -352,8 +363,8 @@ TEST(DatanormReport, CsvHasBomHeaderAndQuotedValues) {
   EXPECT_EQ(csv, QByteArray("\xEF\xBB\xBF"
                             "Artikelnummer;Spalte;Grund;Vorher;Nachher\r\n"
                             "1;Kurztext1;gek\xC3\xBCrzt;\"a;b\";\"a\"\"b\"\r\n"));
-  EXPECT_EQ(CheckSummary(1234, {}),
-            U("gepr\xC3\xBC" "ft: 1.234 Artikel wieder eingelesen, keine Abweichung"));
+  EXPECT_EQ(CheckSummary(1234, {}), U("gepr\xC3\xBC"
+                                      "ft: 1.234 Artikel wieder eingelesen, keine Abweichung"));
 }
 
 TEST(DatanormTarget, BadTargetsFailInGermanAndWriteNothing) {
