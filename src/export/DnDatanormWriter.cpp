@@ -1024,8 +1024,9 @@ qsizetype ExportDatanorm(TDnCatalog& cat, const std::vector<const TDnArticle*>& 
   TDnDelivery d = WriteDelivery(cat, articles, whole, opt, run);
   const QStringList paths = SaveDelivery(d, target, run);
   d.Files.clear();
+  // The delivery is in place now: a cancel would leave it unchecked rather than undo it.
   TDnCatalog back;
-  back.LoadFiles(paths, {}, run.Cancel);
+  back.LoadFiles(paths, {});
   *rows = CheckDelivery(cat, back, d, whole, opt.Version);
   return d.Written;
 }
@@ -1037,9 +1038,10 @@ qsizetype ExportChangeDatanorm(TDnCatalog& oldCat, const QStringList& oldFiles, 
   TDnDelivery d = WriteChangeDelivery(oldCat, newCat, opt, run);
   const QStringList paths = SaveDelivery(d, target, run);
   d.Files.clear();
+  // As above: once the delivery is in place, it is checked to the end.
   TDnCatalog merged;
-  merged.LoadFiles(oldFiles, {}, run.Cancel);
-  merged.LoadFiles(paths, {}, run.Cancel);
+  merged.LoadFiles(oldFiles, {});
+  merged.LoadFiles(paths, {});
   *rows = CheckChangeDelivery(newCat, merged, d, opt.Version);
   if (deleted) *deleted = d.Deleted;
   return d.Written;

@@ -96,12 +96,14 @@ QByteArray CheckReportCsv(const std::vector<TDnCheckRow>& rows);
 QString CheckSummary(qsizetype checked, const std::vector<TDnCheckRow>& rows);
 
 /// Writes, saves, reads back and checks a delivery of \a articles; the rows in *\a rows. Returns
-/// the number of articles written.
+/// the number of articles written. \a run.Cancel is heeded until the delivery is in place (the
+/// target then stays as it was); the check after that runs to the end.
 qsizetype ExportDatanorm(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
                          bool whole, const QString& target, const TDnDatanormOptions& opt,
                          std::vector<TDnCheckRow>* rows, const TDnExportRun& run = {});
 /// Writes, saves and checks the change delivery from \a oldCat (read from \a oldFiles) to
 /// \a newCat. Returns the number of new and changed articles written; deletes in *\a deleted.
+/// A cancel as with ExportDatanorm.
 qsizetype ExportChangeDatanorm(TDnCatalog& oldCat, const QStringList& oldFiles, TDnCatalog& newCat,
                                const QString& target, const TDnDatanormOptions& opt,
                                std::vector<TDnCheckRow>* rows, qsizetype* deleted,
