@@ -1051,9 +1051,10 @@ bool TFrmMain::StartExport(TDnExportJob job, std::shared_ptr<TDnDatanormOutcome>
         [run, result](const TDnJobControl& control) {
           TDnExportRun how;
           how.Cancel = &control.CancelFlag();
-          how.Progress = [&control](qint64 done, qint64 total) {
-            control.Report(total > 0 ? int(done * 100 / total) : 100,
-                           ExportProgressText(done, total));
+          how.Progress = [&control, &run](qint64 done, qint64 total) {
+            control.Report(
+                total > 0 ? int(done * 100 / total) : 100,
+                (run->ProgressText ? run->ProgressText : ExportProgressText)(done, total));
           };
           *result = RunExportJob(*run, how);
         },

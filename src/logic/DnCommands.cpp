@@ -343,6 +343,7 @@ TDnExportJob DatanormExportJob(TDnBrowser& b, const QString& target, const TDnDa
   }
   const bool whole = job.Count == cat->Articles.size();
   job.DoneText = DatanormDoneText;
+  job.ProgressText = DatanormProgressText;
   job.Write = [cat, shown, whole, target, opt, out](const TDnExportRun& run) {
     std::vector<const TDnArticle*> list;
     list.reserve(shown ? shown->size() : size_t(cat->Articles.size()));
@@ -362,6 +363,7 @@ TDnExportJob ChangeDatanormJob(TDnCatalog& oldCat, const QStringList& oldFiles, 
   job.Catalogs = {&oldCat, &newCat};
   job.Count = newCat.Articles.size();
   job.DoneText = DatanormDoneText;
+  job.ProgressText = DatanormProgressText;
   TDnCatalog* o = &oldCat;
   TDnCatalog* n = &newCat;
   job.Write = [o, n, oldFiles, target, opt, out](const TDnExportRun& run) {
@@ -376,6 +378,11 @@ QString DatanormDoneText(qsizetype count, const QString& target) {
   return QStringLiteral("%1 Artikel als DATANORM-Lieferung geschrieben:\n%2")
       .arg(FormatDecimal(double(count), 0, 0, TDnNumFmt{u',', u'.'}),
            QDir::toNativeSeparators(target));
+}
+
+QString DatanormProgressText(qint64 done, qint64 total) {
+  if (done < total) return ExportProgressText(done, total);
+  return QStringLiteral("Lieferung wird gespeichert und gepr\u00FCft \u2026");
 }
 
 QString DatanormFinishText(const TDnDatanormOutcome& out, const QString& target) {

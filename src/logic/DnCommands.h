@@ -136,6 +136,8 @@ struct TDnExportJob {
   std::vector<TDnCatalog*> Catalogs;
   /// The finish message for \a count rows written to \a fileName; null for ExportDoneText.
   QString (*DoneText)(qsizetype count, const QString& fileName) = nullptr;
+  /// The window's progress text for \a done of \a total; null for ExportProgressText.
+  QString (*ProgressText)(qint64 done, qint64 total) = nullptr;
 };
 /// The job that writes ExportArticleList(\a b, \a onlyShown) to \a fileName with \a opt. The
 /// shown articles are taken now, so the view may change afterwards; the catalog must stay as
@@ -183,6 +185,9 @@ TDnExportJob DatanormExportJob(TDnBrowser& b, const QString& target, const TDnDa
 TDnExportJob ChangeDatanormJob(TDnCatalog& oldCat, const QStringList& oldFiles, TDnCatalog& newCat,
                                const QString& target, const TDnDatanormOptions& opt,
                                std::shared_ptr<TDnDatanormOutcome> out);
+/// ExportProgressText while articles are written; once all are, "Lieferung wird gespeichert und
+/// gepr\u00FCft \u2026", since putting it in place and reading it back take a while of their own.
+QString DatanormProgressText(qint64 done, qint64 total);
 /// "%1 Artikel als DATANORM-Lieferung geschrieben:" and \a target on the next line.
 QString DatanormDoneText(qsizetype count, const QString& target);
 /// The window's finish message of a DATANORM job that wrote \a out to \a target:

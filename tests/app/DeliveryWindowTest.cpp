@@ -175,7 +175,8 @@ TEST_F(DeliveryWindowTest, FinishMessageShowsCopiesAndSavesTheReport) {
     EXPECT_FALSE(d->SaveReport(FDir.filePath(QStringLiteral("dn4.zip/x.csv"))));
   });
   steps.On<QMessageBox>([&](QMessageBox* box) {
-    EXPECT_TRUE(box->text().startsWith(QStringLiteral("Die Datei konnte nicht geschrieben werden:\n")))
+    EXPECT_TRUE(
+        box->text().startsWith(QStringLiteral("Die Datei konnte nicht geschrieben werden:\n")))
         << qPrintable(box->text());
     box->accept();
   });
@@ -193,7 +194,9 @@ TEST_F(DeliveryWindowTest, FinishMessageShowsCopiesAndSavesTheReport) {
   QFile f(saved);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray csv = f.readAll();
-  EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF" "Artikelnummer;Spalte;Grund;Vorher;Nachher\r\n"));
+  EXPECT_TRUE(
+      csv.startsWith("\xEF\xBB\xBF"
+                     "Artikelnummer;Spalte;Grund;Vorher;Nachher\r\n"));
   EXPECT_EQ(csv.count("\r\n"), lines.size());  // the same rows as the text
 
   // The same catalog in its own version and code page: nothing to report, no report controls.
@@ -201,8 +204,7 @@ TEST_F(DeliveryWindowTest, FinishMessageShowsCopiesAndSavesTheReport) {
   again.On<TfrmDeliveryDone>(NoteDone(&done));
   const TDnCodepage own = w->Browser().Catalog().Sources.first().Codepage;
   ASSERT_TRUE(RunCommand(*w, again, [&] {
-    w->RunDatanormExport(FDir.filePath(QStringLiteral("dn5.zip")), {TDnFormat::dfDN5, own},
-                         false);
+    w->RunDatanormExport(FDir.filePath(QStringLiteral("dn5.zip")), {TDnFormat::dfDN5, own}, false);
   }));
   EXPECT_FALSE(done.ReportShown);
   EXPECT_TRUE(done.Text.endsWith(QStringLiteral("keine Abweichung"))) << qPrintable(done.Text);
@@ -273,7 +275,7 @@ TEST_F(DeliveryWindowTest, CancelOrFailureKeepsThePreviousDelivery) {
   const TDnExportJob real = DatanormExportJob(w->Browser(), zip, {}, false, out);
   TDnExportJob job = real;
   job.Write = [real](const TDnExportRun& run) {
-    run.Progress(10, 34);
+    run.Progress(34, 34);
     while (!run.Cancel->load()) QThread::msleep(2);
     real.Write(run);
   };
@@ -281,6 +283,14 @@ TEST_F(DeliveryWindowTest, CancelOrFailureKeepsThePreviousDelivery) {
   QSignalSpy ended(w.get(), &TFrmMain::ExportEnded);
   ASSERT_TRUE(w->StartExport(job, out));
   EXPECT_TRUE(w->IsExporting());
+  // Once every article is written, the rest of the work says what it is.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return Full(*w, "lblProgress") ==
+               QStringLiteral("Lieferung wird gespeichert und gepr\u00FCft \u2026");
+      },
+      5000))
+      << qPrintable(Full(*w, "lblProgress"));
   QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
   ASSERT_TRUE(ended.wait(10000));
   EXPECT_FALSE(ended.first().first().toBool());

@@ -366,6 +366,11 @@ TEST(CommandsTest, FinishTextAndReportTextOfADelivery) {
                      "gepr\u00FCft: 1.300 Artikel wieder eingelesen, 2 Abweichungen:")))
       << qPrintable(text);
 
+  EXPECT_EQ(DatanormProgressText(999, 1234),
+            QStringLiteral("Exportiere 999 von 1.234 Artikeln \u2026"));
+  EXPECT_EQ(DatanormProgressText(1234, 1234),
+            QStringLiteral("Lieferung wird gespeichert und gepr\u00FCft \u2026"));
+
   const QString head = QStringLiteral("Artikelnummer\tSpalte\tGrund\tVorher\tNachher");
   EXPECT_EQ(CheckReportText(out.Rows, 10),
             head + QStringLiteral("\n4711\tKurztext1\tgek\u00FCrzt\ta b\ta"
