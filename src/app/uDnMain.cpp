@@ -38,6 +38,7 @@
 
 #include "app/uArticleTable.h"
 #include "app/uColors.h"
+#include "app/uDeliveryForm.h"
 #include "app/uExportForm.h"
 #include "app/uFlowLayout.h"
 #include "app/uShell.h"
@@ -46,6 +47,7 @@
 #include "logic/DnCommands.h"
 #include "logic/DnCompareReport.h"
 #include "logic/DnDetailTexts.h"
+#include "logic/DnExportChoices.h"
 #include "logic/DnLoad.h"
 #include "logic/DnWindowLayout.h"
 #include "logic/uSettings.h"
@@ -1145,9 +1147,16 @@ void TFrmMain::ExportCommand() {
   if (FCompare.IsActive()) return ExportComparisonCommand();
   TCsvOptions opt;
   bool onlyFiltered = false;
+  std::optional<TDnDatanormOptions> datanorm;
   if (!TfrmExport::Execute(this, FBrowser.WithData(), ExportFilterInfo(FBrowser), &opt,
-                           &onlyFiltered))
+                           &onlyFiltered, &datanorm))
     return;
+  if (datanorm) {
+    const TDnCatalog& cat = FBrowser.Catalog();
+    const QString target = AskDeliveryTarget(ProposedDatanormName(cat.Lieferant, cat.Datum));
+    if (!target.isEmpty()) RunDatanormExport(target, *datanorm, onlyFiltered);
+    return;
+  }
   const bool csv = opt.FileFormat == TExportFormat::efCsv;
   const QString dir =
       Settings().LastExportDir.isEmpty() ? Settings().LastDir : Settings().LastExportDir;
@@ -1179,7 +1188,36 @@ void TFrmMain::RunExport(const QString& fileName, const TCsvOptions& opt, bool o
   StartExport(ArticleExportJob(FBrowser, fileName, opt, onlyFiltered));
 }
 
-bool TFrmMain::StartExport(TDnExportJob job) {
+QString TFrmMain::AskDeliveryTarget(const QString& proposed) {
+  const QString dir =
+      Settings().LastExportDir.isEmpty() ? Settings().LastDir : Settings().LastExportDir;
+  QFileDialog dlg(this, QStringLiteral("DATANORM-Lieferung speichern"), dir,
+                  QStringLiteral("DATANORM-Lieferung als ZIP-Archiv (*.zip)"));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.setDefaultSuffix(QStringLiteral("zip"));
+  dlg.selectFile(proposed);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+  return DatanormTargetName(dlg.selectedFiles().first());
+}
+
+void TFrmMain::RunDatanormExport(const QString& target, const TDnDatanormOptions& opt,
+                                 bool onlyFiltered) {
+  if (FJob != TJob::jNone || !FBrowser.HasCatalog()) {
+    StartExport(TDnExportJob());  // says why not
+    return;
+  }
+  Settings().LastExportDir = QFileInfo(target).absolutePath();
+  try {
+    Settings().Save();
+  } catch (const TDnError& e) {
+    QMessageBox::warning(this, QStringLiteral("Tessaro"), e.Message());
+  }
+  auto out = std::make_shared<TDnDatanormOutcome>();
+  StartExport(DatanormExportJob(FBrowser, target, opt, onlyFiltered, out), out);
+}
+
+bool TFrmMain::StartExport(TDnExportJob job, std::shared_ptr<TDnDatanormOutcome> delivery) {
   if (IsExporting()) {
     QMessageBox::information(this, QStringLiteral("Tessaro"), ExportRunningText());
     return false;
@@ -1199,15 +1237,16 @@ bool TFrmMain::StartExport(TDnExportJob job) {
         [run, result](const TDnJobControl& control) {
           TDnExportRun how;
           how.Cancel = &control.CancelFlag();
-          how.Progress = [&control](qint64 done, qint64 total) {
-            control.Report(total > 0 ? int(done * 100 / total) : 100,
-                           ExportProgressText(done, total));
+          how.Progress = [&control, &run](qint64 done, qint64 total) {
+            control.Report(
+                total > 0 ? int(done * 100 / total) : 100,
+                (run->ProgressText ? run->ProgressText : ExportProgressText)(done, total));
           };
           *result = RunExportJob(*run, how);
         },
         [this](int p, const QString& m) { ShowProgress(p, m); },
-        [this, run, result](const TDnJobEnd& end) {
-          Safe([&] { FinishExport(*run, *result, end); });
+        [this, run, result, delivery](const TDnJobEnd& end) {
+          Safe([&] { FinishExport(*run, *result, end, delivery); });
         });
   } catch (const std::system_error&) {
     for (TDnCatalog* c : run->Catalogs) Unshare(c);
@@ -1223,7 +1262,8 @@ bool TFrmMain::StartExport(TDnExportJob job) {
 }
 
 void TFrmMain::FinishExport(const TDnExportJob& job, const TDnExportResult& result,
-                            const TDnJobEnd& end) {
+                            const TDnJobEnd& end,
+                            const std::shared_ptr<TDnDatanormOutcome>& delivery) {
   FJob = TJob::jNone;
   for (TDnCatalog* c : job.Catalogs) Unshare(c);
   pnlProgress->hide();
@@ -1243,6 +1283,16 @@ void TFrmMain::FinishExport(const TDnExportJob& job, const TDnExportResult& resu
     return;
   }
   emit ExportFinished(job.FileName);
+  if (delivery) {
+    // The report goes beside the delivery: "Lieferung.zip" → "Lieferung Prüfbericht.csv".
+    QString report = job.FileName;
+    if (report.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) report.chop(4);
+    TfrmDeliveryDone done(this, DatanormFinishText(*delivery, job.FileName), delivery->Rows,
+                          report + QStringLiteral(" Pr\u00FCfbericht.csv"));
+    if (done.exec() == TfrmDeliveryDone::kShowFolder) ShowInExplorer(job.FileName);
+    emit ExportEnded(true);
+    return;
+  }
   const QString name = QDir::toNativeSeparators(job.FileName);
   QString text =
       job.DoneText ? job.DoneText(result.Count, name) : ExportDoneText(result.Count, name);
@@ -1304,13 +1354,14 @@ void TFrmMain::CompareWith(const QStringList& files) {
   if (FJob != TJob::jNone || files.isEmpty() || !FBrowser.HasCatalog()) return;
   const QString olderName = QDir::toNativeSeparators(files.first());
   const bool sameFiles = SameFiles(files, FOpenedFiles);
-  StartLoad(FilesToLoad(files, Settings().LoadRelated), true,
-            [this, olderName, sameFiles](TDnLoadResult&& older) {
-              StartComparison(std::move(older), olderName, sameFiles);
-            });
+  const QStringList olderFiles = FilesToLoad(files, Settings().LoadRelated);
+  StartLoad(olderFiles, true, [this, olderName, olderFiles, sameFiles](TDnLoadResult&& older) {
+    StartComparison(std::move(older), olderName, olderFiles, sameFiles);
+  });
 }
 
-void TFrmMain::StartComparison(TDnLoadResult&& older, const QString& olderName, bool sameFiles) {
+void TFrmMain::StartComparison(TDnLoadResult&& older, const QString& olderName,
+                               const QStringList& olderFiles, bool sameFiles) {
   // The file line keeps naming the catalog on screen, which stays.
   SetElided(lblFile, FShownFiles);
   if (older.Cancelled || !older.Err.isEmpty() || !FBrowser.HasCatalog()) {
@@ -1340,9 +1391,10 @@ void TFrmMain::StartComparison(TDnLoadResult&& older, const QString& olderName, 
   auto prepared = std::make_shared<std::optional<TDnPreparedCompare>>();
   try {
     FRunner.Start(
-        [newer, input, prepared, olderName](const TDnJobControl& job) {
+        [newer, input, prepared, olderName, olderFiles](const TDnJobControl& job) {
           prepared->emplace(
               TDnCompareView::Prepare(*newer, std::move(*input), olderName, &job.CancelFlag()));
+          (*prepared)->OlderFiles = olderFiles;
         },
         {},
         [this, prepared](const TDnJobEnd& end) {
@@ -1404,18 +1456,37 @@ void TFrmMain::StopCompare() {
 void TFrmMain::ExportComparisonCommand() {
   const QString dir =
       Settings().LastExportDir.isEmpty() ? Settings().LastDir : Settings().LastExportDir;
-  QFileDialog dlg(this, QStringLiteral("Vergleich speichern"), dir,
-                  QStringLiteral("Excel-Arbeitsmappe (*.xlsx);;CSV-Dateien (*.csv)"));
+  const QString deliveryFilter =
+      QStringLiteral("\u00C4nderungen als DATANORM-Lieferung (ZIP) (*.zip)");
+  QFileDialog dlg(
+      this, QStringLiteral("Vergleich speichern"), dir,
+      QStringLiteral("Excel-Arbeitsmappe (*.xlsx);;CSV-Dateien (*.csv);;") + deliveryFilter);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
   dlg.setDefaultSuffix(QStringLiteral("xlsx"));
+  // A name typed without suffix takes the chosen filter's.
+  connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, deliveryFilter](const QString& f) {
+    dlg.setDefaultSuffix(f == deliveryFilter                   ? QStringLiteral("zip")
+                         : f.contains(QStringLiteral("*.csv")) ? QStringLiteral("csv")
+                                                               : QStringLiteral("xlsx"));
+  });
   const TDnCatalog& cat = FBrowser.Catalog();
   dlg.selectFile(QStringLiteral("Vergleich ") +
                  ProposedExportName(cat.Lieferant, cat.Datum, TExportFormat::efXlsx));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+  QString name = dlg.selectedFiles().first();
+  if (dlg.selectedNameFilter() == deliveryFilter ||
+      name.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
+    // The version starts as the one chosen last in the export dialog, DATANORM 5 before that.
+    const TDnDatanormOptions last{
+        TDnFormat::dfDN5, ValueOfEntry(kDnDatanormEncodingChoices, Settings().DatanormEncoding)};
+    TDnDatanormOptions opt =
+        DatanormOfEntries(Settings().ExportFormat, Settings().DatanormEncoding).value_or(last);
+    if (TfrmDeliveryOptions::Execute(this, &opt)) RunChangeDelivery(DatanormTargetName(name), opt);
+    return;
+  }
   // The CSV settings of the article export; the format follows the name.
   TCsvOptions opt = ExportOptionsFromSettings(Settings());
-  QString name = dlg.selectedFiles().first();
   opt.FileFormat = dlg.selectedNameFilter().contains(QStringLiteral("*.csv"))
                        ? TExportFormat::efCsv
                        : ExportFormatOfName(name);
@@ -1434,4 +1505,22 @@ void TFrmMain::RunCompareExport(const QString& name, const TCsvOptions& opt) {
   // Like every export of the window: on a worker, with progress and "Abbrechen".
   StartExport(ComparisonExportJob(FCompare.Comparison(), FCompare.ExportRows(), name, opt,
                                   FCompare.ExportFields()));
+}
+
+void TFrmMain::RunChangeDelivery(const QString& target, const TDnDatanormOptions& opt) {
+  if (!FCompare.IsActive()) return;
+  if (FJob != TJob::jNone) {
+    StartExport(TDnExportJob());  // says why not
+    return;
+  }
+  Settings().LastExportDir = QFileInfo(target).absolutePath();
+  try {
+    Settings().Save();
+  } catch (const TDnError& e) {
+    QMessageBox::warning(this, QStringLiteral("Tessaro"), e.Message());
+  }
+  auto out = std::make_shared<TDnDatanormOutcome>();
+  StartExport(ChangeDatanormJob(FCompare.OlderCatalog(), FCompare.OlderFiles(), FBrowser.Catalog(),
+                                target, opt, out),
+              out);
 }

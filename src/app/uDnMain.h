@@ -71,12 +71,16 @@ class TFrmMain : public QMainWindow {
   /// Starts the export after the dialogs: remembers the folder and runs StartExport on the
   /// articles. Returns at once; ExportEnded tells when it is over.
   void RunExport(const QString& fileName, const TCsvOptions& opt, bool onlyFiltered);
+  /// The same for a DATANORM delivery to the ZIP archive \a target: all articles, or the
+  /// filtered ones, in catalog order. The finish message shows the check.
+  void RunDatanormExport(const QString& target, const TDnDatanormOptions& opt, bool onlyFiltered);
   /// Runs \a job on the job runner, with the progress panel and its "Abbrechen" button; the
   /// open commands are off and the catalog does not change until it ends. Then the result is
   /// shown: the finish message with "Ordner anzeigen?", or the error; a cancel says nothing.
   /// Every export of the window goes through here. Refused with a message, returning false,
-  /// while a load or another export runs.
-  bool StartExport(TDnExportJob job);
+  /// while a load or another export runs. A DATANORM job passes its \a delivery outcome, which
+  /// its finish message (TfrmDeliveryDone) shows.
+  bool StartExport(TDnExportJob job, std::shared_ptr<TDnDatanormOutcome> delivery = {});
   bool IsExporting() const { return FJob == TJob::jExport; }
   /// "Abbrechen" and Esc: asks the running load, comparison or export to stop. A cancelled
   /// load or comparison leaves the window as it was before it started; a cancelled export
@@ -95,6 +99,9 @@ class TFrmMain : public QMainWindow {
   /// Writes the change table of the rows the comparison shows to \a fileName with \a opt
   /// (format and CSV settings) through StartExport: on a worker, then the finish message.
   void RunCompareExport(const QString& fileName, const TCsvOptions& opt);
+  /// Writes the changes from the older to the newer delivery (all of them, whatever the
+  /// selector shows) as a DATANORM delivery to the ZIP archive \a target through StartExport.
+  void RunChangeDelivery(const QString& target, const TDnDatanormOptions& opt);
   const TDnCompareView& CompareView() const { return FCompare; }
 
   /// Builds the read-log text shown by ShowLog.
@@ -169,12 +176,14 @@ class TFrmMain : public QMainWindow {
   /// The continuation of CompareWith: compares with the older delivery \a older on the job
   /// runner, then shows the comparison. First asks whether to go on when CompareDoubtText
   /// finds a reason against it (\a sameFiles: the older delivery is the files on screen).
-  void StartComparison(TDnLoadResult&& older, const QString& olderName, bool sameFiles);
+  void StartComparison(TDnLoadResult&& older, const QString& olderName,
+                       const QStringList& olderFiles, bool sameFiles);
   void EndComparison(std::optional<TDnPreparedCompare>&& prepared, const TDnJobEnd& end);
   void ShowProgress(int pct, const QString& msg);
   /// Shows the progress panel with its bar at 0 and its "Abbrechen" button.
   void ShowProgressPanel();
-  void FinishExport(const TDnExportJob& job, const TDnExportResult& result, const TDnJobEnd& end);
+  void FinishExport(const TDnExportJob& job, const TDnExportResult& result, const TDnJobEnd& end,
+                    const std::shared_ptr<TDnDatanormOutcome>& delivery);
   /// What the table shows: the browser or the comparison.
   TDnTableView& CurrentView() { return FModel->View(); }
   void ApplyFilter();
@@ -198,6 +207,8 @@ class TFrmMain : public QMainWindow {
   /// The comparison's selector beside the search box.
   QWidget* BuildCompareSelector(QWidget* parent);
   void ExportComparisonCommand();
+  /// The file dialog of a delivery's ZIP archive; empty when cancelled.
+  QString AskDeliveryTarget(const QString& proposed);
   void PlaceOverlays();
   void RebuildColumnMenu();
   void RebuildRecentMenu();

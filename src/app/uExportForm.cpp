@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <array>
+#include <initializer_list>
 #include <utility>
 
 #include "infra/DnError.h"
@@ -72,9 +73,11 @@ QString BoxTitle() { return QGuiApplication::applicationDisplayName(); }
 }  // namespace
 
 bool TfrmExport::Execute(QWidget* owner, TDnCols withData, const QString& filterInfo,
-                         TCsvOptions* opt, bool* onlyFiltered) {
+                         TCsvOptions* opt, bool* onlyFiltered,
+                         std::optional<TDnDatanormOptions>* datanorm) {
   *opt = TCsvOptions::Default();
   *onlyFiltered = false;
+  if (datanorm) datanorm->reset();
   TfrmExport dlg(owner);
   dlg.Prepare(withData, filterInfo);
   if (dlg.exec() != QDialog::Accepted) return false;
@@ -85,6 +88,7 @@ bool TfrmExport::Execute(QWidget* owner, TDnCols withData, const QString& filter
   dlg.StoreChoices(chosen);
   *opt = std::move(chosen);
   *onlyFiltered = only;
+  if (datanorm) *datanorm = dlg.ReadDatanorm();
   try {
     Settings().Save();
   } catch (const TDnError& e) {
@@ -95,7 +99,7 @@ bool TfrmExport::Execute(QWidget* owner, TDnCols withData, const QString& filter
 }
 
 TfrmExport::TfrmExport(QWidget* owner) : QDialog(owner) {
-  setWindowTitle(QStringLiteral("Exportieren (Excel / CSV)"));
+  setWindowTitle(QStringLiteral("Exportieren (Excel / CSV / DATANORM)"));
   // Title bar with the system menu and close button only; no resizing.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -124,7 +128,9 @@ TfrmExport::TfrmExport(QWidget* owner) : QDialog(owner) {
   options->setGeometry(392, 12, 310, 480);
   AddLabel(options, QStringLiteral("Format"), 0, 0, 300, 20, true);
   AddLabel(options, QStringLiteral("Dateiformat"), 0, 30, 300, 20);
-  cbFormat = AddCombo(options, "cbFormat", ChoiceLabels(kDnFormatChoices), 50);
+  // The spreadsheet formats, then the DATANORM versions: their entries follow on.
+  cbFormat = AddCombo(options, "cbFormat",
+                      ChoiceLabels(kDnFormatChoices) + ChoiceLabels(kDnDatanormChoices), 50);
   AddLabel(options, QStringLiteral("Trennzeichen (nur CSV)"), 0, 88, 300, 20);
   cbDelim = AddCombo(options, "cbDelim", ChoiceLabels(kDnDelimiterChoices), 108);
   AddLabel(options, QStringLiteral("Dezimaltrennzeichen bei Preisen (nur CSV)"), 0, 146, 300, 20);
@@ -137,6 +143,8 @@ TfrmExport::TfrmExport(QWidget* owner) : QDialog(owner) {
   chkPerUnit =
       AddCheck(options, "chkPerUnit", QStringLiteral("Preise auf 1 Mengeneinheit umrechnen"), 356);
   chkFiltered = AddCheck(options, "chkFiltered", FilteredText(), 384);
+  AddLabel(options, QStringLiteral("Zeichensatz (nur DATANORM)"), 0, 414, 300, 20);
+  cbDnEncoding = AddCombo(options, "cbDnEncoding", ChoiceLabels(kDnDatanormEncodingChoices), 434);
 
   // Bottom: confirm and cancel, right-aligned.
   auto* bottomBar = new QWidget(this);
@@ -176,6 +184,7 @@ void TfrmExport::Prepare(TDnCols withData, const QString& filterInfo) {
   cbDecimal->setCurrentIndex(e.Decimal);
   cbEncoding->setCurrentIndex(e.Encoding);
   cbLang->setCurrentIndex(e.LangMode);
+  cbDnEncoding->setCurrentIndex(s.DatanormEncoding);
   chkHeader->setChecked(s.CsvHeader);
   chkPerUnit->setChecked(s.CsvPerUnit);
   UpdateCsvControls();
@@ -220,6 +229,16 @@ void TfrmExport::UpdateCsvControls() {
   cbDelim->setEnabled(csv);
   cbDecimal->setEnabled(csv);
   cbEncoding->setEnabled(csv);
+  // A delivery has its own fields: no columns, layout, header or unit prices to choose.
+  const bool datanorm = ReadDatanorm().has_value();
+  cbDnEncoding->setEnabled(datanorm);
+  for (QWidget* w : std::initializer_list<QWidget*>{lstCols, btnAll, btnNone, btnDefault, btnUp,
+                                                    btnDown, cbLang, chkHeader, chkPerUnit})
+    w->setEnabled(!datanorm);
+}
+
+std::optional<TDnDatanormOptions> TfrmExport::ReadDatanorm() const {
+  return DatanormOfEntries(cbFormat->currentIndex(), cbDnEncoding->currentIndex());
 }
 
 void TfrmExport::ReadBack(TCsvOptions* opt, bool* onlyFiltered) const {
@@ -237,8 +256,13 @@ void TfrmExport::StoreChoices(const TCsvOptions& opt) const {
   // The delimiter's entry itself, -1 without a selection.
   const QString before = Settings().CsvCols;
   StoreExportOptions(opt, &Settings(), cbDelim->currentIndex());
-  // Which columns were unchecked by hand, and which only for want of data.
+  // The options know the spreadsheet formats only; a DATANORM version is kept as its entry.
+  if (ReadDatanorm()) Settings().ExportFormat = cbFormat->currentIndex();
+  Settings().DatanormEncoding = cbDnEncoding->currentIndex();
+  // Which columns were unchecked by hand, and which only for want of data. A delivery has no
+  // column choice: the stored one stays as it was.
   Settings().CsvCols = before;
+  if (ReadDatanorm()) return;
   TDnCols checked;
   for (TDnCol c : opt.Cols) checked.Include(c);
   StoreExportColumns(ListedCols(), checked, FWithData, &Settings());
@@ -286,7 +310,7 @@ void TfrmExport::MoveSelected(int step) {
 }
 
 void TfrmExport::ConfirmClicked() {
-  if (CheckedCols().empty()) {
+  if (!ReadDatanorm() && CheckedCols().empty()) {
     QMessageBox box(QMessageBox::NoIcon, BoxTitle(),
                     QStringLiteral("Bitte mindestens eine Spalte auswählen."), QMessageBox::Ok,
                     this);

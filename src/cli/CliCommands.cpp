@@ -13,10 +13,17 @@ using enum TCliOpt;
 
 // --- options ---------------------------------------------------------------------------------
 
-QStringList FormatWords() { return ChoiceWords(kDnFormatChoices); }
+QStringList FormatWords() {
+  return ChoiceWords(kDnFormatChoices) + ChoiceWords(kDnDatanormChoices);
+}
 QStringList DelimiterWords() { return ChoiceWords(kDnDelimiterChoices); }
 QStringList DecimalWords() { return ChoiceWords(kDnDecimalChoices); }
-QStringList EncodingWords() { return ChoiceWords(kDnEncodingChoices); }
+QStringList EncodingWords() {
+  QStringList words = ChoiceWords(kDnEncodingChoices);
+  for (const QString& w : ChoiceWords(kDnDatanormEncodingChoices))
+    if (!words.contains(w)) words << w;
+  return words;
+}
 QStringList LangModeWords() { return ChoiceWords(kDnLangModeChoices); }
 
 constexpr QStringView kNeedsValue = u"%1 braucht einen Wert.";
@@ -92,7 +99,11 @@ const TCliOption kOptions[kCliOptCount] = {
      .Value = u"AUSWAHL,...",
      .Missing = u"%1 braucht eine Auswahl wie new,removed,price.",
      .EmptyIsMissing = true},
-};
+    {.Id = coReport,
+     .Name = u"--report",
+     .Value = u"DATEI",
+     .Missing = u"%1 braucht einen Dateinamen.",
+     .EmptyIsMissing = true}};
 
 const TCliOptionRow kGeneralOptions[] = {
     {coRelated,
@@ -147,10 +158,48 @@ QString CheckShow(const TCliArgs& args, TCliCall* call) {
   return QString();
 }
 
+/// --format datanorm5|datanorm4 with its character set and report; false for any other format.
+bool TakeDatanorm(const TCliArgs& args, TCliCall* call, QString* err) {
+  const TDnChoice<TDnFormat>* c = ChoiceOfWord(kDnDatanormChoices, args.Value(coFormat));
+  if (!c) {
+    if (args.Has(coReport)) *err = QStringLiteral("--report gilt nur f\u00FCr DATANORM.");
+    return false;
+  }
+  call->Datanorm = c->Value;
+  if (args.Has(coEncoding)) {
+    const QString word = args.Value(coEncoding);
+    const TDnChoice<TDnCodepage>* e = ChoiceOfWord(kDnDatanormEncodingChoices, word);
+    if (!e) {
+      *err = QStringLiteral("Unbekannter Zeichensatz \u201E%1\u201C f\u00FCr DATANORM (%2).")
+                 .arg(word, ChoiceWords(kDnDatanormEncodingChoices).join(QStringLiteral(", ")));
+      return true;
+    }
+    call->DatanormCodepage = e->Value;
+  }
+  for (TCliOpt o : {coSort, coColumns, coDelimiter, coDecimal, coLongtext, coNoHeader, coPerUnit})
+    if (args.Has(o)) {
+      *err = QStringLiteral("%1 gilt nicht f\u00FCr DATANORM.").arg(CliOption(o).Name);
+      return true;
+    }
+  call->Report = args.Value(coReport);
+  return true;
+}
+
 QString CheckExport(const TCliArgs& args, TCliCall* call) {
   if (QString err = CheckFilesWithoutJson(args); !err.isEmpty()) return err;
   const QString output = args.Value(coOutput);
   if (output.isEmpty()) return QStringLiteral("export braucht -o ZIELDATEI.");
+  {
+    QString err;
+    if (TakeDatanorm(args, call, &err)) {
+      if (!err.isEmpty()) return err;
+      call->Target = output;
+      call->Search = args.Value(coSearch);
+      call->SearchLongtext = args.Has(coSearchLongtext);
+      return QString();
+    }
+    if (!err.isEmpty()) return err;
+  }
   TCsvOptions& opt = call->Options;
   opt.FileFormat = ExportFormatOfName(output);
   if (QString err = TakeChoice(args, coFormat, kDnFormatChoices, &opt.FileFormat); !err.isEmpty())
@@ -205,6 +254,21 @@ QString CheckExport(const TCliArgs& args, TCliCall* call) {
 }
 
 QString CheckCompare(const TCliArgs& args, TCliCall* call) {
+  {
+    QString err;
+    if (TakeDatanorm(args, call, &err)) {
+      if (!err.isEmpty()) return err;
+      if (args.Files.size() != 2)
+        return QStringLiteral(
+            "compare braucht genau zwei Dateien: die \u00E4ltere und die neuere Lieferung.");
+      if (args.Has(coOnly)) return QStringLiteral("--only gilt nicht f\u00FCr DATANORM.");
+      call->Target = args.Value(coOutput);
+      if (call->Target.isEmpty())
+        return QStringLiteral("--format %1 braucht -o ZIEL.").arg(args.Value(coFormat));
+      return QString();
+    }
+    if (!err.isEmpty()) return err;
+  }
   TCsvOptions& opt = call->Options;
   if (QString err = TakeChoice(args, coFormat, kDnFormatChoices, &opt.FileFormat); !err.isEmpty())
     return err;
@@ -239,6 +303,9 @@ const TCliUsage kShowUsage[] = {
 const TCliOptionRow kShowOptions[] = {{coArticle, {}}};
 const TCliUsage kExportUsage[] = {
     {u"export DATEI... -o ZIEL", u"Artikel als XLSX- oder CSV-Datei exportieren"},
+    {u"export DATEI... -o ZIEL --format datanorm5",
+     u"als DATANORM-Lieferung schreiben (ZIEL.zip oder Ordner)\n"
+     u"und durch Wiedereinlesen pr\u00FCfen"},
 };
 const TCliOptionRow kExportOptions[] = {
     {coOutput, u"Zieldatei (ohne Endung wird sie angeh\u00E4ngt)"},
@@ -248,7 +315,12 @@ const TCliOptionRow kExportOptions[] = {
      u"(Standard: alle Spalten mit Daten au\u00DFer Kurztext)"},
     {coDelimiter, u"CSV-Trennzeichen (Standard: %1)"},
     {coDecimal, u"CSV-Dezimaltrennzeichen (Standard: %1)"},
-    {coEncoding, u"CSV-Zeichensatz (Standard: %1)"},
+    {coEncoding,
+     u"Zeichensatz (CSV: utf8bom, utf8, win1252, Standard: %1;\n"
+     u"DATANORM: cp850, win1252, utf8, Standard: cp850)"},
+    {coReport,
+     u"DATANORM: die Abweichungen der Pr\u00FCfung als CSV-Datei\n"
+     u"(UTF-8, Semikolon) schreiben"},
     {coLongtext, u"Langtext einzeilig oder mit Zeilenumbr\u00FCchen"},
     {coNoHeader, u"keine Kopfzeile schreiben"},
     {coPerUnit, u"Preise auf eine Mengeneinheit umrechnen"},
@@ -272,6 +344,9 @@ const TCliUsage kCompareUsage[] = {
      u"gr\u00F6\u00DFte Preis\u00E4nderungen (ALT und NEU: Datei oder ZIP)"},
     {u"compare --json ALT NEU", u"dasselbe als JSON-Objekt"},
     {u"compare ALT NEU -o ZIEL", u"dazu die \u00C4nderungen als XLSX- oder CSV-Tabelle"},
+    {u"compare ALT NEU -o ZIEL --format datanorm5",
+     u"die \u00C4nderungen als DATANORM-Lieferung (neu, ge\u00E4ndert,\n"
+     u"gel\u00F6scht)"},
 };
 const TCliOptionRow kCompareOptions[] = {
     {coOutput, u"die \u00C4nderungen in diese Datei schreiben"},
@@ -280,8 +355,8 @@ const TCliOptionRow kCompareOptions[] = {
      u"unchanged, price, text, unit, group, rabatt, ean, maker\n"
      u"oder Feldschl\u00FCssel wie Listenpreis"},
 };
-const TCliOpt kCompareBorrowed[] = {coRelated, coFormat,   coDelimiter,
-                                    coDecimal, coEncoding, coNoHeader};
+const TCliOpt kCompareBorrowed[] = {coRelated,  coFormat,   coDelimiter, coDecimal,
+                                    coEncoding, coNoHeader, coReport};
 
 constexpr QStringView kUnknownOption = u"Unbekannte Option \u201E%1\u201C.";
 

@@ -49,8 +49,9 @@ enum class TCliOpt : uint8_t {
   coGermanOrder,
   coSearchFolding,
   coOnly,
+  coReport,
 };
-constexpr int kCliOptCount = int(TCliOpt::coOnly) + 1;
+constexpr int kCliOptCount = int(TCliOpt::coReport) + 1;
 
 /// How the command line spells an option and what it says about it, whichever command takes it.
 struct TCliOption {
@@ -162,6 +163,10 @@ struct TCliCall {
   bool SearchLongtext = false;
   bool SearchFolding = false;  ///< export: ß = ss, ä = ae … in the search
   TDnCmpFilter Filter;         ///< compare: the changes to write
+  /// export, compare: the DATANORM version of --format datanorm5|datanorm4; none for a table.
+  std::optional<TDnFormat> Datanorm;
+  TDnCodepage DatanormCodepage = TDnCodepage::cpDos850;  ///< the character set of a delivery
+  QString Report;  ///< export, compare: the CSV file of the check's report (--report)
 };
 
 /// Reads and checks \a args (without the program's name).

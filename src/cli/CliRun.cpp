@@ -6,9 +6,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <exception>
+#include <memory>
 #include <utility>
 
 #include "cli/CliConsole.h"
+#include "infra/DnError.h"
 #include "logic/DnBrowser.h"
 #include "logic/DnCommands.h"
 #include "logic/DnCompare.h"
@@ -122,9 +125,44 @@ int RunShowCommand(const TCliCall& call) {
   return kCliExitOk;
 }
 
+namespace {
+
+/// After a DATANORM delivery: the finish line, the check's summary on standard error and the
+/// report file.
+int FinishDatanorm(const TCliCall& call, const TCliExportOutcome& done,
+                   const TDnDatanormOutcome& out) {
+  if (done.Exit != kCliExitOk) return done.Exit;
+  Out(DatanormDoneText(out.Written, call.Target) + QLatin1Char('\n'));
+  if (out.Deleted > 0)
+    Out(QStringLiteral("%1 Artikel zum L\u00F6schen gemeldet\n").arg(out.Deleted));
+  Err(CheckSummary(out.Checked, out.Rows) + QLatin1Char('\n'));
+  if (!call.Report.isEmpty()) {
+    try {
+      WriteCheckReport(out.Rows, call.Report);
+    } catch (...) {
+      Err(WriteFailureText(DnErrorText(std::current_exception())) + QLatin1Char('\n'));
+      return kCliExitWrite;
+    }
+  }
+  return kCliExitOk;
+}
+
+}  // namespace
+
 int RunExportCommand(const TCliCall& call) {
   auto r = LoadWithProgress(call.Files, call.Related);
   if (!r) return kCliExitLoad;
+  if (call.Datanorm) {
+    TDnBrowser view;
+    view.TakeLoad(std::move(*r));
+    view.ShowAllColumns();
+    view.ApplyFilter(call.Search, call.SearchLongtext);
+    auto out = std::make_shared<TDnDatanormOutcome>();
+    const TDnDatanormOptions opt{*call.Datanorm, call.DatanormCodepage};
+    const TCliExportOutcome done = RunExportOnTerminal(
+        [&] { return DatanormExportJob(view, call.Target, opt, true, out); }, ExportProgressText);
+    return FinishDatanorm(call, done, *out);
+  }
   TCsvOptions opt = call.Options;
   // As the export dialog offers it on first use, in the columns' natural order.
   opt.Cols = call.Columns ? *call.Columns : DefaultExportColumns(r->WithData).ToList();
@@ -156,6 +194,17 @@ int RunCompareCommand(const TCliCall& call) {
   // The same doubts as the window's before comparing, as a note; the comparison goes on.
   const QString doubt = CompareDoubtText(*older->Cat, *newer->Cat, SameFiles({oldName}, {newName}));
   if (!doubt.isEmpty()) Err(QStringLiteral("Hinweis: ") + doubt + QLatin1Char('\n'));
+  if (call.Datanorm) {
+    auto out = std::make_shared<TDnDatanormOutcome>();
+    const TDnDatanormOptions opt{*call.Datanorm, call.DatanormCodepage};
+    const QStringList oldFiles = FilesToLoad({oldName}, call.Related);
+    const TCliExportOutcome done = RunExportOnTerminal(
+        [&] {
+          return ChangeDatanormJob(*older->Cat, oldFiles, *newer->Cat, call.Target, opt, out);
+        },
+        ExportProgressText);
+    return FinishDatanorm(call, done, *out);
+  }
   TDnComparison cmp;
   cmp.Compare(*older->Cat, *newer->Cat);
 

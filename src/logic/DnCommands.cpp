@@ -5,10 +5,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
+#include "export/DnNumbers.h"
 #include "infra/DnError.h"
+#include "infra/DnTargetFile.h"
 #include "logic/DnBrowser.h"
 #include "logic/DnExportChoices.h"
 #include "logic/DnLoad.h"
@@ -69,7 +74,10 @@ QString StartHelpText() {
 
 TDnExportEntries ExportEntriesFromSettings(const TAppSettings& s) {
   TDnExportEntries e;
-  e.Format = ChoiceOfEntry(kDnFormatChoices, s.ExportFormat) ? s.ExportFormat : 0;
+  e.Format = ChoiceOfEntry(kDnFormatChoices, s.ExportFormat) ||
+                     ChoiceOfEntry(kDnDatanormChoices, s.ExportFormat)
+                 ? s.ExportFormat
+                 : 0;
   e.Delimiter = s.CsvDelimiter;
   e.Decimal = EntryOfValue(kDnDecimalChoices, s.CsvDecimalComma);
   e.Encoding = s.CsvEncoding;
@@ -84,6 +92,12 @@ void ApplyExportEntries(const TDnExportEntries& e, TCsvOptions* opt) {
   opt->DecimalComma = ValueOfEntry(kDnDecimalChoices, e.Decimal);
   opt->Encoding = ValueOfEntry(kDnEncodingChoices, e.Encoding);
   opt->LangMode = ValueOfEntry(kDnLangModeChoices, e.LangMode);
+}
+
+std::optional<TDnDatanormOptions> DatanormOfEntries(int format, int encoding) {
+  const TDnChoice<TDnFormat>* version = ChoiceOfEntry(kDnDatanormChoices, format);
+  if (!version) return std::nullopt;
+  return TDnDatanormOptions{version->Value, ValueOfEntry(kDnDatanormEncodingChoices, encoding)};
 }
 
 int DelimiterEntry(QChar delimiter) {
@@ -346,4 +360,114 @@ QString RecentFilesText(const QStringList& files) {
   text.replace(QLatin1Char('&'), QStringLiteral("&&"));
   if (files.size() > 1) text += QStringLiteral(" (+%1 weitere)").arg(files.size() - 1);
   return text;
+}
+
+// --- DATANORM deliveries -------------------------------------------------------------------
+
+TDnExportJob DatanormExportJob(TDnBrowser& b, const QString& target, const TDnDatanormOptions& opt,
+                               bool onlyShown, std::shared_ptr<TDnDatanormOutcome> out) {
+  TDnExportJob job;
+  job.FileName = target;
+  TDnCatalog* cat = &b.Catalog();
+  job.Catalogs = {cat};
+  // A delivery keeps the catalog's order, whatever order the view is sorted in. The shown
+  // articles are taken now, since the view may change while the job runs; they are put in
+  // catalog order on the job's thread.
+  std::shared_ptr<const std::unordered_set<const TDnArticle*>> shown;
+  if (onlyShown) {
+    shown = std::make_shared<const std::unordered_set<const TDnArticle*>>(b.View().begin(),
+                                                                          b.View().end());
+    job.Count = qsizetype(shown->size());
+  } else {
+    job.Count = cat->Articles.size();
+  }
+  const bool whole = job.Count == cat->Articles.size();
+  job.DoneText = DatanormDoneText;
+  job.ProgressText = DatanormProgressText;
+  job.Write = [cat, shown, whole, target, opt, out](const TDnExportRun& run) {
+    std::vector<const TDnArticle*> list;
+    list.reserve(shown ? shown->size() : size_t(cat->Articles.size()));
+    for (const TDnArticle& a : cat->Articles)
+      if (!shown || shown->contains(&a)) list.push_back(&a);
+    out->Written = ExportDatanorm(*cat, list, whole, target, opt, &out->Rows, run);
+    out->Checked = out->Written;
+  };
+  return job;
+}
+
+TDnExportJob ChangeDatanormJob(TDnCatalog& oldCat, const QStringList& oldFiles, TDnCatalog& newCat,
+                               const QString& target, const TDnDatanormOptions& opt,
+                               std::shared_ptr<TDnDatanormOutcome> out) {
+  TDnExportJob job;
+  job.FileName = target;
+  job.Catalogs = {&oldCat, &newCat};
+  job.Count = newCat.Articles.size();
+  job.DoneText = DatanormDoneText;
+  job.ProgressText = DatanormProgressText;
+  TDnCatalog* o = &oldCat;
+  TDnCatalog* n = &newCat;
+  job.Write = [o, n, oldFiles, target, opt, out](const TDnExportRun& run) {
+    out->Written =
+        ExportChangeDatanorm(*o, oldFiles, *n, target, opt, &out->Rows, &out->Deleted, run);
+    out->Checked = n->Articles.size();
+  };
+  return job;
+}
+
+QString DatanormDoneText(qsizetype count, const QString& target) {
+  return QStringLiteral("%1 Artikel als DATANORM-Lieferung geschrieben:\n%2")
+      .arg(FormatDecimal(double(count), 0, 0, TDnNumFmt{u',', u'.'}),
+           QDir::toNativeSeparators(target));
+}
+
+QString DatanormProgressText(qint64 done, qint64 total) {
+  if (done < total) return ExportProgressText(done, total);
+  return QStringLiteral("Lieferung wird gespeichert und gepr\u00FCft \u2026");
+}
+
+QString DatanormFinishText(const TDnDatanormOutcome& out, const QString& target) {
+  const TDnNumFmt fmt{u',', u'.'};
+  QString text = DatanormDoneText(out.Written, target);
+  if (out.Deleted > 0)
+    text += QStringLiteral("\n%1 Artikel zum L\u00F6schen gemeldet")
+                .arg(FormatDecimal(double(out.Deleted), 0, 0, fmt));
+  return text + QStringLiteral("\n\n") + CheckSummary(out.Checked, out.Rows);
+}
+
+QString CheckReportText(const std::vector<TDnCheckRow>& rows, qsizetype maxRows) {
+  auto field = [](QString v) {
+    for (QChar& c : v)
+      if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
+    return v;
+  };
+  QString text = QStringLiteral("Artikelnummer\tSpalte\tGrund\tVorher\tNachher");
+  const qsizetype shown = std::min(qsizetype(rows.size()), std::max<qsizetype>(maxRows, 0));
+  for (qsizetype i = 0; i < shown; ++i) {
+    const TDnCheckRow& r = rows[size_t(i)];
+    text += u'\n' + field(r.ArtNr) + u'\t' + field(r.Key) + u'\t' + field(r.Reason) + u'\t' +
+            field(r.Before) + u'\t' + field(r.After);
+  }
+  const qsizetype more = qsizetype(rows.size()) - shown;
+  if (more > 0)
+    text += QStringLiteral("\n\u2026 und %1 weitere Zeilen im gespeicherten Bericht")
+                .arg(FormatDecimal(double(more), 0, 0, TDnNumFmt{u',', u'.'}));
+  return text;
+}
+
+QString DatanormTargetName(const QString& name) {
+  if (name.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) return name;
+  return name + QStringLiteral(".zip");
+}
+
+QString ProposedDatanormName(const QString& lieferant, const QString& datum) {
+  QString name = ProposedExportName(lieferant, datum, TExportFormat::efCsv);
+  name.chop(qsizetype(std::char_traits<char>::length(ExportFileExt[size_t(TExportFormat::efCsv)])));
+  return name + QStringLiteral(".zip");
+}
+
+void WriteCheckReport(const std::vector<TDnCheckRow>& rows, const QString& fileName) {
+  const QByteArray csv = CheckReportCsv(rows);
+  TDnTargetFile file(fileName);
+  file.Write(csv.constData(), csv.size());
+  file.Commit();
 }

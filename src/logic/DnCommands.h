@@ -4,9 +4,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "export/DnDatanormWriter.h"
 #include "export/DnExport.h"
 #include "logic/DnBrowser.h"
 #include "logic/DnLoad.h"
@@ -56,13 +58,18 @@ struct TDnExportEntries {
   int LangMode = 0;   ///< kDnLangModeChoices
 };
 
-/// The entries for the choices kept in \a s. The format is CSV only for a stored 1, the decimal
-/// entry follows the flag; delimiter, character set and Langtext layout are passed on as
-/// stored, so that a number outside its box shows as no entry.
+/// The entries for the choices kept in \a s. The format is the stored entry of a file format
+/// (kDnFormatChoices) or a DATANORM version (kDnDatanormChoices), any other number 0; the
+/// decimal entry follows the flag; delimiter, character set and Langtext layout are passed on
+/// as stored, so that a number outside its box shows as no entry.
 TDnExportEntries ExportEntriesFromSettings(const TAppSettings& s);
 /// Sets format, delimiter, decimal sign, character set and Langtext layout of *\a opt to what
 /// \a e selects; the other fields stay.
 void ApplyExportEntries(const TDnExportEntries& e, TCsvOptions* opt);
+/// The DATANORM delivery the format entry \a format asks for, in the character set of entry
+/// \a encoding (kDnDatanormEncodingChoices; CP850 for a number outside); none when \a format
+/// is no DATANORM entry.
+std::optional<TDnDatanormOptions> DatanormOfEntries(int format, int encoding);
 /// The delimiter's entry: 0 for ";", 1 for ",", 2 for tab, -1 for any other character.
 int DelimiterEntry(QChar delimiter);
 /// The options kept in \a s: ApplyExportEntries on ExportEntriesFromSettings, the header row,
@@ -140,6 +147,8 @@ struct TDnExportJob {
   std::vector<TDnCatalog*> Catalogs;
   /// The finish message for \a count rows written to \a fileName; empty for ExportDoneText.
   std::function<QString(qsizetype count, const QString& fileName)> DoneText;
+  /// The window's progress text for \a done of \a total; null for ExportProgressText.
+  QString (*ProgressText)(qint64 done, qint64 total) = nullptr;
 };
 /// The job that writes ExportArticleList(\a b, \a onlyShown) to \a fileName with \a opt. The
 /// shown articles are taken now, so the view may change afterwards; the catalog must stay as
@@ -170,6 +179,47 @@ QString ExportDoneText(qsizetype count, const QString& fileName);
 QString ExportCancelledText(const QString& fileName, bool existed);
 /// "Die Datei konnte nicht geschrieben werden:" and \a err on the next line.
 QString WriteFailureText(const QString& err);
+
+// --- DATANORM deliveries -------------------------------------------------------------------
+
+/// What a DATANORM job did, filled while it runs.
+struct TDnDatanormOutcome {
+  qsizetype Written = 0;  ///< articles written as new or changed
+  qsizetype Deleted = 0;  ///< delete records of a change delivery
+  qsizetype Checked = 0;  ///< articles compared after reading the delivery back
+  std::vector<TDnCheckRow> Rows;
+};
+/// The job that writes the catalog's articles, with \a onlyShown only those the view shows, in
+/// catalog order as a DATANORM delivery to \a target (a ZIP archive or a folder), reads it back
+/// and checks it into *\a out. With every article of the catalog, groups and text blocks go
+/// along whole.
+TDnExportJob DatanormExportJob(TDnBrowser& b, const QString& target, const TDnDatanormOptions& opt,
+                               bool onlyShown, std::shared_ptr<TDnDatanormOutcome> out);
+/// The job that writes the changes from \a oldCat (read from \a oldFiles) to \a newCat as a
+/// DATANORM delivery to \a target and checks it by reading the old delivery and then it.
+TDnExportJob ChangeDatanormJob(TDnCatalog& oldCat, const QStringList& oldFiles, TDnCatalog& newCat,
+                               const QString& target, const TDnDatanormOptions& opt,
+                               std::shared_ptr<TDnDatanormOutcome> out);
+/// ExportProgressText while articles are written; once all are, "Lieferung wird gespeichert und
+/// gepr\u00FCft \u2026", since putting it in place and reading it back take a while of their own.
+QString DatanormProgressText(qint64 done, qint64 total);
+/// "%1 Artikel als DATANORM-Lieferung geschrieben:" and \a target on the next line.
+QString DatanormDoneText(qsizetype count, const QString& target);
+/// The window's finish message of a DATANORM job that wrote \a out to \a target:
+/// DatanormDoneText, the delete records of a change delivery, and after a blank line
+/// CheckSummary.
+QString DatanormFinishText(const TDnDatanormOutcome& out, const QString& target);
+/// The check report as text to read and copy: a header line and one line per row, the fields
+/// separated by tabs (tabs and line breaks inside a value shown as blanks). After \a maxRows
+/// rows a last line says how many more the saved report holds.
+QString CheckReportText(const std::vector<TDnCheckRow>& rows, qsizetype maxRows);
+/// The window writes a delivery as one ZIP archive: \a name as it is when it ends in ".zip"
+/// (any case), else with ".zip" appended.
+QString DatanormTargetName(const QString& name);
+/// The proposed name of a delivery: ProposedExportName's, ending in ".zip".
+QString ProposedDatanormName(const QString& lieferant, const QString& datum);
+/// Writes the check report \a rows as CSV to \a fileName; throws TDnError.
+void WriteCheckReport(const std::vector<TDnCheckRow>& rows, const QString& fileName);
 
 // --- texts ------------------------------------------------------------------------------------
 

@@ -54,6 +54,7 @@ void TDnCompareView::Start(TDnBrowser* browser, TDnPreparedCompare&& prepared) {
   Stop();
   FOlder = std::move(prepared.Older);
   FOlderName = prepared.OlderName;
+  FOlderFiles = std::move(prepared.OlderFiles);
   FCmp = std::move(prepared.Cmp);
   FBrowser = browser;
   FShow = TDnCmpShow::shAll;
@@ -65,6 +66,7 @@ void TDnCompareView::Stop() {
   FView.clear();
   FCmp = TDnComparison();
   FOlder = TDnLoadResult();
+  FOlderFiles.clear();
   FBrowser = nullptr;
 }
 

@@ -27,6 +27,7 @@ TDnCmpFilter CmpShowFilter(TDnCmpShow show);
 struct TDnPreparedCompare {
   TDnLoadResult Older;
   QString OlderName;
+  QStringList OlderFiles;  ///< the files the older delivery was read from, as the load read them
   TDnComparison Cmp;
 };
 
@@ -49,6 +50,10 @@ class TDnCompareView : public TDnTableView {
   void Stop();
   bool IsActive() const { return FBrowser != nullptr; }
   const TDnComparison& Comparison() const { return FCmp; }
+  /// The older delivery's catalog and the files it was read from (TDnPreparedCompare's
+  /// OlderFiles); only while active.
+  TDnCatalog& OlderCatalog() { return *FOlder.Cat; }
+  const QStringList& OlderFiles() const { return FOlderFiles; }
 
   /// Limits the rows to \a show; the next ApplyFilter uses it.
   void SetShow(TDnCmpShow show) { FShow = show; }
@@ -96,6 +101,7 @@ class TDnCompareView : public TDnTableView {
   TDnBrowser* FBrowser = nullptr;
   TDnLoadResult FOlder;
   QString FOlderName;
+  QStringList FOlderFiles;
   TDnComparison FCmp;
   TDnCmpShow FShow = TDnCmpShow::shAll;
   std::vector<const TDnCmpRow*> FView;

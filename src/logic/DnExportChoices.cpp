@@ -28,3 +28,14 @@ const TDnChoices<TLangtextMode, 2> kDnLangModeChoices = {{
     {u"join", TLangtextMode::lmJoin, u"in einer Zeile (Silbentrennung aufgel\u00F6st)", 0},
     {u"breaks", TLangtextMode::lmLineBreaks, u"mit Zeilenumbr\u00FCchen (wie im Katalog)", 1},
 }};
+
+const TDnChoices<TDnFormat, 2> kDnDatanormChoices = {{
+    {u"datanorm5", TDnFormat::dfDN5, u"DATANORM 5", 2},
+    {u"datanorm4", TDnFormat::dfDN4, u"DATANORM 4", 3},
+}};
+
+const TDnChoices<TDnCodepage, 3> kDnDatanormEncodingChoices = {{
+    {u"cp850", TDnCodepage::cpDos850, u"DOS (CP850)", 0},
+    {u"win1252", TDnCodepage::cpWin1252, u"Windows-1252 (ANSI)", 1},
+    {u"utf8", TDnCodepage::cpUtf8, u"UTF-8", 2},
+}};

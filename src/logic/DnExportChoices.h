@@ -10,6 +10,8 @@
 
 #include "export/DnColumns.h"
 #include "export/DnExport.h"
+#include "model/DnCatalog.h"
+#include "model/DnCodepage.h"
 
 // The values of each export option that a choice stands for, once for all who name them: the
 // word tessaro-cli takes, the text of the export dialog's box and the entry number the settings
@@ -38,6 +40,10 @@ extern const TDnChoices<char16_t, 3> kDnDelimiterChoices;
 extern const TDnChoices<bool, 2> kDnDecimalChoices;
 /// Character set of CSV: utf8bom, utf8, win1252.
 extern const TDnChoices<TCsvEncoding, 3> kDnEncodingChoices;
+/// DATANORM deliveries: datanorm5, datanorm4 (command line and the dialog's format box).
+extern const TDnChoices<TDnFormat, 2> kDnDatanormChoices;
+/// Character set of a DATANORM delivery: cp850, win1252, utf8.
+extern const TDnChoices<TDnCodepage, 3> kDnDatanormEncodingChoices;
 /// Layout of Langtexte: join, breaks.
 extern const TDnChoices<TLangtextMode, 2> kDnLangModeChoices;
 

@@ -153,6 +153,7 @@ const TSettingKey kSettingKeys[] = {
     {kCsv, u"Kopfzeile", &TAppSettings::CsvHeader},
     {kCsv, u"PreisJeEinheit", &TAppSettings::CsvPerUnit},
     {kCsv, u"Dateiformat", &TAppSettings::ExportFormat},
+    {kCsv, u"DatanormZeichensatz", &TAppSettings::DatanormEncoding},
 };
 
 template <typename... F>

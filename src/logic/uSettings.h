@@ -41,6 +41,8 @@ class TAppSettings {
   bool CsvHeader = true;
   bool CsvPerUnit = false;
   int32_t ExportFormat = 0;
+  /// The character set of a DATANORM delivery, as the export dialog's entry.
+  int32_t DatanormEncoding = 0;
   /// The file sets opened last, newest first, at most kMaxRecent; each as the user chose its
   /// files (without the related files a load adds).
   QList<QStringList> RecentFiles;

@@ -233,6 +233,11 @@ class TDnCatalog {
   QHash<QString, QString> WGNames() const { return FWG; }
   QHash<QString, TDnRabatt> RabattGroups() const { return FRabatt; }
   QHash<QString, QString> Bilder() const { return FBilder; }
+  /// The text blocks (T) or, with \a insertBlocks, the insert blocks (E) with their lines as
+  /// read, numbers included.
+  const QHash<QString, std::vector<TDnLine>>& Blocks(bool insertBlocks) const {
+    return insertBlocks ? FEBlocks : FTexts;
+  }
 
   // --- queries ---------------------------------------------------------------------------
 

@@ -245,3 +245,56 @@ QByteArray EncodeWin1252(QStringView text) {
   }
   return out;
 }
+
+namespace {
+
+/// The byte of \a u in code page 850, or 0 when it has none.
+uint8_t Cp850Byte(char16_t u) {
+  if (u < 0x80) return uint8_t(u);
+  static const std::array<uint8_t, 0x10000>* const table = [] {
+    auto* t = new std::array<uint8_t, 0x10000>();
+    for (int k = 0; k < 128; ++k) (*t)[kCp850[size_t(k)]] = uint8_t(0x80 + k);
+    return t;
+  }();
+  return (*table)[u];
+}
+
+bool Win1252Has(char16_t u) {
+  if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return true;
+  for (char16_t w : kWin1252)
+    if (w == u) return true;
+  return false;
+}
+
+}  // namespace
+
+bool IsEncodable(QChar c, TDnCodepage cp) {
+  const char16_t u = c.unicode();
+  switch (cp) {
+    case TDnCodepage::cpUtf8:
+      return !c.isSurrogate();
+    case TDnCodepage::cpDos850:
+      return Cp850Byte(u) != 0 || u == 0;
+    case TDnCodepage::cpWin1252:
+      return Win1252Has(u);
+  }
+  return false;
+}
+
+QByteArray EncodeText(QStringView text, TDnCodepage cp) {
+  switch (cp) {
+    case TDnCodepage::cpUtf8:
+      return text.toUtf8();
+    case TDnCodepage::cpWin1252:
+      return EncodeWin1252(text);
+    case TDnCodepage::cpDos850:
+      break;
+  }
+  QByteArray out(text.size(), Qt::Uninitialized);
+  char* o = out.data();
+  for (QChar qc : text) {
+    const uint8_t b = Cp850Byte(qc.unicode());
+    *o++ = (b != 0 || qc.unicode() == 0) ? char(b) : '?';
+  }
+  return out;
+}

@@ -30,3 +30,8 @@ qsizetype DecodeInto(const char* data, qsizetype len, TDnCodepage cp, char16_t* 
 /// One byte per UTF-16 unit: Latin-1 and the Windows-1252 table for 0x80..0x9F; anything
 /// else becomes '?'.
 QByteArray EncodeWin1252(QStringView text);
+/// Whether \a c has a byte of its own in \a cp (UTF-8 holds every character but lone
+/// surrogates).
+bool IsEncodable(QChar c, TDnCodepage cp);
+/// \a text in \a cp; a character without a byte there becomes '?'.
+QByteArray EncodeText(QStringView text, TDnCodepage cp);

@@ -19,7 +19,6 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "TestCatalog.h"
+#include "TestModal.h"
 #include "TestOptions.h"
 #include "app/uExportForm.h"
 #include "export/DnExport.h"
@@ -77,56 +77,6 @@ int RowOf(const TfrmExport& dlg, TDnCol c) {
   const TCols listed = dlg.ListedCols();
   return int(std::find(listed.begin(), listed.end(), c) - listed.begin());
 }
-
-/// Acts on the modal windows that appear while the code under test blocks in their event
-/// loops. Each step waits until the active modal window is of its type, then runs; a window
-/// that no step expects is rejected, with a failure, instead of hanging the test.
-class TModalSteps {
- public:
-  template <class W, class F>
-  TModalSteps& On(F action) {
-    FSteps.push_back({[](QWidget* w) { return dynamic_cast<W*>(w) != nullptr; },
-                      [action](QWidget* w) { action(dynamic_cast<W*>(w)); }});
-    return *this;
-  }
-  void Start() { Arm(); }
-  bool Done() const { return FSteps.empty(); }
-
- private:
-  static constexpr int kMaxIdlePolls = 1000;
-  struct TStep {
-    std::function<bool(QWidget*)> Matches;
-    std::function<void(QWidget*)> Run;
-  };
-  void Arm() {
-    QTimer::singleShot(0, &FContext, [this] { Poll(); });
-  }
-  void Poll() {
-    Arm();  // before a step runs, so that polling goes on in the event loops it opens
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return;
-    if (!FSteps.empty() && FSteps.front().Matches(modal)) {
-      FIdlePolls = 0;
-      TStep step = std::move(FSteps.front());
-      FSteps.pop_front();
-      step.Run(modal);
-      return;
-    }
-    if (++FIdlePolls > kMaxIdlePolls) {
-      ADD_FAILURE() << "unexpected modal window " << modal->metaObject()->className() << ": "
-                    << modal->windowTitle().toStdString();
-      FSteps.clear();
-      FIdlePolls = 0;
-      if (auto* d = qobject_cast<QDialog*>(modal))
-        d->reject();
-      else
-        modal->close();
-    }
-  }
-  std::deque<TStep> FSteps;
-  int FIdlePolls = 0;
-  QObject FContext;
-};
 
 /// What one Execute call gave back.
 struct TRun {
@@ -220,13 +170,15 @@ TEST_F(ExportFormTest, BoxesListTheChoicesInStoredOrder) {
     const QComboBox* Box;
     std::vector<const char*> Items;  // entry 0, 1, …, as the settings number them
   } boxes[] = {
-      {dlg->cbFormat, {"Excel-Arbeitsmappe (.xlsx)", "CSV-Datei (.csv)"}},
+      {dlg->cbFormat,
+       {"Excel-Arbeitsmappe (.xlsx)", "CSV-Datei (.csv)", "DATANORM 5", "DATANORM 4"}},
       {dlg->cbDelim, {"Semikolon ;  (Excel, deutsch)", "Komma ,", "Tabulator"}},
       {dlg->cbDecimal, {"Komma  (12,50)", "Punkt  (12.50)"}},
       {dlg->cbEncoding,
        {"UTF-8 mit BOM (empfohlen für Excel)", "UTF-8 ohne BOM", "Windows-1252 (ANSI)"}},
       {dlg->cbLang,
        {"in einer Zeile (Silbentrennung aufgelöst)", "mit Zeilenumbrüchen (wie im Katalog)"}},
+      {dlg->cbDnEncoding, {"DOS (CP850)", "Windows-1252 (ANSI)", "UTF-8"}},
   };
   for (const auto& b : boxes) {
     SCOPED_TRACE(b.Box->objectName().toStdString());
@@ -327,6 +279,9 @@ TEST_F(ExportFormTest, StoredChoicesShowInTheBoxes) {
       {0, 1, true, 1, 0, true, true, 0, 1, 0, 1, 0},
       // A hand-edited file: only format 1 means CSV; other values leave a box without entry.
       {5, 7, true, -1, 9, true, false, 0, -1, 0, -1, -1},
+      // DATANORM 5 and 4: the CSV boxes keep their entries, greyed.
+      {2, 1, false, 1, 1, true, false, 2, 1, 1, 1, 1},
+      {3, 0, true, 2, 0, false, true, 3, 0, 0, 2, 0},
   };
   for (const TRow& r : rows) {
     SCOPED_TRACE(testing::Message() << "format " << r.Format << ", delimiter " << r.Delim);
@@ -365,6 +320,97 @@ TEST_F(ExportFormTest, FormatSwitchTogglesOnlyTheCsvBoxes) {
     EXPECT_TRUE(dlg->chkHeader->isEnabled());
     EXPECT_TRUE(dlg->chkPerUnit->isEnabled());
     EXPECT_TRUE(dlg->chkFiltered->isEnabled());
+  }
+}
+
+TEST_F(ExportFormTest, DatanormGreysOutTheColumnsAndTheSpreadsheetOptions) {
+  Settings().DatanormEncoding = 1;
+  auto dlg = Prepared(U("3 von 9"));
+  EXPECT_EQ(dlg->cbDnEncoding->currentIndex(), 1);
+  const QWidget* const columnControls[] = {dlg->lstCols,    dlg->btnAll,    dlg->btnNone,
+                                           dlg->btnDefault, dlg->btnUp,     dlg->btnDown,
+                                           dlg->cbLang,     dlg->chkHeader, dlg->chkPerUnit};
+  // Back and forth, so that each state is left again.
+  for (int format : {2, 0, 3, 1, 2}) {
+    SCOPED_TRACE(format);
+    dlg->cbFormat->setCurrentIndex(format);
+    const bool datanorm = format >= 2;
+    for (const QWidget* w : columnControls)
+      EXPECT_EQ(w->isEnabled(), !datanorm) << w->objectName().toStdString();
+    EXPECT_EQ(dlg->cbDelim->isEnabled(), format == 1);
+    EXPECT_EQ(dlg->cbEncoding->isEnabled(), format == 1);
+    EXPECT_EQ(dlg->cbDnEncoding->isEnabled(), datanorm);
+    // All articles or the shown ones, as for a spreadsheet.
+    EXPECT_TRUE(dlg->chkFiltered->isEnabled());
+    const std::optional<TDnDatanormOptions> dn = dlg->ReadDatanorm();
+    ASSERT_EQ(dn.has_value(), datanorm);
+    if (dn) {
+      EXPECT_EQ(dn->Version, format == 2 ? TDnFormat::dfDN5 : TDnFormat::dfDN4);
+      EXPECT_EQ(dn->Codepage, TDnCodepage::cpWin1252);
+    }
+  }
+}
+
+TEST_F(ExportFormTest, ConfirmedDatanormReturnsTheDeliveryAndIsRemembered) {
+  struct TRow {
+    int Format, DnEncoding;
+    TDnFormat WantVersion;
+    TDnCodepage WantCodepage;
+  };
+  const TRow rows[] = {
+      {2, 0, TDnFormat::dfDN5, TDnCodepage::cpDos850},
+      {3, 2, TDnFormat::dfDN4, TDnCodepage::cpUtf8},
+      {3, -1, TDnFormat::dfDN4, TDnCodepage::cpDos850},  // no selection: the first entry
+  };
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(testing::Message() << "format " << r.Format << ", encoding " << r.DnEncoding);
+    ResetSettings();
+    Settings().CsvCols = U("EK,ArtNr");
+    TModalSteps steps;
+    steps.On<TfrmExport>([&](TfrmExport* d) {
+      d->btnNone->click();  // while the list is on; a delivery has no columns to choose
+      d->cbFormat->setCurrentIndex(r.Format);
+      d->cbDnEncoding->setCurrentIndex(r.DnEncoding);
+      d->btnExport->click();  // so no refusal
+    });
+    TRun run;
+    run.Opt = PoisonedOptions();
+    std::optional<TDnDatanormOptions> dn = TDnDatanormOptions{};
+    steps.Start();
+    run.Result =
+        TfrmExport::Execute(nullptr, kWithData, U("2 von 5"), &run.Opt, &run.OnlyFiltered, &dn);
+    EXPECT_TRUE(steps.Done());
+    EXPECT_TRUE(run.Result);
+    EXPECT_TRUE(run.OnlyFiltered);
+    ASSERT_TRUE(dn.has_value());
+    EXPECT_EQ(dn->Version, r.WantVersion);
+    EXPECT_EQ(dn->Codepage, r.WantCodepage);
+
+    TAppSettings saved;
+    saved.Load();
+    EXPECT_EQ(saved.ExportFormat, r.Format);
+    EXPECT_EQ(saved.DatanormEncoding, r.DnEncoding);
+    // The next dialog starts with the delivery chosen.
+    auto next = Prepared();
+    EXPECT_EQ(next->cbFormat->currentIndex(), r.Format);
+    EXPECT_FALSE(next->lstCols->isEnabled());
+  }
+
+  // A spreadsheet chosen gives no delivery; a cancel none either.
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel);
+    TModalSteps steps;
+    steps.On<TfrmExport>([&](TfrmExport* d) {
+      d->cbFormat->setCurrentIndex(1);
+      (cancel ? d->btnCancel : d->btnExport)->click();
+    });
+    TCsvOptions opt;
+    bool only = false;
+    std::optional<TDnDatanormOptions> dn = TDnDatanormOptions{};
+    steps.Start();
+    EXPECT_EQ(TfrmExport::Execute(nullptr, kWithData, QString(), &opt, &only, &dn), !cancel);
+    EXPECT_TRUE(steps.Done());
+    EXPECT_FALSE(dn.has_value());
   }
 }
 

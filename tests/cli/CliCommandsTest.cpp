@@ -375,7 +375,7 @@ TEST(CliCommandsTest, HelpDescriptionsStartInOneColumn) {
       EXPECT_EQ(start - gap, 3);
     ++rows;
   }
-  EXPECT_EQ(rows, 28);
+  EXPECT_EQ(rows, 31);
   // The entries with umlauts line up like the others.
   EXPECT_TRUE(help.contains(
       U("\n  --search \"WÖRTER\"            nur Artikel, die alle Wörter enthalten (wie die Suche\n"
@@ -386,8 +386,8 @@ TEST(CliCommandsTest, HelpDescriptionsStartInOneColumn) {
   EXPECT_TRUE(help.contains(
       U("\n  --delimiter semicolon|comma|tab   CSV-Trennzeichen (Standard: semicolon)\n")));
   EXPECT_TRUE(help.contains(
-      U("\nOptionen für compare (dazu --related, --format, --delimiter, --decimal, --encoding\n"
-        "und --no-header wie bei export):\n")));
+      U("\nOptionen für compare (dazu --related, --format, --delimiter, --decimal, --encoding,\n"
+        "--no-header und --report wie bei export):\n")));
 }
 
 TEST(CliCommandsTest, OptionsAreFoundByTheirId) {

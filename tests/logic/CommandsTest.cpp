@@ -276,7 +276,10 @@ TEST(CommandsTest, StoredNumbersOutsideTheirBoxReadAsTheFirstEntry) {
       // Hand-edited: only 1 is CSV; the others keep their number and select the first entry.
       {5, 7, true, -1, 9, {0, 7, 0, -1, 9}, F::efXlsx, u';', E::ceUtf8Bom, L::lmJoin},
       {-1, -1, false, 3, 2, {0, -1, 1, 3, 2}, F::efXlsx, u';', E::ceUtf8Bom, L::lmJoin},
-      {2, 3, true, 255, -2, {0, 3, 0, 255, -2}, F::efXlsx, u';', E::ceUtf8Bom, L::lmJoin},
+      {4, 3, true, 255, -2, {0, 3, 0, 255, -2}, F::efXlsx, u';', E::ceUtf8Bom, L::lmJoin},
+      // A DATANORM version keeps its entry; as spreadsheet options it reads as XLSX.
+      {2, 1, true, 2, 1, {2, 1, 0, 2, 1}, F::efXlsx, u',', E::ceWin1252, L::lmLineBreaks},
+      {3, 0, false, 0, 0, {3, 0, 1, 0, 0}, F::efXlsx, u';', E::ceUtf8Bom, L::lmJoin},
   };
   for (const TStoredCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "format " << c.Format << ", delimiter " << c.Delimiter
@@ -300,6 +303,87 @@ TEST(CommandsTest, StoredNumbersOutsideTheirBoxReadAsTheFirstEntry) {
                                      c.DecimalComma, false, c.WantLang, c.WantEncoding, true);
     ExpectOptions(ExportOptionsFromSettings(s), want);
   }
+}
+
+TEST(CommandsTest, DatanormEntriesAskForADelivery) {
+  const struct {
+    int Format, Encoding;
+    std::optional<TDnDatanormOptions> Want;
+  } cases[] = {
+      {0, 0, std::nullopt},
+      {1, 2, std::nullopt},
+      {4, 0, std::nullopt},
+      {-1, 1, std::nullopt},
+      {2, 0, TDnDatanormOptions{TDnFormat::dfDN5, TDnCodepage::cpDos850}},
+      {2, 1, TDnDatanormOptions{TDnFormat::dfDN5, TDnCodepage::cpWin1252}},
+      {3, 2, TDnDatanormOptions{TDnFormat::dfDN4, TDnCodepage::cpUtf8}},
+      // A character set outside its box is CP850, the delivery's default.
+      {3, 3, TDnDatanormOptions{TDnFormat::dfDN4, TDnCodepage::cpDos850}},
+      {3, -1, TDnDatanormOptions{TDnFormat::dfDN4, TDnCodepage::cpDos850}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.Format << ", encoding " << c.Encoding);
+    const std::optional<TDnDatanormOptions> got = DatanormOfEntries(c.Format, c.Encoding);
+    ASSERT_EQ(got.has_value(), c.Want.has_value());
+    if (!got) continue;
+    EXPECT_EQ(got->Version, c.Want->Version);
+    EXPECT_EQ(got->Codepage, c.Want->Codepage);
+  }
+}
+
+TEST(CommandsTest, DeliveryNamesEndInZip) {
+  const struct {
+    const char* Name;
+    const char* Want;
+  } cases[] = {
+      {"/tmp/Lieferung", "/tmp/Lieferung.zip"},
+      {"/tmp/Lieferung.zip", "/tmp/Lieferung.zip"},
+      {"/tmp/Lieferung.ZIP", "/tmp/Lieferung.ZIP"},
+      // Any other suffix would name a folder to the writer.
+      {"/tmp/Lieferung.001", "/tmp/Lieferung.001.zip"},
+      {"/tmp/a.zip.d/Lieferung", "/tmp/a.zip.d/Lieferung.zip"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DatanormTargetName(QString::fromUtf8(c.Name)), QString::fromUtf8(c.Want)) << c.Name;
+  EXPECT_EQ(ProposedDatanormName(QStringLiteral("Muster: GmbH"), QStringLiteral("31.01.2024")),
+            QStringLiteral("Muster  GmbH 31-01-2024.zip"));
+  EXPECT_EQ(ProposedDatanormName(QString(), QStringLiteral("01.02.2024")),
+            QStringLiteral("Datanorm 01-02-2024.zip"));
+}
+
+TEST(CommandsTest, FinishTextAndReportTextOfADelivery) {
+  TDnDatanormOutcome out;
+  out.Written = 1234;
+  out.Checked = 1234;
+  EXPECT_EQ(DatanormFinishText(out, QStringLiteral("/tmp/L.zip")),
+            QStringLiteral("1.234 Artikel als DATANORM-Lieferung geschrieben:\n/tmp/L.zip\n\n"
+                           "gepr\u00FCft: 1.234 Artikel wieder eingelesen, keine Abweichung"));
+  out.Deleted = 2;
+  out.Checked = 1300;
+  out.Rows = {{QStringLiteral("4711"), QStringLiteral("Kurztext1"), QStringLiteral("gek\u00FCrzt"),
+               QStringLiteral("a\tb"), QStringLiteral("a")},
+              {QStringLiteral("4712"), QStringLiteral("Listenpreis"), QStringLiteral("gerundet"),
+               QStringLiteral("1,005"), QStringLiteral("1,01\r\nx")}};
+  const QString text = DatanormFinishText(out, QStringLiteral("/tmp/L.zip"));
+  EXPECT_TRUE(text.startsWith(
+      QStringLiteral("1.234 Artikel als DATANORM-Lieferung geschrieben:\n/tmp/L.zip\n"
+                     "2 Artikel zum L\u00F6schen gemeldet\n\n"
+                     "gepr\u00FCft: 1.300 Artikel wieder eingelesen, 2 Abweichungen:")))
+      << qPrintable(text);
+
+  EXPECT_EQ(DatanormProgressText(999, 1234),
+            QStringLiteral("Exportiere 999 von 1.234 Artikeln \u2026"));
+  EXPECT_EQ(DatanormProgressText(1234, 1234),
+            QStringLiteral("Lieferung wird gespeichert und gepr\u00FCft \u2026"));
+
+  const QString head = QStringLiteral("Artikelnummer\tSpalte\tGrund\tVorher\tNachher");
+  EXPECT_EQ(CheckReportText(out.Rows, 10),
+            head + QStringLiteral("\n4711\tKurztext1\tgek\u00FCrzt\ta b\ta"
+                                  "\n4712\tListenpreis\tgerundet\t1,005\t1,01  x"));
+  EXPECT_EQ(CheckReportText(out.Rows, 1),
+            head + QStringLiteral("\n4711\tKurztext1\tgek\u00FCrzt\ta b\ta"
+                                  "\n\u2026 und 1 weitere Zeilen im gespeicherten Bericht"));
+  EXPECT_EQ(CheckReportText({}, 10), head);
 }
 
 TEST(CommandsTest, DelimiterIsStoredAsItsEntry) {

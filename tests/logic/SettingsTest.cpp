@@ -50,7 +50,8 @@ const QByteArray kDefaultFile = kBom +
                                 "Langtext=0\r\n"
                                 "Kopfzeile=1\r\n"
                                 "PreisJeEinheit=0\r\n"
-                                "Dateiformat=0\r\n";
+                                "Dateiformat=0\r\n"
+                                "DatanormZeichensatz=0\r\n";
 
 /// Every field as "name=value", in field order.
 QStringList Dump(const TAppSettings& s) {
@@ -70,6 +71,7 @@ QStringList Dump(const TAppSettings& s) {
           QStringLiteral("CsvHeader=") + b(s.CsvHeader),
           QStringLiteral("CsvPerUnit=") + b(s.CsvPerUnit),
           QStringLiteral("ExportFormat=%1").arg(s.ExportFormat),
+          QStringLiteral("DatanormEncoding=%1").arg(s.DatanormEncoding),
           QStringLiteral("WinX=%1").arg(s.WinX),
           QStringLiteral("WinY=%1").arg(s.WinY),
           QStringLiteral("WinWidth=%1").arg(s.WinWidth),
@@ -87,7 +89,7 @@ const QStringList kDefaults = {
     QStringLiteral("CsvDelimiter=0"),  QStringLiteral("CsvDecimalComma=1"),
     QStringLiteral("CsvEncoding=0"),   QStringLiteral("CsvLangMode=0"),
     QStringLiteral("CsvHeader=1"),     QStringLiteral("CsvPerUnit=0"),
-    QStringLiteral("ExportFormat=0"),  QStringLiteral("WinX=0"),
+    QStringLiteral("ExportFormat=0"), QStringLiteral("DatanormEncoding=0"),  QStringLiteral("WinX=0"),
     QStringLiteral("WinY=0"),          QStringLiteral("WinWidth=0"),
     QStringLiteral("WinHeight=0"),     QStringLiteral("WinMaximized=0"),
     QStringLiteral("DetailHeight=0"),  QStringLiteral("ColWidths=")};
@@ -120,6 +122,7 @@ void SetAllFields(TAppSettings& s) {
   s.CsvHeader = false;
   s.CsvPerUnit = true;
   s.ExportFormat = 1;
+  s.DatanormEncoding = 2;
   s.WinX = -1200;
   s.WinY = 35;
   s.WinWidth = 1024;
@@ -220,6 +223,9 @@ TEST_F(SettingsTest, ReadsValues) {
       {"\xEF\xBB\xBF[CSV]\r\nTrennzeichen=7\r\nZeichensatz=2\r\nLangtext=1\r\nDateiformat=1\r\n",
        {QStringLiteral("CsvDelimiter=7"), QStringLiteral("CsvEncoding=2"),
         QStringLiteral("CsvLangMode=1"), QStringLiteral("ExportFormat=1")}},
+      // A DATANORM delivery's format and character set.
+      {"\xEF\xBB\xBF[CSV]\r\nDateiformat=3\r\nDatanormZeichensatz=1\r\n",
+       {QStringLiteral("ExportFormat=3"), QStringLiteral("DatanormEncoding=1")}},
       // Not a 32-bit integer: the default.
       {"\xEF\xBB\xBF[CSV]\r\nZeichensatz=99999999999\r\n", {}},
       // Booleans: anything but 0 is true; a damaged value is the default.
@@ -339,6 +345,7 @@ TEST_F(SettingsTest, SaveKeepsOtherSectionsAndKeysInPlace) {
                            "Langtext=0\r\n"
                            "PreisJeEinheit=0\r\n"
                            "Dateiformat=0\r\n"
+                           "DatanormZeichensatz=0\r\n"
                            "[Allgemein]\r\n"
                            "LetzterOrdner=/neu\r\n"
                            "LetzterExportOrdner=\r\n"

@@ -1,0 +1,1048 @@
+// SPDX-License-Identifier: MIT
+// DATANORM deliveries of version 4 and 5: records written as the reader takes them apart,
+// the files put in a ZIP archive or a folder, and the check that reads them back.
+#include "export/DnDatanormWriter.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "export/DnColumns.h"
+#include "export/DnNumbers.h"
+#include "infra/DnError.h"
+#include "infra/DnTargetFile.h"
+#include "infra/DnZipWriter.h"
+#include "model/DnReader.h"
+#include "model/DnRecordFields.h"
+#include "model/DnUnits.h"
+
+namespace {
+
+// Published field lengths, in characters, where both versions fix them; other fields are
+// written as long as they are.
+constexpr int kArtNrLen = 15;
+constexpr int kKurztextLen = 40;
+constexpr int kMELen = 4;
+constexpr int kTextkzLen = 2;
+constexpr int kRabGrLen = 4;
+constexpr int kTextLineLen4 = 40;  ///< a text line of version 4 (T, E and D records)
+constexpr int kCurrencyLen = 3;
+int EanLen(TDnFormat v) { return v == TDnFormat::dfDN4 ? 13 : 14; }
+
+const QString kSep = QStringLiteral(" \u00B7 ");
+
+// What happened to a value on its way into a field.
+constexpr uint8_t kFlagSeparator = 1;  ///< ";" or a line break replaced
+constexpr uint8_t kFlagCut = 2;        ///< cut to the field's length
+constexpr uint8_t kFlagCodepage = 4;   ///< a character the code page lacks replaced
+constexpr uint8_t kFlagRounded = 8;    ///< a price rounded to the cent
+
+QString NoteKey(QStringView artNr, TDnCol col) {
+  return artNr.toString() + QLatin1Char('\t') + ColumnKey(col);
+}
+
+/// Digits with \a scale implied decimals when \a v is exact at that scale, else the number with
+/// a decimal comma (which the reader takes as it stands).
+QString ScaledNumber(double v, double scale) {
+  const double s = v * scale;
+  const double r = std::round(s);
+  if (std::fabs(r - s) < 1e-6 * std::max(1.0, std::fabs(s)) && std::fabs(r) < 9e15)
+    return QString::number(qint64(r));
+  QString t = QString::number(v, 'f', 9);
+  while (t.endsWith(u'0')) t.chop(1);
+  if (t.endsWith(u'.')) t.append(u'0');
+  t.replace(u'.', u',');
+  return t;
+}
+
+/// A price in cents, rounded; *rounded tells whether the value had more.
+QString Cents(double v, bool* rounded) {
+  const double s = v * 100;
+  const double r = std::round(s);
+  *rounded = std::fabs(r - s) > 1e-6 * std::max(1.0, std::fabs(s));
+  return QString::number(qint64(r));
+}
+
+QString Quantity(double v) {
+  QString t = QString::number(v, 'f', 3);
+  while (t.endsWith(u'0')) t.chop(1);
+  if (t.endsWith(u'.')) t.chop(1);
+  t.replace(u'.', u',');
+  return t;
+}
+
+int PriceUnitCode4(int pe) { return pe >= 1000 ? 3 : pe >= 100 ? 2 : pe >= 10 ? 1 : 0; }
+
+/// The DATANORM 4 header's date from "DD.MM.YYYY"; today for anything else.
+QString Date4(const QString& datum) {
+  QDate d = QDate::fromString(datum, QStringLiteral("dd.MM.yyyy"));
+  if (!d.isValid()) d = QDate::currentDate();
+  return d.toString(QStringLiteral("ddMMyy"));
+}
+
+QString Date5(const QString& datum) {
+  QDate d = QDate::fromString(datum, QStringLiteral("dd.MM.yyyy"));
+  if (!d.isValid()) d = QDate::currentDate();
+  return d.toString(QStringLiteral("yyyyMMdd"));
+}
+
+/// One file being written.
+struct TFile {
+  QString Name;
+  QByteArray Data;
+  int Lines = 0;
+};
+
+/// The price records an article needs, in the order the reader must apply them.
+struct TPriceOp {
+  int Kind = 1;  ///< 1 list, 2 net, 3 works, 4 recommended, 9 on request
+  bool HasValue = true;
+  double Value = 0;
+  bool Discounts = false;  ///< carries the article's own discounts
+};
+
+class TWriter {
+ public:
+  TWriter(TDnCatalog& cat, const TDnDatanormOptions& opt, TDnDelivery& d)
+      : C(cat), V(opt.Version), Cp(opt.Codepage), D(d) {
+    Main.Name = QStringLiteral("DATANORM.001");
+    Prices.Name = QStringLiteral("DATPREIS.001");
+    Groups.Name = QStringLiteral("DATANORM.WRG");
+    Discounts.Name = QStringLiteral("DATANORM.RAB");
+  }
+
+  bool Dn5() const { return V == TDnFormat::dfDN5; }
+
+  /// Whether an article number can be written at all; the reason in *why when not.
+  bool ArtNrFits(QStringView nr, QString* why) const {
+    if (nr.size() > kArtNrLen) {
+      *why = QStringLiteral("Artikelnummer l\u00E4nger als %1 Zeichen, nicht geschrieben")
+                 .arg(kArtNrLen);
+      return false;
+    }
+    for (QChar c : nr)
+      if (c == u';' || c.unicode() < 0x20 || !IsEncodable(c, Cp)) {
+        *why = QStringLiteral(
+            "Artikelnummer mit Zeichen, das die Datei nicht fassen kann, "
+            "nicht geschrieben");
+        return false;
+      }
+    return true;
+  }
+
+  // --- fields --------------------------------------------------------------------------------
+
+  /// \a v made fit for a field: separators replaced, cut to \a maxLen (0: any length),
+  /// characters the code page lacks marked. The flags of what was done are or-ed into *flags.
+  QString Clean(QStringView v, int maxLen, uint8_t* flags) const {
+    QString s = v.toString();
+    for (QChar& c : s) {
+      if (c == u';') {
+        c = u',';
+        *flags |= kFlagSeparator;
+      } else if (c == u'\r' || c == u'\n') {
+        c = u' ';
+        *flags |= kFlagSeparator;
+      }
+    }
+    if (maxLen > 0 && s.size() > maxLen) {
+      s.truncate(maxLen);
+      *flags |= kFlagCut;
+    }
+    if (Cp != TDnCodepage::cpUtf8)
+      for (QChar c : s)
+        if (!IsEncodable(c, Cp)) {
+          *flags |= kFlagCodepage;
+          break;
+        }
+    return s;
+  }
+
+  void Note(TDnCol col, const QString& reason) {
+    if (FCurArt.isEmpty()) return;
+    const QString key = NoteKey(FCurArt, col);
+    if (!D.Notes.contains(key)) D.Notes.insert(key, reason);
+  }
+  void NoteFlags(TDnCol col, uint8_t flags) {
+    if (flags & kFlagCut) Note(col, CheckReasonCut(0));
+    if (flags & kFlagCodepage) Note(col, CheckReasonCodepage(Cp));
+    if (flags & kFlagSeparator) Note(col, CheckReasonSeparator());
+    if (flags & kFlagRounded) Note(col, CheckReasonRounded());
+  }
+
+  /// A field of the article being written, noted under \a col. Under a change record an empty
+  /// value is written as one blank, which the reader takes as "cleared" rather than "kept".
+  QString Fld(QStringView v, int maxLen, TDnCol col) {
+    uint8_t flags = 0;
+    QString s = Clean(v, maxLen, &flags);
+    NoteFlags(col, flags);
+    if (s.isEmpty() && FChange) return QStringLiteral(" ");
+    return s;
+  }
+  QString Fld(TDnStr v, int maxLen, TDnCol col) { return Fld(C.Str(v), maxLen, col); }
+
+  // --- lines ---------------------------------------------------------------------------------
+
+  void Line(TFile& f, const QStringList& fields) {
+    QString line = fields.join(u';');
+    line += u';';
+    f.Data += EncodeText(line, Cp);
+    f.Data += "\r\n";
+    ++f.Lines;
+  }
+
+  QChar Flag() const { return FChange ? u'A' : u'N'; }
+  QString FlagText() const { return QString(Flag()); }
+
+  void Header(TFile& f, const QString& what) {
+    uint8_t ignore = 0;
+    const QString lieferant = Clean(C.Lieferant, 0, &ignore);
+    QString info = Clean(C.Info, 0, &ignore);
+    if (Dn5()) {
+      QString info1 = info, info2;
+      const qsizetype sep = info.indexOf(kSep);
+      if (sep >= 0) {
+        info1 = info.left(sep);
+        info2 = info.mid(sep + kSep.size());
+      }
+      if (info1.isEmpty()) info1 = what;
+      Line(f, {QStringLiteral("V"), QStringLiteral("050"), QStringLiteral("A"), Date5(C.Datum),
+               Clean(C.Waehrung, 0, &ignore), info1, info2, QString(), lieferant, QString(),
+               QString(), QString()});
+      return;
+    }
+    QStringList pieces = info.split(kSep, Qt::SkipEmptyParts);
+    if (!lieferant.isEmpty() && (pieces.isEmpty() || pieces.first() != lieferant))
+      pieces.prepend(lieferant);
+    if (pieces.isEmpty()) pieces << what;
+    QString text;
+    static constexpr int kSlot[3] = {40, 40, 35};
+    bool inSlots = pieces.size() <= 3;
+    for (qsizetype i = 0; i < pieces.size() && inSlots; ++i)
+      inSlots = pieces[i].size() <= kSlot[i] - (i < 2 ? 3 : 0);
+    if (inSlots) {
+      for (qsizetype i = 0; i < pieces.size(); ++i) text += pieces[i].leftJustified(kSlot[i], u' ');
+    } else {
+      text = pieces.join(QStringLiteral("   "));
+    }
+    text = text.leftJustified(115, u' ', true);
+    const QString cur = C.Waehrung.left(kCurrencyLen).leftJustified(kCurrencyLen, u' ');
+    QString line = QStringLiteral("V ") + Date4(C.Datum) + text + QStringLiteral("04") + cur;
+    f.Data += EncodeText(line, Cp);
+    f.Data += "\r\n";
+    ++f.Lines;
+  }
+
+  void End(TFile& f) {
+    if (Dn5()) Line(f, {QStringLiteral("E"), QString::number(f.Lines + 1)});
+  }
+
+  // --- blocks, groups, pictures -----------------------------------------------------------
+
+  /// Writes text block \a key (from the insert blocks with \a insert) unless written before.
+  void Block(const QString& key, bool insert) {
+    const QString tag = (insert ? QStringLiteral("E") : QStringLiteral("T")) + key;
+    if (FBlocksDone.contains(tag)) return;
+    FBlocksDone.insert(tag);
+    const auto& dict = C.Blocks(insert);
+    auto it = dict.constFind(key);
+    if (it == dict.constEnd() || it->empty()) return;
+    if (Dn5() && insert && C.Blocks(false).contains(key)) {
+      FBlockFlags[key] |= kFlagCut;  // version 5 has no insert blocks; this one cannot go along
+      return;
+    }
+    uint8_t flags = 0;
+    const QString k = Clean(key, 0, &flags);
+    const QString flag = FlagText();
+    if (Dn5()) {
+      for (const TDnLine& l : *it)
+        Line(Main, {QStringLiteral("T"), flag, k, QStringLiteral("1"), QString::number(l.No),
+                    Clean(C.Str(l.Text), 0, &flags)});
+    } else {
+      const QString type = insert ? QStringLiteral("E") : QStringLiteral("T");
+      const std::vector<TDnLine>& lines = *it;
+      for (size_t i = 0; i < lines.size(); i += 2) {
+        QStringList f{type,
+                      flag,
+                      k,
+                      QString(),
+                      QString::number(lines[i].No),
+                      QString(),
+                      Clean(C.Str(lines[i].Text), kTextLineLen4, &flags)};
+        if (i + 1 < lines.size())
+          f << QString::number(lines[i + 1].No) << QString()
+            << Clean(C.Str(lines[i + 1].Text), kTextLineLen4, &flags);
+        else
+          f << QString() << QString() << QString();
+        Line(Main, f);
+      }
+    }
+    FBlockFlags[key] |= flags;
+  }
+
+  /// The text blocks an article uses: its Langtext block and those its own lines name.
+  void ArticleBlocks(const TDnArticle& a, std::vector<std::pair<QString, bool>>* out) const {
+    if (!a.LangtextKey.IsEmpty()) out->emplace_back(C.Str(a.LangtextKey), false);
+    if (!a.HasDLines) return;
+    for (const TDnDEntry& e : C.DLines(a)) {
+      if (e.Kz != u'E' && e.Kz != u'T') continue;
+      const QString key = C.Str(e.Key);
+      out->emplace_back(key, false);
+      out->emplace_back(key, true);
+    }
+  }
+
+  void Picture(const QString& key) {
+    if (!Dn5() || key.isEmpty() || FPicturesDone.contains(key)) return;
+    FPicturesDone.insert(key);
+    const QHash<QString, QString> pics = PicturesOf();
+    auto it = pics.constFind(key);
+    if (it == pics.constEnd()) return;
+    uint8_t flags = 0;
+    QString name = Clean(*it, 0, &flags), ext;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0 && dot + 1 < name.size()) {
+      ext = name.mid(dot + 1);
+      name.truncate(dot);
+    }
+    const QString k = Clean(key, 0, &flags);
+    if (FChange) Line(Main, {QStringLiteral("G"), QStringLiteral("L"), k});
+    Line(Main, {QStringLiteral("G"), QStringLiteral("N"), k, QString(), QString(), name, ext});
+  }
+  const QHash<QString, QString>& PicturesOf() {
+    if (!FPicsLoaded) {
+      FPics = C.Bilder();
+      FPicsLoaded = true;
+    }
+    return FPics;
+  }
+
+  /// Goods groups: main groups, then groups without a main group, then the others, each sorted.
+  void WriteGroups(const QSet<QString>* onlyMain, const QSet<QString>* onlyGroup,
+                   const TDnCatalog* old) {
+    const QHash<QString, QString> hwg = C.HWGNames(), wg = C.WGNames();
+    QHash<QString, QString> oldHwg, oldWg;
+    if (old) {
+      oldHwg = old->HWGNames();
+      oldWg = old->WGNames();
+    }
+    QStringList mains = hwg.keys(), groups = wg.keys();
+    std::sort(mains.begin(), mains.end());
+    std::sort(groups.begin(), groups.end(), [](const QString& x, const QString& y) {
+      const bool ax = x.startsWith(u'|'), ay = y.startsWith(u'|');
+      return ax != ay ? ax : x < y;
+    });
+    uint8_t flags = 0;
+    for (const QString& m : mains) {
+      if (onlyMain && !onlyMain->contains(m)) continue;
+      if (old && oldHwg.contains(m) && oldHwg.value(m) == hwg.value(m)) continue;
+      const QString name = Clean(hwg.value(m), 0, &flags), key = Clean(m, 0, &flags);
+      if (Dn5())
+        Line(Groups, {QStringLiteral("S"), key, QString(), name});
+      else
+        Line(Groups, {QStringLiteral("S"), QStringLiteral("N"), key, name, QString(), QString()});
+    }
+    for (const QString& g : groups) {
+      if (onlyGroup && !onlyGroup->contains(g)) continue;
+      if (old && oldWg.contains(g) && oldWg.value(g) == wg.value(g)) continue;
+      const qsizetype bar = g.indexOf(u'|');
+      const QString main = Clean(g.left(bar), 0, &flags), sub = Clean(g.mid(bar + 1), 0, &flags);
+      if (sub.isEmpty()) continue;
+      const QString name = Clean(wg.value(g), 0, &flags);
+      if (Dn5())
+        Line(Groups, {QStringLiteral("S"), main, sub, name});
+      else
+        Line(Groups, {QStringLiteral("S"), QStringLiteral("N"), main, QString(), sub, name});
+    }
+  }
+
+  void WriteDiscountGroups(const QSet<QString>* only, const TDnCatalog* old) {
+    const QHash<QString, TDnRabatt> rab = C.RabattGroups();
+    QHash<QString, TDnRabatt> oldRab;
+    if (old) oldRab = old->RabattGroups();
+    QStringList keys = rab.keys();
+    std::sort(keys.begin(), keys.end());
+    uint8_t flags = 0;
+    for (const QString& k : keys) {
+      if (only && !only->contains(k)) continue;
+      const TDnRabatt& r = rab[k];
+      if (old && oldRab.contains(k)) {
+        const TDnRabatt& o = oldRab[k];
+        if (o.Kz == r.Kz && o.Wert == r.Wert && o.Text == r.Text) continue;
+      }
+      QStringList f{QStringLiteral("R")};
+      if (!Dn5()) f << QStringLiteral("N");
+      f << Clean(k, 0, &flags) << QString::number(r.Kz) << RabattValue(r)
+        << Clean(r.Text, 0, &flags);
+      Line(Discounts, f);
+    }
+  }
+
+  static QString RabattValue(const TDnRabatt& r) {
+    return ScaledNumber(r.Wert, r.Kz == 2 ? 1000 : 100);
+  }
+
+  // --- articles --------------------------------------------------------------------------
+
+  /// The price records of \a a in the order that leaves the reader with its prices, its last
+  /// price kind and its price hint.
+  std::vector<TPriceOp> PriceOps(const TDnArticle& a, bool discounts) const {
+    std::vector<TPriceOp> ops;
+    const QString hint = C.Str(a.PreisHinweis);
+    const int netKind = hint == u"Werkspreis"                       ? 3
+                        : hint == u"Preis auf Anfrage (Richtpreis)" ? 9
+                                                                    : 2;
+    const TPriceOp list{1, true, a.Listenpreis, discounts};
+    const TPriceOp net{netKind, true, a.Nettopreis, false};
+    if (a.HasListe && a.HasNetto) {
+      if (a.LastPK == 2) {
+        ops.push_back(list);
+        ops.push_back(net);
+      } else {
+        ops.push_back(net);
+        ops.push_back(list);
+      }
+    } else if (a.HasListe) {
+      ops.push_back(list);
+    } else if (a.HasNetto) {
+      ops.push_back(net);
+    }
+    if (discounts && !a.HasListe) ops.insert(ops.begin(), TPriceOp{1, true, 0, true});
+    if (a.HasUVP) ops.push_back(TPriceOp{4, true, a.UVP, false});
+    if (hint == u"Preis auf Anfrage") ops.push_back(TPriceOp{9, false, 0, false});
+    return ops;
+  }
+
+  QString Price(const TPriceOp& op, TDnCol col) {
+    if (!op.HasValue) return QString();
+    bool rounded = false;
+    const QString s = Cents(op.Value, &rounded);
+    if (rounded) Note(col, CheckReasonRounded());
+    return s;
+  }
+  static TDnCol PriceCol(const TPriceOp& op) {
+    return op.Kind == 4   ? TDnCol::dcUVP
+           : op.Kind == 1 ? TDnCol::dcListenpreis
+                          : TDnCol::dcNettopreis;
+  }
+
+  void PriceRecord(const TDnArticle& a, const QString& nr, const TPriceOp& op) {
+    QStringList f{QStringLiteral("P")};
+    if (!Dn5()) f << QStringLiteral("A");
+    f << nr << QString::number(op.Kind);
+    if (Dn5()) f << QString::number(a.PE);
+    f << (op.HasValue ? Price(op, PriceCol(op)) : QString());
+    if (Dn5()) f << QString();
+    const std::vector<TDnRabatt> rab = op.Discounts ? C.ArtRabatt(a) : std::vector<TDnRabatt>();
+    for (size_t i = 0; i < 3; ++i) {
+      if (i < rab.size())
+        f << QString::number(rab[i].Kz) << RabattValue(rab[i]);
+      else
+        f << QString() << QString();
+    }
+    Line(Prices, f);
+  }
+
+  /// Writes article \a a; \a old, in a change delivery, is the article as the old delivery has
+  /// it (null for a new one), and \a reset asks for a delete record first.
+  void Article(const TDnArticle& a, const TDnArticle* old, bool reset) {
+    const QString nr = C.Str(a.ArtNr);
+    FCurArt = nr;
+    if (reset) Delete(nr);
+    FChange = old != nullptr && !reset;
+    std::vector<std::pair<QString, bool>> blocks;
+    ArticleBlocks(a, &blocks);
+    for (const auto& [key, insert] : blocks) {
+      const uint8_t flags = FBlockFlags.value(key, 0);
+      NoteFlags(TDnCol::dcLangtext, flags);
+      NoteFlags(TDnCol::dcGesamttext, flags);
+    }
+    if (C.Format != V && !a.ME.IsEmpty()) {
+      const QString me = C.Str(a.ME);
+      if (UnitName(me, C.Format) != UnitName(me, V))
+        Note(TDnCol::dcME, QStringLiteral("Mengeneinheit hei\u00DFt in %1 anders")
+                               .arg(V == TDnFormat::dfDN4 ? QStringLiteral("DATANORM 4")
+                                                          : QStringLiteral("DATANORM 5")));
+    }
+    const bool discounts = a.RabCount > 0 || (FChange && old->RabCount > 0);
+    std::vector<TPriceOp> ops = PriceOps(a, discounts);
+    size_t next = 0;
+    TPriceOp first{1, false, 0, false};
+    if (!ops.empty() && !ops.front().Discounts) first = ops[next++];
+    const QString flag = FlagText();
+    const QString kt1 = Fld(a.Kurztext1, kKurztextLen, TDnCol::dcKurztext1);
+    QString kt2 = Fld(a.Kurztext2, kKurztextLen, TDnCol::dcKurztext2);
+    // Line 2 begins with a blank where the lines were not joined but would be without it.
+    if (!a.KtJoin && NeedsKtJoin(kt1, kt2)) kt2.prepend(u' ');
+    const QString priceText = first.HasValue ? Price(first, PriceCol(first)) : QString();
+    const QString kind = QString::number(first.Kind);
+    if (Dn5()) {
+      const QString picture = !a.BildKey.IsEmpty() ? C.Str(a.BildKey) : C.Str(a.Anbindung);
+      Line(Main, {QStringLiteral("A"),
+                  flag,
+                  nr,
+                  kt1,
+                  kt2,
+                  Fld(a.ME, kMELen, TDnCol::dcMECode),
+                  kind,
+                  QString::number(a.PE),
+                  priceText,
+                  Fld(a.RabGr, kRabGrLen, TDnCol::dcRabGr),
+                  Fld(a.HWG, 0, TDnCol::dcHWG),
+                  Fld(a.WG, 0, TDnCol::dcWG),
+                  Fld(a.Matchcode, 0, TDnCol::dcMatchcode),
+                  Fld(a.AltKurz, 0, TDnCol::dcAltKurz),
+                  Fld(a.AltArtNr, 0, TDnCol::dcAltArtNr),
+                  Fld(a.Hersteller, 0, TDnCol::dcHersteller),
+                  Fld(a.HerstArtNr, 0, TDnCol::dcHerstArtNr),
+                  Fld(a.HerstTyp, 0, TDnCol::dcHerstTyp),
+                  Fld(a.EAN, EanLen(V), TDnCol::dcEAN),
+                  Fld(picture, 0, TDnCol::dcAnbindung),
+                  Fld(a.VPE, 0, TDnCol::dcVPE),
+                  Fld(a.Katalogseite, 0, TDnCol::dcKatalogseite),
+                  Fld(a.Textkz, kTextkzLen, TDnCol::dcTextkz),
+                  Fld(a.LangtextKey, 0, TDnCol::dcLangtextNr),
+                  Fld(a.Kostenart, 0, TDnCol::dcKostenart),
+                  Fld(StockCode(C.Str(a.Lager)), 0, TDnCol::dcLager),
+                  Fld(a.RefKurz, 0, TDnCol::dcRefKurz),
+                  Fld(a.RefArtNr, 0, TDnCol::dcRefArtNr)});
+      if (C.Str(a.Anbindung) != picture) Note(TDnCol::dcAnbindung, CheckReasonNoField());
+      Picture(picture);
+    } else {
+      Line(Main,
+           {QStringLiteral("A"), flag, nr, Fld(a.Textkz, kTextkzLen, TDnCol::dcTextkz), kt1, kt2,
+            kind, QString::number(PriceUnitCode4(a.PE)), Fld(a.ME, kMELen, TDnCol::dcMECode),
+            priceText, Fld(a.RabGr, kRabGrLen, TDnCol::dcRabGr), Fld(a.HWG, 0, TDnCol::dcHWG),
+            Fld(a.LangtextKey, 0, TDnCol::dcLangtextNr)});
+      const QString anb = !a.Anbindung.IsEmpty() ? C.Str(a.Anbindung) : C.Str(a.BildKey);
+      const bool bFields = FChange || !a.Matchcode.IsEmpty() || !a.AltArtNr.IsEmpty() ||
+                           !a.Katalogseite.IsEmpty() || !a.EAN.IsEmpty() || !anb.isEmpty() ||
+                           !a.WG.IsEmpty() || !a.Kostenart.IsEmpty() || !a.VPE.IsEmpty() ||
+                           !a.RefKurz.IsEmpty() || !a.RefArtNr.IsEmpty();
+      if (bFields)
+        Line(Main, {QStringLiteral("B"), flag, nr, Fld(a.Matchcode, 0, TDnCol::dcMatchcode),
+                    Fld(a.AltArtNr, 0, TDnCol::dcAltArtNr),
+                    Fld(a.Katalogseite, 0, TDnCol::dcKatalogseite), QString(), QString(), QString(),
+                    Fld(a.EAN, EanLen(V), TDnCol::dcEAN), Fld(anb, 0, TDnCol::dcAnbindung),
+                    Fld(a.WG, 0, TDnCol::dcWG), Fld(a.Kostenart, 0, TDnCol::dcKostenart),
+                    Fld(a.VPE, 0, TDnCol::dcVPE), Fld(a.RefKurz, 0, TDnCol::dcRefKurz),
+                    Fld(a.RefArtNr, 0, TDnCol::dcRefArtNr)});
+      // What version 4 has no field for.
+      for (TDnCol c : {TDnCol::dcHersteller, TDnCol::dcHerstArtNr, TDnCol::dcHerstTyp,
+                       TDnCol::dcAltKurz, TDnCol::dcLager})
+        if (!(a.*ColumnDef(c).Field).IsEmpty()) Note(c, CheckReasonNoField());
+      if (!a.BildKey.IsEmpty() && C.BildName(a) != C.Str(a.BildKey))
+        Note(TDnCol::dcBild, CheckReasonNoField());
+      if (!a.RefArtNr.IsEmpty() && C.Str(a.RefArtNr) == C.Str(a.EAN))
+        Note(TDnCol::dcRefArtNr, CheckReasonNoField());
+      if (a.StCount > 0) {
+        Note(TDnCol::dcStaffelpreise, CheckReasonNoField());
+        Note(TDnCol::dcZuAbschlag, CheckReasonNoField());
+      }
+    }
+    for (; next < ops.size(); ++next) PriceRecord(a, nr, ops[next]);
+    OwnLines(a, old != nullptr && !reset && old->HasDLines);
+    if (Dn5()) Staffeln(a, old != nullptr && !reset && old->StCount > 0);
+    ++D.Written;
+    D.ArtNrs << nr;
+    FChange = false;
+    FCurArt.clear();
+  }
+
+  static QString StockCode(const QString& lager) {
+    if (lager == u"Lagerartikel") return QStringLiteral("1");
+    if (lager == u"Bestellartikel") return QStringLiteral("2");
+    return lager;
+  }
+
+  void OwnLines(const TDnArticle& a, bool clear) {
+    const QString nr = C.Str(a.ArtNr);
+    if (clear) Line(Main, {QStringLiteral("D"), QStringLiteral("L"), nr});
+    if (!a.HasDLines) return;
+    const std::vector<TDnDEntry> lines = C.DLines(a);
+    uint8_t flags = 0;
+    auto kz = [](const TDnDEntry& e) { return QString(QChar(e.Kz)); };
+    if (Dn5()) {
+      for (const TDnDEntry& e : lines)
+        Line(Main, {QStringLiteral("D"), QStringLiteral("N"), nr, QString::number(e.No), kz(e),
+                    Clean(C.Str(e.Text), 0, &flags), Clean(C.Str(e.Key), 0, &flags)});
+    } else {
+      for (size_t i = 0; i < lines.size(); i += 2) {
+        QStringList f{QStringLiteral("D"),
+                      QStringLiteral("N"),
+                      nr,
+                      QString::number(lines[i].No),
+                      kz(lines[i]),
+                      Clean(C.Str(lines[i].Key), 0, &flags),
+                      Clean(C.Str(lines[i].Text), kTextLineLen4, &flags)};
+        if (i + 1 < lines.size())
+          f << QString::number(lines[i + 1].No) << kz(lines[i + 1])
+            << Clean(C.Str(lines[i + 1].Key), 0, &flags)
+            << Clean(C.Str(lines[i + 1].Text), kTextLineLen4, &flags);
+        else
+          f << QString() << QString() << QString() << QString();
+        Line(Main, f);
+      }
+    }
+    NoteFlags(TDnCol::dcLangtext, flags);
+    NoteFlags(TDnCol::dcGesamttext, flags);
+  }
+
+  void Staffeln(const TDnArticle& a, bool clear) {
+    const QString nr = C.Str(a.ArtNr);
+    if (clear) Line(Main, {QStringLiteral("Z"), QStringLiteral("L"), nr, QString()});
+    if (a.StCount == 0) return;
+    for (const TDnStaffel& s : C.Staffeln(a)) {
+      const TDnCol col = s.Art == 1 ? TDnCol::dcStaffelpreise : TDnCol::dcZuAbschlag;
+      uint8_t flags = 0;
+      bool rounded = false;
+      const QString wert = Cents(s.Wert, &rounded);
+      if (rounded) flags |= kFlagRounded;
+      Line(Main, {QStringLiteral("Z"), QStringLiteral("N"), nr, QString::number(s.Nr),
+                  QStringLiteral("1"), Clean(s.Kurztext, 0, &flags), Clean(s.Langtext, 0, &flags),
+                  QString::number(s.Art), s.Abschlag ? QStringLiteral("-") : QStringLiteral("+"),
+                  QString::number(s.Basis), QString::number(s.PE), wert, QString(), QString(),
+                  Quantity(s.Ab), s.Bis > 0 ? Quantity(s.Bis) : QString()});
+      NoteFlags(col, flags);
+    }
+  }
+
+  void Delete(const QString& nr) {
+    if (Dn5())
+      Line(Main, {QStringLiteral("B"), QStringLiteral("L"), nr});
+    else
+      Line(Main, {QStringLiteral("A"), QStringLiteral("L"), nr});
+  }
+
+  void SetBlockChange(bool change) { FBlockChange = change; }
+  void BlockFlagMode() { FChange = FBlockChange; }
+  void EndBlockFlagMode() { FChange = false; }
+
+  /// Puts the non-empty files into the delivery, each with its header and end record.
+  void Finish() {
+    for (TFile* f : {&Main, &Groups, &Discounts, &Prices}) {
+      if (f->Lines == 0 && f != &Main) continue;
+      TFile out;
+      out.Name = f->Name;
+      const QString what = f == &Groups      ? QStringLiteral("Warengruppen")
+                           : f == &Discounts ? QStringLiteral("Rabattgruppen")
+                           : f == &Prices    ? QStringLiteral("Preise")
+                                             : QStringLiteral("Artikeldaten");
+      Header(out, what);
+      out.Lines += f->Lines;
+      out.Data += f->Data;
+      f->Data.clear();
+      End(out);
+      D.Files.push_back(TDnDeliveryFile{out.Name, std::move(out.Data)});
+    }
+  }
+
+  TFile Main, Prices, Groups, Discounts;
+
+ private:
+  TDnCatalog& C;
+  TDnFormat V;
+  TDnCodepage Cp;
+  TDnDelivery& D;
+  QString FCurArt;
+  bool FChange = false;
+  bool FBlockChange = false;
+  QSet<QString> FBlocksDone;
+  QSet<QString> FPicturesDone;
+  QHash<QString, uint8_t> FBlockFlags;
+  QHash<QString, QString> FPics;
+  bool FPicsLoaded = false;
+};
+
+void Progress(const TDnExportRun& run, qint64 done, qint64 total) {
+  if (run.Cancel && run.Cancel->load(std::memory_order_relaxed)) throw TDnCancelled();
+  if (run.Progress) run.Progress(done, total);
+}
+
+/// Text blocks first, so that the reasons they bring are known when their articles are written.
+void WriteBlocks(TWriter& w, TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
+                 bool whole) {
+  if (whole) {
+    for (bool insert : {false, true}) {
+      QStringList keys = cat.Blocks(insert).keys();
+      std::sort(keys.begin(), keys.end());
+      for (const QString& k : keys) w.Block(k, insert);
+    }
+    return;
+  }
+  std::vector<std::pair<QString, bool>> blocks;
+  for (const TDnArticle* a : articles) {
+    blocks.clear();
+    w.ArticleBlocks(*a, &blocks);
+    for (const auto& [key, insert] : blocks) w.Block(key, insert);
+  }
+}
+
+bool SameBlock(const TDnCatalog& o, const TDnCatalog& n, const QString& key, bool insert) {
+  auto io = o.Blocks(insert).constFind(key);
+  auto in = n.Blocks(insert).constFind(key);
+  const bool ho = io != o.Blocks(insert).constEnd(), hn = in != n.Blocks(insert).constEnd();
+  if (ho != hn) return false;
+  if (!ho) return true;
+  if (io->size() != in->size()) return false;
+  for (size_t i = 0; i < io->size(); ++i)
+    if ((*io)[i].No != (*in)[i].No || o.Str((*io)[i].Text) != n.Str((*in)[i].Text)) return false;
+  return true;
+}
+
+QString Cell(TDnCatalog& cat, const TDnArticle& a, TDnCol c) {
+  return CellValue(cat, a, c, kNumFmtInvariant, false, TLangtextMode::lmLineBreaks);
+}
+
+/// Whether every column of \a o (in \a oc) equals that of \a n (in \a nc).
+bool SameArticle(TDnCatalog& oc, const TDnArticle& o, TDnCatalog& nc, const TDnArticle& n) {
+  for (int i = 0; i < kDnColCount; ++i)
+    if (Cell(oc, o, TDnCol(i)) != Cell(nc, n, TDnCol(i))) return false;
+  return true;
+}
+
+/// Whether a change record cannot bring \a o to \a n: the reader keeps a price, a price hint or
+/// a picture that the new article no longer has.
+bool NeedsReset(const TDnCatalog& oc, const TDnArticle& o, const TDnCatalog& nc,
+                const TDnArticle& n, TDnFormat v) {
+  if ((o.HasListe && !n.HasListe) || (o.HasNetto && !n.HasNetto) || (o.HasUVP && !n.HasUVP))
+    return true;
+  if (!o.PreisHinweis.IsEmpty() && n.PreisHinweis.IsEmpty() && !n.HasListe && !n.HasNetto)
+    return true;
+  if (v == TDnFormat::dfDN4 && !o.BildKey.IsEmpty() && oc.Str(o.BildKey) != nc.Str(n.BildKey))
+    return true;
+  return false;
+}
+
+void CompareArticle(TDnCatalog& cat, const TDnArticle& a, TDnCatalog& back, const TDnArticle& b,
+                    const TDnDelivery& d, std::vector<TDnCheckRow>* rows) {
+  const QString nr = cat.Str(a.ArtNr);
+  for (int i = 0; i < kDnColCount; ++i) {
+    const TDnCol c = TDnCol(i);
+    const QString before = Cell(cat, a, c), after = Cell(back, b, c);
+    if (before == after) continue;
+    const QString reason = d.Notes.value(NoteKey(nr, c), CheckReasonDiffers());
+    rows->push_back(TDnCheckRow{nr, ColumnKey(c), reason, before, after});
+  }
+}
+
+void CompareGroups(TDnCatalog& cat, TDnCatalog& back, std::vector<TDnCheckRow>* rows) {
+  auto names = [&](const QHash<QString, QString>& x, const QHash<QString, QString>& y,
+                   const QString& what, bool presence) {
+    QSet<QString> keys;
+    for (auto it = x.begin(); it != x.end(); ++it) keys.insert(it.key());
+    for (auto it = y.begin(); it != y.end(); ++it) keys.insert(it.key());
+    QStringList sorted(keys.begin(), keys.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (const QString& k : sorted) {
+      const bool same = presence ? x.contains(k) == y.contains(k) && x.value(k) == y.value(k)
+                                 : x.value(k) == y.value(k);
+      if (!same)
+        rows->push_back(TDnCheckRow{QString(), what, CheckReasonDiffers(),
+                                    k + QStringLiteral(": ") + x.value(k),
+                                    k + QStringLiteral(": ") + y.value(k)});
+    }
+  };
+  names(cat.HWGNames(), back.HWGNames(), QStringLiteral("Hauptwarengruppen"), false);
+  names(cat.WGNames(), back.WGNames(), QStringLiteral("Warengruppen"), true);
+  const QHash<QString, TDnRabatt> r1 = cat.RabattGroups(), r2 = back.RabattGroups();
+  auto text = [](const QHash<QString, TDnRabatt>& r, const QString& k) {
+    auto it = r.constFind(k);
+    if (it == r.constEnd()) return QString();
+    return QStringLiteral("%1: %2 %3 %4")
+        .arg(k, QString::number(it->Kz), QString::number(it->Wert, 'g', 12), it->Text);
+  };
+  QSet<QString> keys;
+  for (auto it = r1.begin(); it != r1.end(); ++it) keys.insert(it.key());
+  for (auto it = r2.begin(); it != r2.end(); ++it) keys.insert(it.key());
+  QStringList sorted(keys.begin(), keys.end());
+  std::sort(sorted.begin(), sorted.end());
+  for (const QString& k : sorted)
+    if (text(r1, k) != text(r2, k))
+      rows->push_back(TDnCheckRow{QString(), QStringLiteral("Rabattgruppen"), CheckReasonDiffers(),
+                                  text(r1, k), text(r2, k)});
+}
+
+QString CsvCell(const QString& s) {
+  if (!s.contains(u';') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r')) return s;
+  QString t = s;
+  t.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+  return u'"' + t + u'"';
+}
+
+}  // namespace
+
+QString CheckReasonCut(int) { return QStringLiteral("gek\u00FCrzt auf die Feldl\u00E4nge"); }
+QString CheckReasonCodepage(TDnCodepage cp) {
+  return QStringLiteral("Zeichen fehlt in %1, ersetzt").arg(CodepageName(cp));
+}
+QString CheckReasonSeparator() {
+  return QStringLiteral("Semikolon oder Zeilenumbruch im Wert ersetzt");
+}
+QString CheckReasonRounded() { return QStringLiteral("auf Cent gerundet"); }
+QString CheckReasonNoField() { return QStringLiteral("DATANORM 4 hat kein Feld daf\u00FCr"); }
+QString CheckReasonDiffers() { return QStringLiteral("anders wieder eingelesen"); }
+
+TDnDelivery WriteDelivery(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
+                          bool whole, const TDnDatanormOptions& opt, const TDnExportRun& run) {
+  TDnDelivery d;
+  TWriter w(cat, opt, d);
+  std::vector<const TDnArticle*> fit;
+  fit.reserve(articles.size());
+  for (const TDnArticle* a : articles) {
+    QString why;
+    const QString nr = cat.Str(a->ArtNr);
+    if (w.ArtNrFits(nr, &why)) {
+      fit.push_back(a);
+    } else {
+      ++d.Skipped;
+      d.NotWritten.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), why, nr, QString()});
+    }
+  }
+  WriteBlocks(w, cat, fit, whole);
+  QSet<QString> mains, groups, discounts;
+  const qint64 total = qint64(fit.size());
+  qint64 done = 0;
+  for (const TDnArticle* a : fit) {
+    if ((done & 4095) == 0) Progress(run, done, total);
+    w.Article(*a, nullptr, false);
+    ++done;
+    if (!whole) {
+      const QString hwg = cat.Str(a->HWG), wg = cat.Str(a->WG);
+      mains << hwg << wg;
+      groups << hwg + QLatin1Char('|') + wg << QLatin1Char('|') + wg;
+      discounts << cat.Str(a->RabGr);
+    }
+  }
+  if (whole) {
+    // Pictures no article names go along as well.
+    QStringList keys = cat.Bilder().keys();
+    std::sort(keys.begin(), keys.end());
+    for (const QString& k : keys) w.Picture(k);
+  }
+  w.WriteGroups(whole ? nullptr : &mains, whole ? nullptr : &groups, nullptr);
+  w.WriteDiscountGroups(whole ? nullptr : &discounts, nullptr);
+  w.Finish();
+  Progress(run, total, total);
+  return d;
+}
+
+TDnDelivery WriteChangeDelivery(TDnCatalog& oldCat, TDnCatalog& newCat,
+                                const TDnDatanormOptions& opt, const TDnExportRun& run) {
+  TDnDelivery d;
+  TWriter w(newCat, opt, d);
+  struct TItem {
+    const TDnArticle* New;
+    const TDnArticle* Old;
+    bool Reset;
+  };
+  std::vector<TItem> items;
+  const qint64 total = newCat.Articles.size() + oldCat.Articles.size();
+  qint64 done = 0;
+  for (const TDnArticle& a : newCat.Articles) {
+    if ((done++ & 4095) == 0) Progress(run, done, total);
+    const QString nr = newCat.Str(a.ArtNr);
+    QString why;
+    if (!w.ArtNrFits(nr, &why)) {
+      ++d.Skipped;
+      d.NotWritten.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), why, nr, QString()});
+      continue;
+    }
+    const TDnArticle* o = oldCat.FindArticle(nr);
+    if (o && SameArticle(oldCat, *o, newCat, a)) continue;
+    items.push_back(TItem{&a, o, o && NeedsReset(oldCat, *o, newCat, a, opt.Version)});
+  }
+  // Blocks the written articles use and that the new delivery has otherwise than the old one
+  // replace the old ones as a whole.
+  std::vector<std::pair<QString, bool>> blocks;
+  for (const TItem& it : items) {
+    blocks.clear();
+    w.ArticleBlocks(*it.New, &blocks);
+    for (const auto& [key, insert] : blocks) {
+      if (SameBlock(oldCat, newCat, key, insert)) continue;
+      w.SetBlockChange(true);
+      w.BlockFlagMode();
+      w.Block(key, insert);
+      w.EndBlockFlagMode();
+    }
+  }
+  for (const TItem& it : items) w.Article(*it.New, it.Reset ? nullptr : it.Old, it.Reset);
+  for (const TDnArticle& a : oldCat.Articles) {
+    if ((done++ & 4095) == 0) Progress(run, done, total);
+    const QString nr = oldCat.Str(a.ArtNr);
+    if (newCat.FindArticle(nr)) continue;
+    QString why;
+    if (!w.ArtNrFits(nr, &why)) continue;
+    w.Delete(nr);
+    ++d.Deleted;
+  }
+  w.WriteGroups(nullptr, nullptr, &oldCat);
+  w.WriteDiscountGroups(nullptr, &oldCat);
+  w.Finish();
+  Progress(run, total, total);
+  return d;
+}
+
+bool IsZipTarget(const QString& target) {
+  return target.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive);
+}
+
+QStringList SaveDelivery(const TDnDelivery& d, const QString& target, const TDnExportRun& run) {
+  if (target.isEmpty()) throw TDnError(QStringLiteral("Kein Ziel angegeben."));
+  if (IsZipTarget(target)) {
+    TDnTargetFile file(target);
+    file.SetCancel(run.Cancel);
+    TDnZipWriter zip(file);
+    for (const TDnDeliveryFile& f : d.Files) zip.AddDeflated(f.Name.toLatin1().constData(), f.Data);
+    if (run.Cancel && run.Cancel->load()) throw TDnCancelled();
+    zip.Close();
+    return {target};
+  }
+  const QFileInfo fi(target);
+  if (fi.exists() && !fi.isDir())
+    throw TDnError(QStringLiteral("Das Ziel \u201E%1\u201C ist eine Datei, kein Ordner.")
+                       .arg(QDir::toNativeSeparators(target)));
+  if (!fi.exists() && !QDir().mkpath(target))
+    throw TDnError(QStringLiteral("Der Ordner \u201E%1\u201C kann nicht angelegt werden.")
+                       .arg(QDir::toNativeSeparators(target)));
+  const QDir dir(target);
+  std::vector<std::unique_ptr<TDnTargetFile>> files;
+  QStringList paths;
+  for (const TDnDeliveryFile& f : d.Files) {
+    const QString path = dir.filePath(f.Name);
+    auto t = std::make_unique<TDnTargetFile>(path);
+    t->SetCancel(run.Cancel);
+    t->Write(f.Data.constData(), f.Data.size());
+    files.push_back(std::move(t));
+    paths << path;
+  }
+  if (run.Cancel && run.Cancel->load()) throw TDnCancelled();
+  for (auto& t : files) t->Commit();
+  // Files of an earlier delivery that this one has no file for would be read along with it.
+  QSet<QString> written;
+  for (const TDnDeliveryFile& f : d.Files) written.insert(f.Name.toUpper());
+  for (const QString& name : dir.entryList(QDir::Files)) {
+    const QString upper = name.toUpper();
+    if (written.contains(upper) || !IsDatanormExt(name)) continue;
+    if (!upper.startsWith(u"DATANORM.") && !upper.startsWith(u"DATPREIS.")) continue;
+    QFile::remove(dir.filePath(name));
+  }
+  return paths;
+}
+
+std::vector<TDnCheckRow> CheckDelivery(TDnCatalog& cat, TDnCatalog& back, const TDnDelivery& d,
+                                       bool whole, TDnFormat version) {
+  Q_UNUSED(version);
+  std::vector<TDnCheckRow> rows = d.NotWritten;
+  for (const QString& nr : d.ArtNrs) {
+    const TDnArticle* a = cat.FindArticle(nr);
+    const TDnArticle* b = back.FindArticle(nr);
+    if (!a) continue;
+    if (!b) {
+      rows.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), CheckReasonDiffers(), nr, QString()});
+      continue;
+    }
+    CompareArticle(cat, *a, back, *b, d, &rows);
+  }
+  const qsizetype n = std::min<qsizetype>(back.Articles.size(), d.ArtNrs.size());
+  for (qsizetype i = 0; i < n; ++i)
+    if (back.Str(back.Articles[i].ArtNr) != d.ArtNrs[i]) {
+      rows.push_back(TDnCheckRow{d.ArtNrs[i], QStringLiteral("Reihenfolge"), CheckReasonDiffers(),
+                                 QString::number(i + 1), back.Str(back.Articles[i].ArtNr)});
+      break;
+    }
+  for (qsizetype i = d.ArtNrs.size(); i < back.Articles.size(); ++i)
+    rows.push_back(TDnCheckRow{back.Str(back.Articles[i].ArtNr), QStringLiteral("ArtNr"),
+                               CheckReasonDiffers(), QString(), back.Str(back.Articles[i].ArtNr)});
+  if (whole) CompareGroups(cat, back, &rows);
+  return rows;
+}
+
+std::vector<TDnCheckRow> CheckChangeDelivery(TDnCatalog& newCat, TDnCatalog& merged,
+                                             const TDnDelivery& d, TDnFormat version) {
+  Q_UNUSED(version);
+  std::vector<TDnCheckRow> rows = d.NotWritten;
+  QSet<QString> skipped;
+  for (const TDnCheckRow& r : d.NotWritten) skipped.insert(r.ArtNr);
+  for (const TDnArticle& a : newCat.Articles) {
+    const QString nr = newCat.Str(a.ArtNr);
+    if (skipped.contains(nr)) continue;
+    const TDnArticle* b = merged.FindArticle(nr);
+    if (!b) {
+      rows.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), CheckReasonDiffers(), nr, QString()});
+      continue;
+    }
+    CompareArticle(newCat, a, merged, *b, d, &rows);
+  }
+  for (const TDnArticle& b : merged.Articles) {
+    const QString nr = merged.Str(b.ArtNr);
+    if (!newCat.FindArticle(nr))
+      rows.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), QStringLiteral("nicht gel\u00F6scht"),
+                                 QString(), nr});
+  }
+  return rows;
+}
+
+QByteArray CheckReportCsv(const std::vector<TDnCheckRow>& rows) {
+  QString out = QStringLiteral("Artikelnummer;Spalte;Grund;Vorher;Nachher\r\n");
+  for (const TDnCheckRow& r : rows)
+    out += CsvCell(r.ArtNr) + u';' + CsvCell(r.Key) + u';' + CsvCell(r.Reason) + u';' +
+           CsvCell(r.Before) + u';' + CsvCell(r.After) + QStringLiteral("\r\n");
+  return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+QString CheckSummary(qsizetype checked, const std::vector<TDnCheckRow>& rows) {
+  const TDnNumFmt fmt{u',', u'.'};
+  const QString n = FormatDecimal(double(checked), 0, 0, fmt);
+  if (rows.empty())
+    return QStringLiteral("gepr\u00FCft: %1 Artikel wieder eingelesen, keine Abweichung").arg(n);
+  std::map<QString, std::pair<qsizetype, QStringList>> byReason;
+  for (const TDnCheckRow& r : rows) {
+    auto& e = byReason[r.Reason];
+    ++e.first;
+    const QString who = r.ArtNr.isEmpty() ? r.Key : r.ArtNr;
+    if (e.second.size() < 5 && !e.second.contains(who)) e.second << who;
+  }
+  QString out = QStringLiteral("gepr\u00FCft: %1 Artikel wieder eingelesen, %2 Abweichungen:")
+                    .arg(n, FormatDecimal(double(rows.size()), 0, 0, fmt));
+  for (const auto& [reason, e] : byReason)
+    out += QStringLiteral("\n  %1: %2 (%3)")
+               .arg(reason, FormatDecimal(double(e.first), 0, 0, fmt),
+                    e.second.join(QStringLiteral(", ")));
+  return out;
+}
+
+qsizetype ExportDatanorm(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
+                         bool whole, const QString& target, const TDnDatanormOptions& opt,
+                         std::vector<TDnCheckRow>* rows, const TDnExportRun& run) {
+  TDnDelivery d = WriteDelivery(cat, articles, whole, opt, run);
+  const QStringList paths = SaveDelivery(d, target, run);
+  d.Files.clear();
+  // The delivery is in place now: a cancel would leave it unchecked rather than undo it.
+  TDnCatalog back;
+  back.LoadFiles(paths, {});
+  *rows = CheckDelivery(cat, back, d, whole, opt.Version);
+  return d.Written;
+}
+
+qsizetype ExportChangeDatanorm(TDnCatalog& oldCat, const QStringList& oldFiles, TDnCatalog& newCat,
+                               const QString& target, const TDnDatanormOptions& opt,
+                               std::vector<TDnCheckRow>* rows, qsizetype* deleted,
+                               const TDnExportRun& run) {
+  TDnDelivery d = WriteChangeDelivery(oldCat, newCat, opt, run);
+  const QStringList paths = SaveDelivery(d, target, run);
+  d.Files.clear();
+  // As above: once the delivery is in place, it is checked to the end.
+  TDnCatalog merged;
+  merged.LoadFiles(oldFiles, {});
+  merged.LoadFiles(paths, {});
+  *rows = CheckChangeDelivery(newCat, merged, d, opt.Version);
+  if (deleted) *deleted = d.Deleted;
+  return d.Written;
+}

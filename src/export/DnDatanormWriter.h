@@ -1,0 +1,110 @@
+#pragma once
+// SPDX-License-Identifier: MIT
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "export/DnExport.h"
+#include "model/DnCatalog.h"
+#include "model/DnCodepage.h"
+
+// Writing a catalog, part of one or the changes between two as a DATANORM delivery of version
+// 4 or 5, and checking what was written by reading it back. What each field holds is what the
+// reader takes from it: a delivery read back gives the catalog it was written from.
+
+/// Version and code page of a delivery to write.
+struct TDnDatanormOptions {
+  TDnFormat Version = TDnFormat::dfDN5;
+  TDnCodepage Codepage = TDnCodepage::cpDos850;
+};
+
+/// One file of a delivery, complete in memory.
+struct TDnDeliveryFile {
+  QString Name;  ///< "DATANORM.001", "DATANORM.WRG", "DATANORM.RAB", "DATPREIS.001"
+  QByteArray Data;
+};
+
+/// One difference between what was to be written and what reading it back gives.
+struct TDnCheckRow {
+  QString ArtNr;
+  QString Key;  ///< the column key, "Artikel" for the article as a whole, "Gruppen" for groups
+  QString Reason;
+  QString Before;
+  QString After;
+};
+
+/// A delivery in memory with what its writer noticed on the way.
+struct TDnDelivery {
+  std::vector<TDnDeliveryFile> Files;
+  qsizetype Written = 0;  ///< articles written as new or changed
+  qsizetype Deleted = 0;  ///< delete records (change delivery)
+  qsizetype Skipped = 0;  ///< articles left out because their number cannot be written
+  /// Why a value may come back different: "article number" + '\t' + "column key" -> reason.
+  QHash<QString, QString> Notes;
+  /// The articles written, in order (for checking).
+  QStringList ArtNrs;
+  /// The rows about articles that were not written at all.
+  std::vector<TDnCheckRow> NotWritten;
+};
+
+/// Reasons used in notes and reports.
+QString CheckReasonCut(int length);
+QString CheckReasonCodepage(TDnCodepage cp);
+QString CheckReasonSeparator();
+QString CheckReasonRounded();
+QString CheckReasonNoField();
+QString CheckReasonDiffers();
+
+/// The articles \a articles of \a cat as a delivery. With \a whole, every group, discount group,
+/// picture and text block of the catalog goes along; otherwise only those the articles use.
+/// Polls \a run.Cancel and reports progress through \a run.Progress (done of all articles).
+TDnDelivery WriteDelivery(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
+                          bool whole, const TDnDatanormOptions& opt, const TDnExportRun& run = {});
+/// The changes from \a oldCat to \a newCat: new articles as new records, changed ones as change
+/// records (a delete and a new record where a change record cannot clear a value), removed ones
+/// as delete records.
+TDnDelivery WriteChangeDelivery(TDnCatalog& oldCat, TDnCatalog& newCat,
+                                const TDnDatanormOptions& opt, const TDnExportRun& run = {});
+
+/// Whether \a target names a ZIP archive (ends in ".zip", any case).
+bool IsZipTarget(const QString& target);
+/// Puts the delivery at \a target: one ZIP archive, or the files in the folder \a target
+/// (created if missing), where other DATANORM files of an earlier delivery are replaced only
+/// once every new file is complete and all else stays. Returns the paths to read it back from.
+/// Throws TDnError with a German message, TDnCancelled when \a run asks to stop; a failure
+/// or a cancel leaves what was at the target as it was.
+QStringList SaveDelivery(const TDnDelivery& d, const QString& target, const TDnExportRun& run = {});
+
+/// Compares the articles of \a cat named in \a d (in order) with the catalog \a back read from
+/// the delivery, on all 40 columns, the order and, with \a whole, the goods and discount
+/// groups. Adds the rows of articles not written.
+std::vector<TDnCheckRow> CheckDelivery(TDnCatalog& cat, TDnCatalog& back, const TDnDelivery& d,
+                                       bool whole, TDnFormat version);
+/// Compares \a newCat with \a merged (the old delivery read, then the change delivery) by
+/// article number on all 40 columns; every article of one must be in the other.
+std::vector<TDnCheckRow> CheckChangeDelivery(TDnCatalog& newCat, TDnCatalog& merged,
+                                             const TDnDelivery& d, TDnFormat version);
+
+/// The report as CSV: UTF-8 with BOM, ";", a header line, CR LF.
+QByteArray CheckReportCsv(const std::vector<TDnCheckRow>& rows);
+/// A summary in German: "geprüft: N Artikel wieder eingelesen, keine Abweichung" or one line
+/// per reason with its count and the first few articles.
+QString CheckSummary(qsizetype checked, const std::vector<TDnCheckRow>& rows);
+
+/// Writes, saves, reads back and checks a delivery of \a articles; the rows in *\a rows. Returns
+/// the number of articles written. \a run.Cancel is heeded until the delivery is in place (the
+/// target then stays as it was); the check after that runs to the end.
+qsizetype ExportDatanorm(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
+                         bool whole, const QString& target, const TDnDatanormOptions& opt,
+                         std::vector<TDnCheckRow>* rows, const TDnExportRun& run = {});
+/// Writes, saves and checks the change delivery from \a oldCat (read from \a oldFiles) to
+/// \a newCat. Returns the number of new and changed articles written; deletes in *\a deleted.
+/// A cancel as with ExportDatanorm.
+qsizetype ExportChangeDatanorm(TDnCatalog& oldCat, const QStringList& oldFiles, TDnCatalog& newCat,
+                               const QString& target, const TDnDatanormOptions& opt,
+                               std::vector<TDnCheckRow>* rows, qsizetype* deleted,
+                               const TDnExportRun& run = {});

@@ -1,0 +1,415 @@
+// SPDX-License-Identifier: MIT
+// DATANORM deliveries: record lines per record kind, the round trip over the examples and the
+// real catalogs, change deliveries, the report and bad targets.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <vector>
+
+#include "TestCatalog.h"
+#include "TestText.h"
+#include "export/DnDatanormWriter.h"
+#include "infra/DnError.h"
+
+namespace {
+
+const QString kSource = QStringLiteral(TESSARO_SOURCE_DIR);
+const QString kRealData = QStringLiteral(TESSARO_REALDATA_DIR "/datanorm");
+
+std::vector<const TDnArticle*> AllOf(const TDnCatalog& cat) {
+  std::vector<const TDnArticle*> out;
+  for (const TDnArticle& a : cat.Articles) out.push_back(&a);
+  return out;
+}
+
+QStringList FilesIn(const QString& dir) {
+  QStringList out;
+  for (const QString& n : QDir(dir).entryList(QDir::Files, QDir::Name))
+    out << QDir(dir).filePath(n);
+  return out;
+}
+
+/// The lines of file \a name of \a d, decoded, without the header and end record.
+QStringList Lines(const TDnDelivery& d, const char* name, TDnCodepage cp = TDnCodepage::cpUtf8) {
+  for (const TDnDeliveryFile& f : d.Files) {
+    if (f.Name != QLatin1String(name)) continue;
+    QStringList lines = DecodeBytes(f.Data, cp).split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(lines.last().isEmpty()) << "file ends in CR LF";
+    lines.removeLast();
+    lines.removeFirst();
+    if (lines.size() > 0 && lines.last().startsWith(u"E;") && !lines.last().startsWith(u"E;N"))
+      lines.removeLast();
+    return lines;
+  }
+  return {};
+}
+
+QString Print(const std::vector<TDnCheckRow>& rows) {
+  QString out;
+  for (size_t i = 0; i < rows.size() && i < 12; ++i)
+    out += QStringLiteral("%1 | %2 | %3 | %4 | %5\n")
+               .arg(rows[i].ArtNr, rows[i].Key, rows[i].Reason, rows[i].Before, rows[i].After);
+  return out;
+}
+
+/// Writes \a cat whole into a ZIP archive, reads it back and returns the report.
+std::vector<TDnCheckRow> RoundTrip(TDnCatalog& cat, TDnFormat v, TDnCodepage cp) {
+  QTemporaryDir dir;
+  std::vector<TDnCheckRow> rows;
+  ExportDatanorm(cat, AllOf(cat), true, dir.filePath(QStringLiteral("out.zip")), {v, cp}, &rows);
+  return rows;
+}
+
+}  // namespace
+
+// --- record lines --------------------------------------------------------------------------
+
+struct TRecordCase {
+  const char* Name;
+  TDnFormat From;
+  std::vector<const char*> Input;
+  TDnFormat Version;
+  const char* File;
+  std::vector<const char*> Expected;
+};
+
+class DatanormRecordTest : public testing::TestWithParam<TRecordCase> {};
+
+TEST_P(DatanormRecordTest, WritesExactLines) {
+  const TRecordCase& c = GetParam();
+  TDnCatalog cat;
+  Feed(cat, c.From, c.Input);
+  const TDnDelivery d = WriteDelivery(cat, AllOf(cat), true, {c.Version, TDnCodepage::cpUtf8});
+  QStringList expected;
+  for (const char* e : c.Expected) expected << U(e);
+  EXPECT_EQ(Lines(d, c.File), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, DatanormRecordTest,
+    testing::Values(
+        TRecordCase{
+            "article5",
+            TDnFormat::dfDN5,
+            {"A;N;4711;Schalter;wei\xC3\x9F;St;1;100;1234;R1;01;011;SCHALTER;;;Mako;M-1;Typ "
+             "A;4000000000017;;10;12;00;T1;3;1;;"},
+            TDnFormat::dfDN5,
+            "DATANORM.001",
+            {"A;N;4711;Schalter;wei\xC3\x9F;St;1;100;1234;R1;01;011;SCHALTER;;;Mako;M-1;Typ "
+             "A;4000000000017;;10;12;00;T1;3;1;;;"}},
+        TRecordCase{
+            "article5as4",
+            TDnFormat::dfDN5,
+            {"A;N;4711;Schalter;wei\xC3\x9F;St;1;100;1234;R1;01;011;SCHALTER;;;;;;4000000000017;;"
+             "10;12;00;T1;3;;;"},
+            TDnFormat::dfDN4,
+            "DATANORM.001",
+            {"A;N;4711;00;Schalter;wei\xC3\x9F;1;2;St;1234;R1;01;T1;",
+             "B;N;4711;SCHALTER;;12;;;;4000000000017;;011;3;10;;;"}},
+        TRecordCase{"netAfterList4",
+                    TDnFormat::dfDN4,
+                    {"A;N;1;00;Rohr;;1;0;m;1000;;;;", "P;A;1;2;900;;;;;;;"},
+                    TDnFormat::dfDN4,
+                    "DATPREIS.001",
+                    {"P;A;1;2;900;;;;;;;"}},
+        TRecordCase{"discounts5",
+                    TDnFormat::dfDN5,
+                    {"A;N;1;Rohr;;m;1;1;;;;;;;;;;;;;;;;;;;;", "P;1;1;1;1000;;1;4000;2;0550;;;"},
+                    TDnFormat::dfDN5,
+                    "DATPREIS.001",
+                    {"P;1;1;1;1000;;1;4000;2;550;;;"}},
+        TRecordCase{"textBlock4",
+                    TDnFormat::dfDN4,
+                    {"T;N;T1;;1;;Zeile eins;2;;  Zeile zwei;", "T;N;T1;;3;;drei;;;;"},
+                    TDnFormat::dfDN4,
+                    "DATANORM.001",
+                    {"T;N;T1;;1;;Zeile eins;2;;  Zeile zwei;", "T;N;T1;;3;;drei;;;;"}},
+        TRecordCase{"textBlock5",
+                    TDnFormat::dfDN4,
+                    {"T;N;T1;;1;;Zeile eins;2;;  Zeile zwei;"},
+                    TDnFormat::dfDN5,
+                    "DATANORM.001",
+                    {"T;N;T1;1;1;Zeile eins;", "T;N;T1;1;2;  Zeile zwei;"}},
+        TRecordCase{
+            "staffel5",
+            TDnFormat::dfDN5,
+            {"A;N;9;Kabel;;m;1;1;100;;;;;;;;;;;;;;;;;;;", "Z;N;9;1;1;ab 100 m;;1;+;1;1;90;;;100;",
+             "Z;N;9;2;1;Rabatt;Mengenrabatt;3;-;2;1;250;;;0,5;99999999;"},
+            TDnFormat::dfDN5,
+            "DATANORM.001",
+            {"A;N;9;Kabel;;m;1;1;100;;;;;;;;;;;;;;;;;;;;", "Z;N;9;1;1;ab 100 m;;1;+;1;1;90;;;100;;",
+             "Z;N;9;2;1;Rabatt;Mengenrabatt;3;-;2;1;250;;;0,5;;"}},
+        TRecordCase{"groups4",
+                    TDnFormat::dfDN4,
+                    {"S;N;10;Elektro;101;Rohre;"},
+                    TDnFormat::dfDN4,
+                    "DATANORM.WRG",
+                    {"S;N;10;Elektro;;;", "S;N;;;101;Rohre;", "S;N;10;;101;Rohre;"}},
+        TRecordCase{"groups5",
+                    TDnFormat::dfDN5,
+                    {"S;10;;Elektro;", "S;10;101;Rohre;"},
+                    TDnFormat::dfDN5,
+                    "DATANORM.WRG",
+                    {"S;10;;Elektro;", "S;;101;Rohre;", "S;10;101;Rohre;"}},
+        TRecordCase{"discountGroup4",
+                    TDnFormat::dfDN4,
+                    {"R;N;E10;1;3800;Rohre;", "R;N;E11;2;0550;Multi;"},
+                    TDnFormat::dfDN4,
+                    "DATANORM.RAB",
+                    {"R;N;E10;1;3800;Rohre;", "R;N;E11;2;550;Multi;"}},
+        TRecordCase{"ownLines4",
+                    TDnFormat::dfDN4,
+                    {"A;N;7;00;Kanal;;1;0;m;100;;;;", "D;N;7;1;E;E1;$ 20 $;2;F;;Zusatz;"},
+                    TDnFormat::dfDN4,
+                    "DATANORM.001",
+                    {"A;N;7;00;Kanal;;1;0;m;100;;;;", "D;N;7;1;E;E1;$ 20 $;2;F;;Zusatz;"}},
+        TRecordCase{"priceOnRequest5",
+                    TDnFormat::dfDN5,
+                    {"A;N;8;Pumpe;;St;9;1;31900;;;;;;;;;;;;;;;;;;;"},
+                    TDnFormat::dfDN5,
+                    "DATANORM.001",
+                    {"A;N;8;Pumpe;;St;9;1;31900;;;;;;;;;;;;;;;;;;;;"}}),
+    [](const testing::TestParamInfo<TRecordCase>& i) { return std::string(i.param.Name); });
+
+TEST(DatanormWriter, HeaderOfVersion4HoldsDateTextsAndCurrency) {
+  TDnCatalog cat;
+  cat.LoadFiles({kSource + QStringLiteral("/examples/dn4/DATANORM.001")}, {});
+  const TDnDelivery d =
+      WriteDelivery(cat, AllOf(cat), true, {TDnFormat::dfDN4, TDnCodepage::cpDos850});
+  const QString head =
+      DecodeBytes(d.Files.front().Data, TDnCodepage::cpDos850).section(u'\r', 0, 0);
+  EXPECT_EQ(head.size(), 128);
+  EXPECT_TRUE(head.startsWith(U("V 150125Orvandis Haustechnik-Gro\xC3\x9Fhandel GmbH")))
+      << qPrintable(head);
+  EXPECT_TRUE(head.endsWith(u"04EUR"));
+}
+
+TEST(DatanormWriter, Version5EndRecordCountsEveryLine) {
+  TDnCatalog cat;
+  cat.LoadFiles(FilesIn(kSource + QStringLiteral("/examples/dn5")), {});
+  const TDnDelivery d =
+      WriteDelivery(cat, AllOf(cat), true, {TDnFormat::dfDN5, TDnCodepage::cpDos850});
+  for (const TDnDeliveryFile& f : d.Files) {
+    const QList<QByteArray> lines = f.Data.split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[lines.size() - 2], "E;" + QByteArray::number(lines.size() - 1) + ";\r")
+        << qPrintable(f.Name);
+  }
+}
+
+TEST(DatanormWriter, LongValuesAreCutAndReported) {
+  TDnCatalog cat;
+  Feed(cat, TDnFormat::dfDN5,
+       {"A;N;1;Ein sehr langer Kurztext, der nicht in vierzig Zeichen "
+        "passt;;St;1;1;100;;;;;;;;;;;;;;;;;;;",
+        "A;N;12345678901234567;Zu lange Nummer;;St;1;1;100;;;;;;;;;;;;;;;;;;;",
+        "A;N;2;Stra\xC3\x9F\x65 \xE2\x82\xAC;;St;1;1;100;;;;;;;;;;;;;;;;;;;"});
+  QTemporaryDir dir;
+  std::vector<TDnCheckRow> rows;
+  const qsizetype n = ExportDatanorm(cat, AllOf(cat), true, dir.filePath(QStringLiteral("x.zip")),
+                                     {TDnFormat::dfDN5, TDnCodepage::cpDos850}, &rows);
+  EXPECT_EQ(n, 2);
+  auto has = [&](const char* nr, const char* key, const QString& reason) {
+    for (const TDnCheckRow& r : rows)
+      if (r.ArtNr == U(nr) && r.Key == U(key) && r.Reason == reason) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("1", "Kurztext1", CheckReasonCut(40))) << qPrintable(Print(rows));
+  EXPECT_TRUE(has("12345678901234567", "ArtNr",
+                  QStringLiteral("Artikelnummer l\u00E4nger als 15 Zeichen, nicht geschrieben")));
+  EXPECT_TRUE(has("2", "Kurztext1", CheckReasonCodepage(TDnCodepage::cpDos850)));
+}
+
+// --- round trip ------------------------------------------------------------------------------
+
+struct TSourceCase {
+  const char* Name;
+  QStringList Files;
+};
+
+std::vector<TSourceCase> Sources() {
+  std::vector<TSourceCase> out{
+      {"dn4", FilesIn(kSource + QStringLiteral("/examples/dn4"))},
+      {"dn4alt", FilesIn(kSource + QStringLiteral("/examples/dn4-alt"))},
+      {"dn5", FilesIn(kSource + QStringLiteral("/examples/dn5"))},
+      {"dn5zip", {kSource + QStringLiteral("/examples/dn5.zip")}},
+  };
+  return out;
+}
+
+TEST(DatanormRoundTrip, ExamplesInTheirOwnVersionGiveAnEmptyReport) {
+  for (const TSourceCase& s : Sources())
+    for (TDnCodepage cp : {TDnCodepage::cpDos850, TDnCodepage::cpWin1252, TDnCodepage::cpUtf8}) {
+      TDnCatalog cat;
+      cat.LoadFiles(s.Files, {});
+      ASSERT_GT(cat.Articles.size(), 0) << s.Name;
+      const std::vector<TDnCheckRow> rows = RoundTrip(cat, cat.Format, cp);
+      if (cp == cat.Sources.front().Codepage || cp == TDnCodepage::cpUtf8) {
+        EXPECT_TRUE(rows.empty()) << s.Name << " " << int(cp) << "\n" << qPrintable(Print(rows));
+      } else {
+        for (const TDnCheckRow& r : rows)
+          EXPECT_EQ(r.Reason, CheckReasonCodepage(cp)) << s.Name << "\n" << qPrintable(Print({r}));
+      }
+    }
+}
+
+TEST(DatanormRoundTrip, Version4To5IsLosslessAnd5To4LosesOnlyWhatVersion4CannotHold) {
+  for (const TSourceCase& s : Sources()) {
+    TDnCatalog cat;
+    cat.LoadFiles(s.Files, {});
+    const TDnFormat other = cat.Format == TDnFormat::dfDN4 ? TDnFormat::dfDN5 : TDnFormat::dfDN4;
+    const std::vector<TDnCheckRow> rows = RoundTrip(cat, other, TDnCodepage::cpUtf8);
+    if (other == TDnFormat::dfDN5) {
+      EXPECT_TRUE(rows.empty()) << s.Name << "\n" << qPrintable(Print(rows));
+    } else {
+      for (const TDnCheckRow& r : rows)
+        EXPECT_NE(r.Reason, CheckReasonDiffers()) << s.Name << "\n" << qPrintable(Print({r}));
+    }
+  }
+}
+
+TEST(DatanormRoundTrip, RealCatalogsComeBackUnchanged) {
+  QDirIterator it(kRealData, {QStringLiteral("*.001")}, QDir::Files, QDirIterator::Subdirectories);
+  int files = 0;
+  while (it.hasNext()) {
+    const QString path = it.next();
+    TDnCatalog cat;
+    cat.LoadFiles({path}, {});
+    ++files;
+    for (TDnFormat v : {TDnFormat::dfDN5, TDnFormat::dfDN4}) {
+      const std::vector<TDnCheckRow> rows = RoundTrip(cat, v, TDnCodepage::cpUtf8);
+      const bool own = v == cat.Format || v == TDnFormat::dfDN5;
+      for (const TDnCheckRow& r : rows)
+        EXPECT_TRUE(!own ? r.Reason != CheckReasonDiffers() : r.Reason == CheckReasonCut(0))
+            << qPrintable(path) << " v" << int(v) << "\n"
+            << qPrintable(Print({r}));
+    }
+  }
+  if (files == 0) GTEST_SKIP() << "no real catalogs at " << qPrintable(kRealData);
+}
+
+// --- filtered part and change delivery -------------------------------------------------------
+
+TEST(DatanormPart, WritesOnlyWhatTheChosenArticlesUse) {
+  TDnCatalog cat;
+  cat.LoadFiles(FilesIn(kSource + QStringLiteral("/examples/dn4")), {});
+  const TDnArticle* a = cat.FindArticle(u"1010120");
+  ASSERT_NE(a, nullptr);
+  QTemporaryDir dir;
+  const TDnDelivery d = WriteDelivery(cat, {a}, false, {TDnFormat::dfDN4, TDnCodepage::cpUtf8});
+  const QStringList main = Lines(d, "DATANORM.001");
+  for (const QString& l : main)
+    if (l.startsWith(u"T;") || l.startsWith(u"E;")) {
+      EXPECT_TRUE(l.startsWith(u"E;N;E002;")) << qPrintable(l);
+    }
+  EXPECT_EQ(Lines(d, "DATANORM.RAB"),
+            QStringList{U("R;N;E10;1;3800;Installationsrohre flexibel;")});
+  for (const QString& l : Lines(d, "DATANORM.WRG")) {
+    EXPECT_TRUE(l.contains(u";10")) << qPrintable(l);
+  }
+  std::vector<TDnCheckRow> rows;
+  ExportDatanorm(cat, {a}, false, dir.filePath(QStringLiteral("part")),
+                 {TDnFormat::dfDN4, TDnCodepage::cpUtf8}, &rows);
+  EXPECT_TRUE(rows.empty()) << qPrintable(Print(rows));
+}
+
+TEST(DatanormChanges, OldThenChangeDeliveryGivesTheNewCatalog) {
+  for (TDnFormat v : {TDnFormat::dfDN4, TDnFormat::dfDN5}) {
+    const QStringList oldFiles = FilesIn(kSource + QStringLiteral("/examples/dn4-alt"));
+    TDnCatalog oldCat, newCat;
+    oldCat.LoadFiles(oldFiles, {});
+    newCat.LoadFiles(FilesIn(kSource + QStringLiteral("/examples/dn4")), {});
+    QTemporaryDir dir;
+    std::vector<TDnCheckRow> rows;
+    qsizetype deleted = 0;
+    const qsizetype written =
+        ExportChangeDatanorm(oldCat, oldFiles, newCat, dir.filePath(QStringLiteral("delta.zip")),
+                             {v, TDnCodepage::cpDos850}, &rows, &deleted);
+    EXPECT_GT(written, 0);
+    EXPECT_GT(deleted, 0);
+    EXPECT_LT(written, newCat.Articles.size());
+    EXPECT_TRUE(rows.empty()) << int(v) << "\n" << qPrintable(Print(rows));
+  }
+}
+
+TEST(DatanormChanges, ClearedValuesAreCleared) {
+  TDnCatalog oldCat, newCat;
+  Feed(oldCat, TDnFormat::dfDN5,
+       {"A;N;1;Rohr;zweite Zeile;m;1;1;1000;R1;01;011;MATCH;;;Mako;;;123;;;;;T1;;1;;;",
+        "T;N;T1;1;1;Text;", "D;N;1;1;F;eigene Zeile;;", "Z;N;1;1;1;ab 10;;1;+;1;1;900;;;10;"});
+  Feed(newCat, TDnFormat::dfDN5, {"A;N;1;Rohr;;m;1;1;1000;;;;;;;;;;;;;;;;;;;"});
+  QTemporaryDir dir;
+  const QString oldPath = dir.filePath(QStringLiteral("old.zip"));
+  std::vector<TDnCheckRow> rows;
+  ExportDatanorm(oldCat, AllOf(oldCat), true, oldPath, {TDnFormat::dfDN5, TDnCodepage::cpUtf8},
+                 &rows);
+  ASSERT_TRUE(rows.empty()) << qPrintable(Print(rows));
+  TDnCatalog oldRead;
+  oldRead.LoadFiles({oldPath}, {});
+  ExportChangeDatanorm(oldRead, {oldPath}, newCat, dir.filePath(QStringLiteral("delta.zip")),
+                       {TDnFormat::dfDN5, TDnCodepage::cpUtf8}, &rows, nullptr);
+  EXPECT_TRUE(rows.empty()) << qPrintable(Print(rows));
+}
+
+// --- report and targets --------------------------------------------------------------------
+
+TEST(DatanormReport, CsvHasBomHeaderAndQuotedValues) {
+  const QByteArray csv = CheckReportCsv(
+      {TDnCheckRow{U("1"), U("Kurztext1"), U("gek\xC3\xBCrzt"), U("a;b"), U("a\"b")}});
+  EXPECT_EQ(csv, QByteArray("\xEF\xBB\xBF"
+                            "Artikelnummer;Spalte;Grund;Vorher;Nachher\r\n"
+                            "1;Kurztext1;gek\xC3\xBCrzt;\"a;b\";\"a\"\"b\"\r\n"));
+  EXPECT_EQ(CheckSummary(1234, {}), U("gepr\xC3\xBC"
+                                      "ft: 1.234 Artikel wieder eingelesen, keine Abweichung"));
+}
+
+TEST(DatanormTarget, BadTargetsFailInGermanAndWriteNothing) {
+  TDnCatalog cat;
+  cat.LoadFiles(FilesIn(kSource + QStringLiteral("/examples/dn5")), {});
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("datei"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("vorher");
+  }
+  const TDnDelivery d = WriteDelivery(cat, AllOf(cat), true, {});
+  struct TCase {
+    QString Target;
+    const char* Message;
+  };
+  for (const TCase& c : {TCase{file, "ist eine Datei, kein Ordner"},
+                         TCase{file + QStringLiteral("/unter"), "kann nicht angelegt werden"},
+                         TCase{file + QStringLiteral("/x.zip"), "kann nicht geschrieben werden"}}) {
+    try {
+      SaveDelivery(d, c.Target);
+      ADD_FAILURE() << "no error for " << qPrintable(c.Target);
+    } catch (const TDnError& e) {
+      EXPECT_TRUE(e.Message().contains(U(c.Message))) << qPrintable(e.Message());
+    }
+  }
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "vorher");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("datei")});
+}
+
+TEST(DatanormTarget, FolderKeepsOtherFilesAndDropsAnEarlierDeliverysFiles) {
+  TDnCatalog cat;
+  cat.LoadFiles(FilesIn(kSource + QStringLiteral("/examples/dn5")), {});
+  QTemporaryDir dir;
+  for (const char* name : {"DATANORM.002", "liesmich.txt"}) {
+    QFile f(dir.filePath(QLatin1String(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("A;N;alt;\r\n");
+  }
+  const QStringList paths = SaveDelivery(WriteDelivery(cat, AllOf(cat), true, {}), dir.path());
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("DATANORM.002"))));
+  EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("liesmich.txt"))));
+  EXPECT_EQ(paths.size(), 4);
+}
