@@ -15,6 +15,7 @@
 #include <ctime>
 #include <thread>
 
+#include "export/DnDatanormWriter.h"
 #include "export/DnExport.h"
 #include "export/DnNumbers.h"
 #include "infra/DnError.h"
@@ -251,6 +252,70 @@ void BM_ExportCsv(benchmark::State& state) { Export(state, TExportFormat::efCsv)
 void BM_ExportXlsx(benchmark::State& state) { Export(state, TExportFormat::efXlsx); }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+/// The whole catalog written as a DATANORM 5 delivery (code page 850) and checked by reading
+/// it back, as tessaro-cli runs it: into a folder, or with \a zip into a ZIP archive.
+void ExportDatanorm(benchmark::State& state, bool zip) {
+  SkipWithoutFiles(state);
+  TDnCatalog& cat = *Loaded().Cat;
+  std::vector<const TDnArticle*> articles;
+  for (const TDnArticle& a : cat.Articles) articles.push_back(&a);
+  QTemporaryDir dir;
+  const QString target = dir.filePath(zip ? QStringLiteral("a.zip") : QStringLiteral("a"));
+  std::atomic<bool> cancel{false};
+  qint64 reports = 0;
+  TDnExportRun run;
+  run.Cancel = &cancel;
+  run.Progress = [&reports](qint64, qint64) { ++reports; };
+  for (auto _ : state) {
+    const qint64 before = ProcStatus("VmRSS:");
+    ResetPeak();
+    std::vector<TDnCheckRow> rows;
+    const qsizetype written = ExportDatanorm(cat, articles, true, target,
+                                             {TDnFormat::dfDN5, TDnCodepage::cpDos850}, &rows, run);
+    state.counters["peak_added_MB"] = double(ProcStatus("VmHWM:") - before) / 1e6;
+    state.counters["written"] = double(written);
+    state.counters["report_rows"] = double(rows.size());
+    state.counters["progress_reports"] = double(reports);
+    qint64 bytes = 0;
+    for (const QFileInfo& f : QDir(dir.path()).entryInfoList(QDir::Files)) bytes += f.size();
+    for (const QFileInfo& f : QDir(target).entryInfoList(QDir::Files)) bytes += f.size();
+    state.counters["file_MB"] = double(bytes) / 1e6;
+  }
+  state.SetItemsProcessed(state.iterations() * qint64(articles.size()));
+}
+void BM_ExportDatanorm5(benchmark::State& state) { ExportDatanorm(state, false); }
+void BM_ExportDatanorm5Zip(benchmark::State& state) { ExportDatanorm(state, true); }
+BENCHMARK(BM_ExportDatanorm5)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ExportDatanorm5Zip)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+/// For comparison: the same delivery made in memory as a whole, saved, and read back into a
+/// second catalog of the same size, which the check then compares with.
+void BM_ExportDatanorm5InOnePiece(benchmark::State& state) {
+  SkipWithoutFiles(state);
+  TDnCatalog& cat = *Loaded().Cat;
+  std::vector<const TDnArticle*> articles;
+  for (const TDnArticle& a : cat.Articles) articles.push_back(&a);
+  QTemporaryDir dir;
+  for (auto _ : state) {
+    const qint64 before = ProcStatus("VmRSS:");
+    ResetPeak();
+    TDnDelivery d =
+        WriteDelivery(cat, articles, true, {TDnFormat::dfDN5, TDnCodepage::cpDos850}, {});
+    const QStringList paths = SaveDelivery(d, dir.filePath(QStringLiteral("a")));
+    d.Files.clear();
+    TDnCatalog back;
+    back.LoadFiles(paths, {});
+    const std::vector<TDnCheckRow> rows = CheckDelivery(cat, back, d, true, TDnFormat::dfDN5);
+    state.counters["peak_added_MB"] = double(ProcStatus("VmHWM:") - before) / 1e6;
+    state.counters["report_rows"] = double(rows.size());
+  }
+  state.SetItemsProcessed(state.iterations() * qint64(articles.size()));
+}
+BENCHMARK(BM_ExportDatanorm5InOnePiece)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 /// A browser over the loaded catalog, as the window holds it after a load.
 TDnBrowser& Browser() {

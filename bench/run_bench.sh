@@ -35,6 +35,8 @@ run "$main" BM_LangtextFirstCall
 run "$main" BM_CellValueDefaultColumns
 run "$main" BM_ExportCsv
 run "$main" BM_ExportXlsx
+run "$main" BM_ExportDatanorm5
+run "$main" BM_ExportDatanorm5Zip
 for b in BM_FilterEmpty BM_FilterTwoWords BM_BuildSearchLang BM_FilterTwoWordsInLangtext \
   BM_FilterTwoWordsFolded BM_FilterTwoWordsInLangtextFolded BM_SortByPrice BM_SortByText \
   BM_SortByArtNr BM_SortByUnit BM_SortByGroupName BM_SortByLangtext BM_SortByPurchasePrice \
@@ -74,6 +76,11 @@ print(f"CSV export, 14 columns:  {ms(csv):6.2f} s = {ms(csv)/iconv:5.2f} x iconv
 print(f"XLSX export, 14 columns: {ms(xlsx):6.2f} s = {ms(xlsx)/iconv:5.2f} x iconv (target <= 2.5), "
       f"processor {xlsx['cpu_s']:.2f} s, peak +{xlsx['peak_added_MB']:.0f} MB (target <= 300), "
       f"{xlsx['file_MB']:.0f} MB file")
+for name, label in (("BM_ExportDatanorm5", "folder"), ("BM_ExportDatanorm5Zip", "ZIP")):
+    dn = bench(name)
+    print(f"DATANORM 5 written + checked ({label}): {ms(dn):6.2f} s = {ms(dn)/ms(csv):5.2f} x CSV export "
+          f"(target <= 2), peak +{dn['peak_added_MB']:.0f} MB (target <= 64), "
+          f"{dn['report_rows']:.0f} report rows, {dn['file_MB']:.0f} MB written")
 print(f"filter, empty search:    {ms(bench('BM_FilterEmpty'))*1000:6.1f} ms (target <= 10)")
 def filt(label, name, target):
     b = bench(name)

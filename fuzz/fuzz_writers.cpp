@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Builds a catalog from one input and writes it with both writers, every column, options picked
+// Builds a catalog from one input and writes it with every writer, every column, options picked
 // by the first byte. The CSV must parse into rows of the same number of fields; every member of
 // the workbook must be well-formed XML, and the sheet must hold a row per article and the header.
+// The catalog written as DATANORM 5 and 4 must read back as it was, but for what the check
+// names a reason for.
 #include <zip.h>
 
 #include <QFile>
 #include <QXmlStreamReader>
 
 #include "FuzzSupport.h"
+#include "export/DnDatanormWriter.h"
 #include "export/DnExport.h"
 #include "infra/DnError.h"
 #include "model/DnCatalog.h"
@@ -83,6 +86,30 @@ void CheckXlsx(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles, 
   if (sheetRows != qint64(articles.size()) + (opt.Header ? 1 : 0)) __builtin_trap();
 }
 
+/// Writes the catalog as a delivery of \a version into a folder and, as the export does, reads
+/// it back; and once more in memory, read back as one catalog. No difference may go without
+/// its reason.
+void CheckDatanorm(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
+                   TDnFormat version, TDnCodepage cp) {
+  const TDnDatanormOptions opt{version, cp};
+  auto unexplained = [](const std::vector<TDnCheckRow>& rows) {
+    for (const TDnCheckRow& r : rows)
+      if (r.Reason == CheckReasonDiffers()) return true;
+    return false;
+  };
+  std::vector<TDnCheckRow> rows;
+  ExportDatanorm(cat, articles, true, FuzzDir() + QStringLiteral("/dn"), opt, &rows);
+  if (unexplained(rows)) __builtin_trap();
+
+  const TDnDelivery d = WriteDelivery(cat, articles, true, opt);
+  TDnCatalog back;
+  for (const char* name : {"DATANORM.001", "DATANORM.RAB", "DATANORM.WRG", "DATPREIS.001"})
+    for (const TDnDeliveryFile& f : d.Files)
+      if (f.Name == QLatin1String(name)) back.ReadSource(f.Name, f.Data, nullptr, 0, 100);
+  back.FinishReading();
+  if (unexplained(CheckDelivery(cat, back, d, true, version))) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -93,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cat.ReadSource(QStringLiteral("DATANORM.001"),
                  QByteArrayView(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1)),
                  nullptr, 0, 100);
+  cat.FinishReading();
   std::vector<const TDnArticle*> articles;
   for (const TDnArticle& a : cat.Articles) articles.push_back(&a);
   TCsvOptions opt;
@@ -107,6 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     CheckCsv(cat, articles, opt);
     CheckXlsx(cat, articles, opt);
+    const TDnCodepage cp = (pick & 128) ? TDnCodepage::cpDos850 : TDnCodepage::cpUtf8;
+    CheckDatanorm(cat, articles, TDnFormat::dfDN5, cp);
+    CheckDatanorm(cat, articles, TDnFormat::dfDN4, cp);
   } catch (const TDnError&) {
     // Writing to memory fails only when it is full: not the writers' fault.
   }

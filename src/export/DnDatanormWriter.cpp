@@ -10,13 +10,16 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "export/DnColumns.h"
 #include "export/DnNumbers.h"
 #include "infra/DnError.h"
 #include "infra/DnTargetFile.h"
+#include "infra/DnZipReader.h"
 #include "infra/DnZipWriter.h"
 #include "model/DnReader.h"
 #include "model/DnRecordFields.h"
@@ -42,10 +45,6 @@ constexpr uint8_t kFlagSeparator = 1;  ///< ";" or a line break replaced
 constexpr uint8_t kFlagCut = 2;        ///< cut to the field's length
 constexpr uint8_t kFlagCodepage = 4;   ///< a character the code page lacks replaced
 constexpr uint8_t kFlagRounded = 8;    ///< a price rounded to the cent
-
-QString NoteKey(QStringView artNr, TDnCol col) {
-  return artNr.toString() + QLatin1Char('\t') + ColumnKey(col);
-}
 
 /// Digits with \a scale implied decimals when \a v is exact at that scale, else the number with
 /// a decimal comma (which the reader takes as it stands).
@@ -92,11 +91,25 @@ QString Date5(const QString& datum) {
   return d.toString(QStringLiteral("yyyyMMdd"));
 }
 
-/// One file being written.
+/// What a file's bytes are handed to once a piece of them is ready (see TFile::Sink).
+using TSink = std::function<void(const QByteArray& piece)>;
+
+/// Bytes gathered before a file with a sink hands them on.
+constexpr qsizetype kSinkPiece = qsizetype(1) << 20;
+
+/// One file being written: its header at once, the records as they come, its end last. With a
+/// sink, the bytes go on in pieces; without one, they gather in Data.
 struct TFile {
   QString Name;
   QByteArray Data;
-  int Lines = 0;
+  qint64 Lines = 0;
+  TSink Sink;
+  /// Hands on what has gathered.
+  void Flush() {
+    if (!Sink || Data.isEmpty()) return;
+    Sink(Data);
+    Data.truncate(0);
+  }
 };
 
 /// The price records an article needs, in the order the reader must apply them.
@@ -115,6 +128,10 @@ class TWriter {
     Prices.Name = QStringLiteral("DATPREIS.001");
     Groups.Name = QStringLiteral("DATANORM.WRG");
     Discounts.Name = QStringLiteral("DATANORM.RAB");
+    Header(Main, QStringLiteral("Artikeldaten"));
+    Header(Prices, QStringLiteral("Preise"));
+    Header(Groups, QStringLiteral("Warengruppen"));
+    Header(Discounts, QStringLiteral("Rabattgruppen"));
   }
 
   bool Dn5() const { return V == TDnFormat::dfDN5; }
@@ -165,9 +182,7 @@ class TWriter {
   }
 
   void Note(TDnCol col, const QString& reason) {
-    if (FCurArt.isEmpty()) return;
-    const QString key = NoteKey(FCurArt, col);
-    if (!D.Notes.contains(key)) D.Notes.insert(key, reason);
+    if (FCurArt) D.AddNote(FCurArt, col, reason);
   }
   void NoteFlags(TDnCol col, uint8_t flags) {
     if (flags & kFlagCut) Note(col, CheckReasonCut(0));
@@ -195,6 +210,7 @@ class TWriter {
     f.Data += EncodeText(line, Cp);
     f.Data += "\r\n";
     ++f.Lines;
+    if (f.Sink && f.Data.size() >= kSinkPiece) f.Flush();
   }
 
   QChar Flag() const { return FChange ? u'A' : u'N'; }
@@ -453,7 +469,7 @@ class TWriter {
   /// it (null for a new one), and \a reset asks for a delete record first.
   void Article(const TDnArticle& a, const TDnArticle* old, bool reset) {
     const QString nr = C.Str(a.ArtNr);
-    FCurArt = nr;
+    FCurArt = &a;
     if (reset) Delete(nr);
     FChange = old != nullptr && !reset;
     std::vector<std::pair<QString, bool>> blocks;
@@ -469,6 +485,17 @@ class TWriter {
         Note(TDnCol::dcME, QStringLiteral("Mengeneinheit hei\u00DFt in %1 anders")
                                .arg(V == TDnFormat::dfDN4 ? QStringLiteral("DATANORM 4")
                                                           : QStringLiteral("DATANORM 5")));
+    }
+    {
+      // The unit's code is cut or replaced in its field: its name and the Staffeln's texts,
+      // which name it, come back otherwise as well.
+      uint8_t meFlags = 0;
+      Clean(C.Str(a.ME), kMELen, &meFlags);
+      NoteFlags(TDnCol::dcME, meFlags);
+      if (a.StCount > 0) {
+        NoteFlags(TDnCol::dcStaffelpreise, meFlags);
+        NoteFlags(TDnCol::dcZuAbschlag, meFlags);
+      }
     }
     const bool discounts = a.RabCount > 0 || (FChange && old->RabCount > 0);
     std::vector<TPriceOp> ops = PriceOps(a, discounts);
@@ -550,9 +577,9 @@ class TWriter {
     OwnLines(a, old != nullptr && !reset && old->HasDLines);
     if (Dn5()) Staffeln(a, old != nullptr && !reset && old->StCount > 0);
     ++D.Written;
-    D.ArtNrs << nr;
+    D.Articles.push_back(&a);
     FChange = false;
-    FCurArt.clear();
+    FCurArt = nullptr;
   }
 
   static QString StockCode(const QString& lager) {
@@ -624,22 +651,20 @@ class TWriter {
   void BlockFlagMode() { FChange = FBlockChange; }
   void EndBlockFlagMode() { FChange = false; }
 
-  /// Puts the non-empty files into the delivery, each with its header and end record.
-  void Finish() {
-    for (TFile* f : {&Main, &Groups, &Discounts, &Prices}) {
-      if (f->Lines == 0 && f != &Main) continue;
-      TFile out;
-      out.Name = f->Name;
-      const QString what = f == &Groups      ? QStringLiteral("Warengruppen")
-                           : f == &Discounts ? QStringLiteral("Rabattgruppen")
-                           : f == &Prices    ? QStringLiteral("Preise")
-                                             : QStringLiteral("Artikeldaten");
-      Header(out, what);
-      out.Lines += f->Lines;
-      out.Data += f->Data;
-      f->Data.clear();
-      End(out);
-      D.Files.push_back(TDnDeliveryFile{out.Name, std::move(out.Data)});
+  /// Whether \a f holds more than its header.
+  static bool HasRecords(const TFile& f) { return f.Lines > 1; }
+
+  /// Ends the files other than the main file; those with records and without a sink go into
+  /// *\a files with their bytes, those with a sink hand on their last piece.
+  void CloseOthers(std::vector<TDnDeliveryFile>* files) {
+    for (TFile* f : {&Groups, &Discounts, &Prices}) {
+      if (!HasRecords(*f)) continue;
+      End(*f);
+      if (f->Sink)
+        f->Flush();
+      else
+        files->push_back(TDnDeliveryFile{f->Name, std::move(f->Data)});
+      f->Data = QByteArray();
     }
   }
 
@@ -650,7 +675,7 @@ class TWriter {
   TDnFormat V;
   TDnCodepage Cp;
   TDnDelivery& D;
-  QString FCurArt;
+  const TDnArticle* FCurArt = nullptr;
   bool FChange = false;
   bool FBlockChange = false;
   QSet<QString> FBlocksDone;
@@ -727,7 +752,8 @@ void CompareArticle(TDnCatalog& cat, const TDnArticle& a, TDnCatalog& back, cons
     const TDnCol c = TDnCol(i);
     const QString before = Cell(cat, a, c), after = Cell(back, b, c);
     if (before == after) continue;
-    const QString reason = d.Notes.value(NoteKey(nr, c), CheckReasonDiffers());
+    QString reason = d.NoteFor(&a, c);
+    if (reason.isEmpty()) reason = CheckReasonDiffers();
     rows->push_back(TDnCheckRow{nr, ColumnKey(c), reason, before, after});
   }
 }
@@ -776,6 +802,617 @@ QString CsvCell(const QString& s) {
   return u'"' + t + u'"';
 }
 
+// --- a delivery made step by step ---------------------------------------------------------
+
+/// Articles written between two looks at progress and cancel.
+constexpr size_t kStepArticles = 4096;
+
+/// A delivery made in steps, so that its main file can go to the target piece by piece: each
+/// step adds records to the main file, Next hands them on. The smaller files come with Close.
+class TDeliveryMaker {
+ public:
+  TDeliveryMaker(TDnCatalog& cat, const TDnDatanormOptions& opt, TDnDelivery& d)
+      : W(cat, opt, d), D(d) {}
+
+  /// Plans the articles \a articles of \a cat, as WriteDelivery describes.
+  void PlanArticles(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles, bool whole,
+                    const TDnExportRun& run) {
+    FFit.reserve(articles.size());
+    for (const TDnArticle* a : articles) {
+      QString why;
+      const QString nr = cat.Str(a->ArtNr);
+      if (W.ArtNrFits(nr, &why)) {
+        FFit.push_back(a);
+      } else {
+        ++D.Skipped;
+        D.NotWritten.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), why, nr, QString()});
+      }
+    }
+    D.Articles.reserve(FFit.size());
+    FSteps.emplace_back([this, &cat, whole] { WriteBlocks(W, cat, FFit, whole); });
+    const size_t total = FFit.size();
+    for (size_t from = 0; from < total; from += kStepArticles) {
+      FSteps.emplace_back([this, &cat, &run, whole, from, total] {
+        Progress(run, qint64(from), qint64(total));
+        const size_t to = std::min(total, from + kStepArticles);
+        for (size_t i = from; i < to; ++i) {
+          const TDnArticle* a = FFit[i];
+          W.Article(*a, nullptr, false);
+          if (whole) continue;
+          const QString hwg = cat.Str(a->HWG), wg = cat.Str(a->WG);
+          FMains << hwg << wg;
+          FGroups << hwg + QLatin1Char('|') + wg << QLatin1Char('|') + wg;
+          FDiscounts << cat.Str(a->RabGr);
+        }
+      });
+    }
+    FSteps.emplace_back([this, &cat, &run, whole, total] {
+      if (whole) {
+        // Pictures no article names go along as well.
+        QStringList keys = cat.Bilder().keys();
+        std::sort(keys.begin(), keys.end());
+        for (const QString& k : keys) W.Picture(k);
+      }
+      W.WriteGroups(whole ? nullptr : &FMains, whole ? nullptr : &FGroups, nullptr);
+      W.WriteDiscountGroups(whole ? nullptr : &FDiscounts, nullptr);
+      Progress(run, qint64(total), qint64(total));
+    });
+  }
+
+  /// Plans the changes from \a oldCat to \a newCat, as WriteChangeDelivery describes.
+  void PlanChanges(TDnCatalog& oldCat, TDnCatalog& newCat, const TDnDatanormOptions& opt,
+                   const TDnExportRun& run) {
+    const qint64 total = newCat.Articles.size() + oldCat.Articles.size();
+    qint64 done = 0;
+    for (const TDnArticle& a : newCat.Articles) {
+      if ((done++ & 4095) == 0) Progress(run, done, total);
+      const QString nr = newCat.Str(a.ArtNr);
+      QString why;
+      if (!W.ArtNrFits(nr, &why)) {
+        ++D.Skipped;
+        D.NotWritten.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), why, nr, QString()});
+        continue;
+      }
+      const TDnArticle* o = oldCat.FindArticle(nr);
+      if (o && SameArticle(oldCat, *o, newCat, a)) continue;
+      FItems.push_back(TItem{&a, o, o && NeedsReset(oldCat, *o, newCat, a, opt.Version)});
+    }
+    // Blocks the written articles use and that the new delivery has otherwise than the old one
+    // replace the old ones as a whole.
+    FSteps.emplace_back([this, &oldCat, &newCat] {
+      std::vector<std::pair<QString, bool>> blocks;
+      for (const TItem& it : FItems) {
+        blocks.clear();
+        W.ArticleBlocks(*it.New, &blocks);
+        for (const auto& [key, insert] : blocks) {
+          if (SameBlock(oldCat, newCat, key, insert)) continue;
+          W.SetBlockChange(true);
+          W.BlockFlagMode();
+          W.Block(key, insert);
+          W.EndBlockFlagMode();
+        }
+      }
+    });
+    for (size_t from = 0; from < FItems.size(); from += kStepArticles) {
+      FSteps.emplace_back([this, &run, from, done, total] {
+        Progress(run, done, total);
+        const size_t to = std::min(FItems.size(), from + kStepArticles);
+        for (size_t i = from; i < to; ++i) {
+          const TItem& it = FItems[i];
+          W.Article(*it.New, it.Reset ? nullptr : it.Old, it.Reset);
+        }
+      });
+    }
+    FSteps.emplace_back([this, &oldCat, &newCat, &run, done, total] {
+      qint64 at = done;
+      for (const TDnArticle& a : oldCat.Articles) {
+        if ((at++ & 4095) == 0) Progress(run, at, total);
+        const QString nr = oldCat.Str(a.ArtNr);
+        if (newCat.FindArticle(nr)) continue;
+        QString why;
+        if (!W.ArtNrFits(nr, &why)) continue;
+        W.Delete(nr);
+        ++D.Deleted;
+      }
+      W.WriteGroups(nullptr, nullptr, &oldCat);
+      W.WriteDiscountGroups(nullptr, &oldCat);
+      Progress(run, total, total);
+    });
+  }
+
+  /// Runs the next step and moves the main file's new bytes to *\a piece; false once every
+  /// step has run. The last piece ends with the main file's end record.
+  bool Next(QByteArray* piece) {
+    if (FStep >= FSteps.size()) return false;
+    FSteps[FStep++]();
+    if (FStep == FSteps.size()) W.End(W.Main);
+    *piece = std::move(W.Main.Data);
+    W.Main.Data = QByteArray();
+    return true;
+  }
+  /// Once Next is through: the other files with records (see TWriter::CloseOthers).
+  std::vector<TDnDeliveryFile> Close() {
+    std::vector<TDnDeliveryFile> files;
+    W.CloseOthers(&files);
+    return files;
+  }
+
+  TWriter W;
+
+ private:
+  struct TItem {
+    const TDnArticle* New;
+    const TDnArticle* Old;
+    bool Reset;
+  };
+  TDnDelivery& D;
+  std::vector<std::function<void()>> FSteps;
+  size_t FStep = 0;
+  std::vector<const TDnArticle*> FFit;
+  std::vector<TItem> FItems;
+  QSet<QString> FMains, FGroups, FDiscounts;
+};
+
+/// The delivery of \a m in memory, its main file first.
+void MakeInMemory(TDeliveryMaker& m, TDnDelivery& d) {
+  QByteArray main, piece;
+  while (m.Next(&piece)) main += piece;
+  d.Files.push_back(TDnDeliveryFile{QStringLiteral("DATANORM.001"), std::move(main)});
+  for (TDnDeliveryFile& f : m.Close()) d.Files.push_back(std::move(f));
+}
+
+// --- the target --------------------------------------------------------------------------
+
+/// Where a delivery went: a ZIP archive or a folder, and the names of its files.
+struct TSaved {
+  QString Target;
+  bool Zip = false;
+  QStringList Names;
+  QStringList Paths() const {
+    if (Zip) return {Target};
+    QStringList paths;
+    for (const QString& n : Names) paths << QDir(Target).filePath(n);
+    return paths;
+  }
+};
+
+/// The folder \a target, created if missing.
+QDir PrepareFolder(const QString& target) {
+  if (target.isEmpty()) throw TDnError(QStringLiteral("Kein Ziel angegeben."));
+  const QFileInfo fi(target);
+  if (fi.exists() && !fi.isDir())
+    throw TDnError(QStringLiteral("Das Ziel \u201E%1\u201C ist eine Datei, kein Ordner.")
+                       .arg(QDir::toNativeSeparators(target)));
+  if (!fi.exists() && !QDir().mkpath(target))
+    throw TDnError(QStringLiteral("Der Ordner \u201E%1\u201C kann nicht angelegt werden.")
+                       .arg(QDir::toNativeSeparators(target)));
+  return QDir(target);
+}
+
+/// Removes the files of an earlier delivery in \a dir that this one, of the files \a names,
+/// has no file for: they would be read along with it.
+void RemoveStale(const QDir& dir, const QStringList& names) {
+  QSet<QString> written;
+  for (const QString& n : names) written.insert(n.toUpper());
+  for (const QString& name : dir.entryList(QDir::Files)) {
+    const QString upper = name.toUpper();
+    if (written.contains(upper) || !IsDatanormExt(name)) continue;
+    if (!upper.startsWith(u"DATANORM.") && !upper.startsWith(u"DATPREIS.")) continue;
+    QFile::remove(dir.filePath(name));
+  }
+}
+
+void CheckCancel(const TDnExportRun& run) {
+  if (run.Cancel && run.Cancel->load(std::memory_order_relaxed)) throw TDnCancelled();
+}
+
+/// Makes the delivery of \a m straight into \a target: the main file goes on piece by piece
+/// (into the ZIP archive's member, or into its file in the folder), so that it is never in
+/// memory as a whole. Nothing at the target changes before every file is complete.
+TSaved SaveStreamed(TDeliveryMaker& m, const QString& target, const TDnExportRun& run) {
+  if (target.isEmpty()) throw TDnError(QStringLiteral("Kein Ziel angegeben."));
+  TSaved s{target, IsZipTarget(target), {QStringLiteral("DATANORM.001")}};
+  if (s.Zip) {
+    TDnTargetFile file(target);
+    file.SetCancel(run.Cancel);
+    TDnZipWriter zip(file);
+    TDnZipScratch scratch(target);
+    scratch.Begin("DATANORM.001", time(nullptr), [&m](QByteArray* piece) { return m.Next(piece); });
+    scratch.Finish();
+    const std::vector<TDnDeliveryFile> others = m.Close();
+    zip.AddCopy("DATANORM.001", scratch);
+    for (const TDnDeliveryFile& f : others) {
+      zip.AddDeflated(f.Name.toLatin1().constData(), f.Data);
+      s.Names << f.Name;
+    }
+    CheckCancel(run);
+    zip.Close();
+    return s;
+  }
+  const QDir dir = PrepareFolder(target);
+  TDnTargetFile mainFile(dir.filePath(s.Names.front()));
+  mainFile.SetCancel(run.Cancel);
+  TDnTargetFile prices(dir.filePath(m.W.Prices.Name));
+  prices.SetCancel(run.Cancel);
+  m.W.Prices.Sink = [&prices](const QByteArray& piece) {
+    prices.Write(piece.constData(), piece.size());
+  };
+  QByteArray piece;
+  while (m.Next(&piece)) mainFile.Write(piece.constData(), piece.size());
+  const bool hasPrices = TWriter::HasRecords(m.W.Prices);
+  const std::vector<TDnDeliveryFile> others = m.Close();
+  std::vector<std::unique_ptr<TDnTargetFile>> small;
+  for (const TDnDeliveryFile& f : others) {
+    auto t = std::make_unique<TDnTargetFile>(dir.filePath(f.Name));
+    t->SetCancel(run.Cancel);
+    t->Write(f.Data.constData(), f.Data.size());
+    small.push_back(std::move(t));
+    s.Names << f.Name;
+  }
+  if (hasPrices) s.Names << m.W.Prices.Name;
+  CheckCancel(run);
+  mainFile.Commit();
+  for (auto& t : small) t->Commit();
+  if (hasPrices) prices.Commit();
+  RemoveStale(dir, s.Names);
+  return s;
+}
+
+// --- reading back piece by piece ------------------------------------------------------------
+
+/// Reads up to a number of bytes into a buffer; 0 at the end.
+using TReadFn = std::function<qint64(char* buf, qint64 max)>;
+
+/// The lines of a file read piece by piece.
+class TLines {
+ public:
+  explicit TLines(TReadFn read) : FRead(std::move(read)) {}
+  /// The next line without its line end; the view lasts until the next call. False at the end.
+  bool Next(QByteArrayView* line) {
+    for (;;) {
+      const qsizetype nl = FBuf.indexOf('\n', FPos);
+      if (nl >= 0 || (FEof && FPos < FBuf.size())) {
+        const qsizetype end = nl >= 0 ? nl : FBuf.size();
+        qsizetype len = end - FPos;
+        if (len > 0 && FBuf[FPos + len - 1] == '\r') --len;
+        *line = QByteArrayView(FBuf.constData() + FPos, len);
+        FPos = end + 1;
+        return true;
+      }
+      if (FEof) return false;
+      FBuf.remove(0, FPos);
+      FPos = 0;
+      const qsizetype had = FBuf.size();
+      FBuf.resize(had + kPiece);
+      const qint64 n = FRead(FBuf.data() + had, kPiece);
+      FBuf.resize(had + qsizetype(n));
+      FEof = n == 0;
+    }
+  }
+
+ private:
+  static constexpr qint64 kPiece = qint64(1) << 20;
+  TReadFn FRead;
+  QByteArray FBuf;
+  qsizetype FPos = 0;
+  bool FEof = false;
+};
+
+/// A file of the delivery at \a s, read piece by piece.
+TReadFn OpenSaved(const TSaved& s, const QString& name) {
+  if (s.Zip) {
+    auto r = std::make_shared<TDnZipMemberReader>(s.Target, name);
+    return [r](char* buf, qint64 max) { return r->Read(buf, max); };
+  }
+  const QString path = QDir(s.Target).filePath(name);
+  auto f = std::make_shared<QFile>(path);
+  if (!f->open(QIODevice::ReadOnly))
+    throw TDnError(QStringLiteral("\u201E%1\u201C kann nicht wieder gelesen werden: %2")
+                       .arg(QDir::toNativeSeparators(path), f->errorString()));
+  return [f, path](char* buf, qint64 max) {
+    const qint64 n = f->read(buf, max);
+    if (n < 0)
+      throw TDnError(QStringLiteral("\u201E%1\u201C kann nicht wieder gelesen werden: %2")
+                         .arg(QDir::toNativeSeparators(path), f->errorString()));
+    return n;
+  };
+}
+
+/// A small file of the delivery at \a s as a whole; empty when the delivery has none of the name.
+QByteArray ReadSavedWhole(const TSaved& s, const QString& name) {
+  if (!s.Names.contains(name)) return {};
+  TReadFn read = OpenSaved(s, name);
+  QByteArray all;
+  for (;;) {
+    const qsizetype had = all.size();
+    all.resize(had + (qsizetype(1) << 16));
+    const qint64 n = read(all.data() + had, qint64(1) << 16);
+    all.resize(had + qsizetype(n));
+    if (n == 0) return all;
+  }
+}
+
+/// Whether the texts \a a of \a x and \a b of \a y are equal, without copying them.
+bool SameStr(const TDnCatalog& x, TDnStr a, const TDnCatalog& y, TDnStr b) {
+  if (a.IsEmpty() || b.IsEmpty()) return a.IsEmpty() && b.IsEmpty();
+  if (x.Pool().Size(a) != y.Pool().Size(b)) return false;
+  return x.Pool().Visit(a, [&](auto u) {
+    return y.Pool().Visit(
+        b, [&](auto v) { return QtPrivate::compareStrings(u, v, Qt::CaseSensitive) == 0; });
+  });
+}
+
+/// The text fields of an article that the columns are made of.
+constexpr TDnStr TDnArticle::*kTextFields[] = {
+    &TDnArticle::ArtNr,       &TDnArticle::Kurztext1,    &TDnArticle::Kurztext2,
+    &TDnArticle::Textkz,      &TDnArticle::ME,           &TDnArticle::PreisHinweis,
+    &TDnArticle::RabGr,       &TDnArticle::HWG,          &TDnArticle::WG,
+    &TDnArticle::LangtextKey, &TDnArticle::Matchcode,    &TDnArticle::AltKurz,
+    &TDnArticle::AltArtNr,    &TDnArticle::Katalogseite, &TDnArticle::EAN,
+    &TDnArticle::Anbindung,   &TDnArticle::Kostenart,    &TDnArticle::VPE,
+    &TDnArticle::Lager,       &TDnArticle::RefKurz,      &TDnArticle::Hersteller,
+    &TDnArticle::HerstArtNr,  &TDnArticle::HerstTyp,     &TDnArticle::RefArtNr,
+    &TDnArticle::BildKey};
+
+/// A quick test that an article came back as it was: every field the columns are made of is
+/// equal, and so are the blocks, groups, discount group and picture it names. When it holds,
+/// all 40 columns are equal; when not, the columns themselves are compared.
+class TQuickSame {
+ public:
+  explicit TQuickSame(TDnCatalog& cat) : C(cat) {}
+
+  bool Same(const TDnArticle& a, TDnCatalog& back, const TDnArticle& b) {
+    for (TDnStr TDnArticle::*f : kTextFields)
+      if (!SameStr(C, a.*f, back, b.*f)) return false;
+    if (a.Listenpreis != b.Listenpreis || a.Nettopreis != b.Nettopreis || a.UVP != b.UVP ||
+        a.PE != b.PE || a.RabCount != b.RabCount || a.LastPK != b.LastPK || a.KtJoin != b.KtJoin ||
+        a.HasListe != b.HasListe || a.HasNetto != b.HasNetto || a.HasUVP != b.HasUVP ||
+        a.HasDLines != b.HasDLines || a.StCount != b.StCount)
+      return false;
+    // Units and the currency come from the catalog: the Staffeln's texts name them.
+    const bool unitsAlike = C.Format == back.Format;
+    if (!unitsAlike && C.Einheit(a) != back.Einheit(b)) return false;
+    if (a.StCount > 0 && (!unitsAlike || C.Waehrung != back.Waehrung)) return false;
+    if (a.HasDLines && !SameLines(a, back, b)) return false;
+    if (a.RabCount > 0) {
+      const std::vector<TDnRabatt> x = C.ArtRabatt(a), y = back.ArtRabatt(b);
+      for (size_t i = 0; i < x.size(); ++i)
+        if (x[i].Kz != y[i].Kz || x[i].Wert != y[i].Wert) return false;
+    }
+    if (a.StCount > 0) {
+      const std::vector<TDnStaffel> x = C.Staffeln(a), y = back.Staffeln(b);
+      if (x.size() != y.size()) return false;
+      for (size_t i = 0; i < x.size(); ++i)
+        if (x[i].Nr != y[i].Nr || x[i].Art != y[i].Art || x[i].Abschlag != y[i].Abschlag ||
+            x[i].Basis != y[i].Basis || x[i].PE != y[i].PE || x[i].Wert != y[i].Wert ||
+            x[i].Ab != y[i].Ab || x[i].Bis != y[i].Bis || x[i].Kurztext != y[i].Kurztext ||
+            x[i].Langtext != y[i].Langtext)
+          return false;
+    }
+    if (C.HWGText(a) != back.HWGText(b) || C.WGText(a) != back.WGText(b) ||
+        C.BildName(a) != back.BildName(b))
+      return false;
+    TDnRabatt x, y;
+    if (C.FindRabatt(a, &x) != back.FindRabatt(b, &y) || x.Kz != y.Kz || x.Wert != y.Wert ||
+        x.Text != y.Text)
+      return false;
+    if (!a.LangtextKey.IsEmpty() && !SameBlocks(C.Str(a.LangtextKey), back)) return false;
+    return true;
+  }
+
+  /// Forgets which blocks were found equal: for a catalog read back that holds other blocks.
+  void Forget() { FBlocks.clear(); }
+
+ private:
+  bool SameLines(const TDnArticle& a, TDnCatalog& back, const TDnArticle& b) {
+    const std::vector<TDnDEntry> x = C.DLines(a), y = back.DLines(b);
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i) {
+      if (x[i].No != y[i].No || x[i].Kz != y[i].Kz || !SameStr(C, x[i].Key, back, y[i].Key) ||
+          !SameStr(C, x[i].Text, back, y[i].Text))
+        return false;
+      if ((x[i].Kz == u'E' || x[i].Kz == u'T') && !SameBlocks(C.Str(x[i].Key), back)) return false;
+    }
+    return true;
+  }
+
+  /// Whether the text block and the insert block \a key are equal in both catalogs.
+  bool SameBlocks(const QString& key, TDnCatalog& back) {
+    auto it = FBlocks.constFind(key);
+    if (it != FBlocks.constEnd()) return *it;
+    bool same = true;
+    for (bool insert : {false, true}) {
+      const auto& x = C.Blocks(insert);
+      const auto& y = back.Blocks(insert);
+      auto ix = x.constFind(key);
+      auto iy = y.constFind(key);
+      const bool hx = ix != x.constEnd() && !ix->empty(), hy = iy != y.constEnd() && !iy->empty();
+      if (hx != hy) {
+        same = false;
+      } else if (hx) {
+        same = same && ix->size() == iy->size();
+        for (size_t i = 0; same && i < ix->size(); ++i)
+          same = (*ix)[i].No == (*iy)[i].No && SameStr(C, (*ix)[i].Text, back, (*iy)[i].Text);
+      }
+    }
+    FBlocks.insert(key, same);
+    return same;
+  }
+
+  TDnCatalog& C;
+  QHash<QString, bool> FBlocks;
+};
+
+/// Reads a delivery back in runs of articles, each into a catalog of its own that holds the
+/// header, the blocks, pictures and groups read so far and the run's article and price records,
+/// and compares every article with the one it was written from; so the check never holds a
+/// second catalog as large as the one written.
+class TStreamCheck {
+ public:
+  TStreamCheck(TDnCatalog& cat, const TDnDelivery& d, const TDnDatanormOptions& opt,
+               const TDnExportRun& run)
+      : C(cat),
+        D(d),
+        Dn5(opt.Version == TDnFormat::dfDN5),
+        Cp(opt.Codepage),
+        Run(run),
+        Quick(cat) {}
+
+  std::vector<TDnCheckRow> Check(TLines& main, TLines* prices, const QByteArray& groups,
+                                 const QByteArray& discounts, bool whole) {
+    Rows = D.NotWritten;
+    Prices = prices;
+    Groups = groups;
+    Discounts = discounts;
+    QByteArrayView line;
+    if (Prices && Prices->Next(&line)) PriceHeader = line.toByteArray() + "\r\n";
+    qint64 lines = 0, endCount = -1;
+    bool shared = true;
+    while (main.Next(&line)) {
+      if (++lines == 1) {
+        Header = line.toByteArray() + "\r\n";
+        continue;
+      }
+      const char k = line.size() >= 2 && line[1] == ';' ? line[0] : 0;
+      if (Dn5 && k == 'E') {
+        const QList<QByteArray> f = line.toByteArray().split(';');
+        bool ok = false;
+        if (f.size() > 1) endCount = f[1].trimmed().toLongLong(&ok);
+        if (!ok) endCount = -1;
+        continue;
+      }
+      if (k != 0) {
+        shared = k == 'T' || k == 'G' || k == 'S' || k == 'R' || (!Dn5 && k == 'E');
+        if (k == 'A') {
+          if (InRun == kRunArticles) ReadRun(false);
+          ++InRun;
+        }
+      }
+      QByteArray& to = shared ? Shared : RunLines;
+      to.append(line.data(), line.size());
+      to.append("\r\n");
+    }
+    ReadRun(true);
+    if (Dn5 && endCount != lines)
+      Rows.push_back(TDnCheckRow{QString(), QStringLiteral("Satzzahl"), CheckReasonDiffers(),
+                                 QString::number(lines),
+                                 endCount < 0 ? QString() : QString::number(endCount)});
+    if (whole && Last) CompareGroups(C, *Last, &Rows);
+    return std::move(Rows);
+  }
+
+ private:
+  static constexpr qsizetype kRunArticles = 32768;
+
+  /// The article number of a price record.
+  QString PriceNr(QByteArrayView line) const {
+    const int field = Dn5 ? 1 : 2;
+    qsizetype from = 0;
+    for (int i = 0; i < field; ++i) {
+      from = line.indexOf(';', from);
+      if (from < 0) return QString();
+      ++from;
+    }
+    qsizetype to = line.indexOf(';', from);
+    if (to < 0) to = line.size();
+    return DecodeBytes(line.sliced(from, to - from), Cp);
+  }
+
+  void ReadRun(bool last) {
+    CheckCancel(Run);
+    auto back = std::make_unique<TDnCatalog>();
+    {
+      const QByteArray data = Header + Shared + RunLines;
+      RunLines.clear();
+      back->ReadSource(QStringLiteral("DATANORM.001"), data, {}, 0, 100, nullptr, Cp);
+    }
+    if (!Groups.isEmpty())
+      back->ReadSource(QStringLiteral("DATANORM.WRG"), Groups, {}, 0, 100, nullptr, Cp);
+    if (!Discounts.isEmpty())
+      back->ReadSource(QStringLiteral("DATANORM.RAB"), Discounts, {}, 0, 100, nullptr, Cp);
+    if (Prices) {
+      QByteArray data = PriceHeader;
+      for (;;) {
+        if (!HavePending) {
+          QByteArrayView line;
+          if (!Prices->Next(&line)) break;
+          Pending = line.toByteArray();
+          HavePending = true;
+        }
+        if (!last && !back->FindArticle(PriceNr(Pending))) break;
+        data += Pending;
+        data += "\r\n";
+        HavePending = false;
+      }
+      back->ReadSource(QStringLiteral("DATPREIS.001"), data, {}, 0, 100, nullptr, Cp);
+    }
+    back->FinishReading();
+    Compare(*back);
+    Base += InRun;
+    InRun = 0;
+    if (last) Last = std::move(back);
+  }
+
+  void Compare(TDnCatalog& back) {
+    for (qsizetype j = 0; j < InRun; ++j) {
+      const size_t at = size_t(Base + j);
+      if (at >= D.Articles.size()) break;
+      const TDnArticle& a = *D.Articles[at];
+      const TDnArticle* b = j < back.Articles.size() ? &back.Articles[j] : nullptr;
+      if (!b || !SameStr(C, a.ArtNr, back, b->ArtNr)) {
+        const QString nr = C.Str(a.ArtNr);
+        if (b && !OrderTold) {
+          Rows.push_back(TDnCheckRow{nr, QStringLiteral("Reihenfolge"), CheckReasonDiffers(),
+                                     QString::number(at + 1), back.Str(b->ArtNr)});
+          OrderTold = true;
+        }
+        b = back.FindArticle(nr);
+        if (!b) {
+          Rows.push_back(
+              TDnCheckRow{nr, QStringLiteral("ArtNr"), CheckReasonDiffers(), nr, QString()});
+          continue;
+        }
+      }
+      if (!Quick.Same(a, back, *b)) CompareArticle(C, a, back, *b, D, &Rows);
+    }
+    for (qsizetype j = InRun; j < back.Articles.size(); ++j) {
+      const QString nr = back.Str(back.Articles[j].ArtNr);
+      Rows.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), CheckReasonDiffers(), QString(), nr});
+    }
+    // The extra articles read in a run beyond those written cannot be told apart from the
+    // run's own by position, but the count above tells them.
+  }
+
+  TDnCatalog& C;
+  const TDnDelivery& D;
+  bool Dn5;
+  TDnCodepage Cp;
+  const TDnExportRun& Run;
+  TQuickSame Quick;
+  TLines* Prices = nullptr;
+  QByteArray Groups, Discounts, Header, PriceHeader, Shared, RunLines, Pending;
+  bool HavePending = false;
+  bool OrderTold = false;
+  qsizetype InRun = 0;
+  qsizetype Base = 0;
+  std::unique_ptr<TDnCatalog> Last;
+  std::vector<TDnCheckRow> Rows;
+};
+
+/// Reads the delivery at \a s back and compares it with the articles it was written from.
+std::vector<TDnCheckRow> CheckSaved(TDnCatalog& cat, const TDnDelivery& d, const TSaved& s,
+                                    bool whole, const TDnDatanormOptions& opt,
+                                    const TDnExportRun& run) {
+  TLines mainLines(OpenSaved(s, QStringLiteral("DATANORM.001")));
+  std::optional<TLines> prices;
+  if (s.Names.contains(QStringLiteral("DATPREIS.001")))
+    prices.emplace(OpenSaved(s, QStringLiteral("DATPREIS.001")));
+  TStreamCheck check(cat, d, opt, run);
+  return check.Check(mainLines, prices ? &*prices : nullptr,
+                     ReadSavedWhole(s, QStringLiteral("DATANORM.WRG")),
+                     ReadSavedWhole(s, QStringLiteral("DATANORM.RAB")), whole);
+}
+
 }  // namespace
 
 QString CheckReasonCut(int) { return QStringLiteral("gek\u00FCrzt auf die Feldl\u00E4nge"); }
@@ -792,100 +1429,18 @@ QString CheckReasonDiffers() { return QStringLiteral("anders wieder eingelesen")
 TDnDelivery WriteDelivery(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
                           bool whole, const TDnDatanormOptions& opt, const TDnExportRun& run) {
   TDnDelivery d;
-  TWriter w(cat, opt, d);
-  std::vector<const TDnArticle*> fit;
-  fit.reserve(articles.size());
-  for (const TDnArticle* a : articles) {
-    QString why;
-    const QString nr = cat.Str(a->ArtNr);
-    if (w.ArtNrFits(nr, &why)) {
-      fit.push_back(a);
-    } else {
-      ++d.Skipped;
-      d.NotWritten.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), why, nr, QString()});
-    }
-  }
-  WriteBlocks(w, cat, fit, whole);
-  QSet<QString> mains, groups, discounts;
-  const qint64 total = qint64(fit.size());
-  qint64 done = 0;
-  for (const TDnArticle* a : fit) {
-    if ((done & 4095) == 0) Progress(run, done, total);
-    w.Article(*a, nullptr, false);
-    ++done;
-    if (!whole) {
-      const QString hwg = cat.Str(a->HWG), wg = cat.Str(a->WG);
-      mains << hwg << wg;
-      groups << hwg + QLatin1Char('|') + wg << QLatin1Char('|') + wg;
-      discounts << cat.Str(a->RabGr);
-    }
-  }
-  if (whole) {
-    // Pictures no article names go along as well.
-    QStringList keys = cat.Bilder().keys();
-    std::sort(keys.begin(), keys.end());
-    for (const QString& k : keys) w.Picture(k);
-  }
-  w.WriteGroups(whole ? nullptr : &mains, whole ? nullptr : &groups, nullptr);
-  w.WriteDiscountGroups(whole ? nullptr : &discounts, nullptr);
-  w.Finish();
-  Progress(run, total, total);
+  TDeliveryMaker m(cat, opt, d);
+  m.PlanArticles(cat, articles, whole, run);
+  MakeInMemory(m, d);
   return d;
 }
 
 TDnDelivery WriteChangeDelivery(TDnCatalog& oldCat, TDnCatalog& newCat,
                                 const TDnDatanormOptions& opt, const TDnExportRun& run) {
   TDnDelivery d;
-  TWriter w(newCat, opt, d);
-  struct TItem {
-    const TDnArticle* New;
-    const TDnArticle* Old;
-    bool Reset;
-  };
-  std::vector<TItem> items;
-  const qint64 total = newCat.Articles.size() + oldCat.Articles.size();
-  qint64 done = 0;
-  for (const TDnArticle& a : newCat.Articles) {
-    if ((done++ & 4095) == 0) Progress(run, done, total);
-    const QString nr = newCat.Str(a.ArtNr);
-    QString why;
-    if (!w.ArtNrFits(nr, &why)) {
-      ++d.Skipped;
-      d.NotWritten.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), why, nr, QString()});
-      continue;
-    }
-    const TDnArticle* o = oldCat.FindArticle(nr);
-    if (o && SameArticle(oldCat, *o, newCat, a)) continue;
-    items.push_back(TItem{&a, o, o && NeedsReset(oldCat, *o, newCat, a, opt.Version)});
-  }
-  // Blocks the written articles use and that the new delivery has otherwise than the old one
-  // replace the old ones as a whole.
-  std::vector<std::pair<QString, bool>> blocks;
-  for (const TItem& it : items) {
-    blocks.clear();
-    w.ArticleBlocks(*it.New, &blocks);
-    for (const auto& [key, insert] : blocks) {
-      if (SameBlock(oldCat, newCat, key, insert)) continue;
-      w.SetBlockChange(true);
-      w.BlockFlagMode();
-      w.Block(key, insert);
-      w.EndBlockFlagMode();
-    }
-  }
-  for (const TItem& it : items) w.Article(*it.New, it.Reset ? nullptr : it.Old, it.Reset);
-  for (const TDnArticle& a : oldCat.Articles) {
-    if ((done++ & 4095) == 0) Progress(run, done, total);
-    const QString nr = oldCat.Str(a.ArtNr);
-    if (newCat.FindArticle(nr)) continue;
-    QString why;
-    if (!w.ArtNrFits(nr, &why)) continue;
-    w.Delete(nr);
-    ++d.Deleted;
-  }
-  w.WriteGroups(nullptr, nullptr, &oldCat);
-  w.WriteDiscountGroups(nullptr, &oldCat);
-  w.Finish();
-  Progress(run, total, total);
+  TDeliveryMaker m(newCat, opt, d);
+  m.PlanChanges(oldCat, newCat, opt, run);
+  MakeInMemory(m, d);
   return d;
 }
 
@@ -900,20 +1455,13 @@ QStringList SaveDelivery(const TDnDelivery& d, const QString& target, const TDnE
     file.SetCancel(run.Cancel);
     TDnZipWriter zip(file);
     for (const TDnDeliveryFile& f : d.Files) zip.AddDeflated(f.Name.toLatin1().constData(), f.Data);
-    if (run.Cancel && run.Cancel->load()) throw TDnCancelled();
+    CheckCancel(run);
     zip.Close();
     return {target};
   }
-  const QFileInfo fi(target);
-  if (fi.exists() && !fi.isDir())
-    throw TDnError(QStringLiteral("Das Ziel \u201E%1\u201C ist eine Datei, kein Ordner.")
-                       .arg(QDir::toNativeSeparators(target)));
-  if (!fi.exists() && !QDir().mkpath(target))
-    throw TDnError(QStringLiteral("Der Ordner \u201E%1\u201C kann nicht angelegt werden.")
-                       .arg(QDir::toNativeSeparators(target)));
-  const QDir dir(target);
+  const QDir dir = PrepareFolder(target);
   std::vector<std::unique_ptr<TDnTargetFile>> files;
-  QStringList paths;
+  QStringList paths, names;
   for (const TDnDeliveryFile& f : d.Files) {
     const QString path = dir.filePath(f.Name);
     auto t = std::make_unique<TDnTargetFile>(path);
@@ -921,18 +1469,11 @@ QStringList SaveDelivery(const TDnDelivery& d, const QString& target, const TDnE
     t->Write(f.Data.constData(), f.Data.size());
     files.push_back(std::move(t));
     paths << path;
+    names << f.Name;
   }
-  if (run.Cancel && run.Cancel->load()) throw TDnCancelled();
+  CheckCancel(run);
   for (auto& t : files) t->Commit();
-  // Files of an earlier delivery that this one has no file for would be read along with it.
-  QSet<QString> written;
-  for (const TDnDeliveryFile& f : d.Files) written.insert(f.Name.toUpper());
-  for (const QString& name : dir.entryList(QDir::Files)) {
-    const QString upper = name.toUpper();
-    if (written.contains(upper) || !IsDatanormExt(name)) continue;
-    if (!upper.startsWith(u"DATANORM.") && !upper.startsWith(u"DATPREIS.")) continue;
-    QFile::remove(dir.filePath(name));
-  }
+  RemoveStale(dir, names);
   return paths;
 }
 
@@ -940,30 +1481,29 @@ std::vector<TDnCheckRow> CheckDelivery(TDnCatalog& cat, TDnCatalog& back, const 
                                        bool whole, TDnFormat version) {
   Q_UNUSED(version);
   std::vector<TDnCheckRow> rows = d.NotWritten;
-  for (const QString& nr : d.ArtNrs) {
-    const TDnArticle* a = cat.FindArticle(nr);
+  for (const TDnArticle* a : d.Articles) {
+    const QString nr = cat.Str(a->ArtNr);
     const TDnArticle* b = back.FindArticle(nr);
-    if (!a) continue;
     if (!b) {
       rows.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), CheckReasonDiffers(), nr, QString()});
       continue;
     }
     CompareArticle(cat, *a, back, *b, d, &rows);
   }
-  const qsizetype n = std::min<qsizetype>(back.Articles.size(), d.ArtNrs.size());
+  const qsizetype n = std::min<qsizetype>(back.Articles.size(), qsizetype(d.Articles.size()));
   for (qsizetype i = 0; i < n; ++i)
-    if (back.Str(back.Articles[i].ArtNr) != d.ArtNrs[i]) {
-      rows.push_back(TDnCheckRow{d.ArtNrs[i], QStringLiteral("Reihenfolge"), CheckReasonDiffers(),
+    if (!SameStr(back, back.Articles[i].ArtNr, cat, d.Articles[size_t(i)]->ArtNr)) {
+      rows.push_back(TDnCheckRow{cat.Str(d.Articles[size_t(i)]->ArtNr),
+                                 QStringLiteral("Reihenfolge"), CheckReasonDiffers(),
                                  QString::number(i + 1), back.Str(back.Articles[i].ArtNr)});
       break;
     }
-  for (qsizetype i = d.ArtNrs.size(); i < back.Articles.size(); ++i)
+  for (qsizetype i = qsizetype(d.Articles.size()); i < back.Articles.size(); ++i)
     rows.push_back(TDnCheckRow{back.Str(back.Articles[i].ArtNr), QStringLiteral("ArtNr"),
                                CheckReasonDiffers(), QString(), back.Str(back.Articles[i].ArtNr)});
   if (whole) CompareGroups(cat, back, &rows);
   return rows;
 }
-
 std::vector<TDnCheckRow> CheckChangeDelivery(TDnCatalog& newCat, TDnCatalog& merged,
                                              const TDnDelivery& d, TDnFormat version) {
   Q_UNUSED(version);
@@ -1021,13 +1561,17 @@ QString CheckSummary(qsizetype checked, const std::vector<TDnCheckRow>& rows) {
 qsizetype ExportDatanorm(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
                          bool whole, const QString& target, const TDnDatanormOptions& opt,
                          std::vector<TDnCheckRow>* rows, const TDnExportRun& run) {
-  TDnDelivery d = WriteDelivery(cat, articles, whole, opt, run);
-  const QStringList paths = SaveDelivery(d, target, run);
-  d.Files.clear();
+  TDnDelivery d;
+  TSaved saved;
+  {
+    TDeliveryMaker m(cat, opt, d);
+    m.PlanArticles(cat, articles, whole, run);
+    saved = SaveStreamed(m, target, run);
+  }
   // The delivery is in place now: a cancel would leave it unchecked rather than undo it.
-  TDnCatalog back;
-  back.LoadFiles(paths, {});
-  *rows = CheckDelivery(cat, back, d, whole, opt.Version);
+  TDnExportRun checkRun = run;
+  checkRun.Cancel = nullptr;
+  *rows = CheckSaved(cat, d, saved, whole, opt, checkRun);
   return d.Written;
 }
 
@@ -1035,14 +1579,35 @@ qsizetype ExportChangeDatanorm(TDnCatalog& oldCat, const QStringList& oldFiles, 
                                const QString& target, const TDnDatanormOptions& opt,
                                std::vector<TDnCheckRow>* rows, qsizetype* deleted,
                                const TDnExportRun& run) {
-  TDnDelivery d = WriteChangeDelivery(oldCat, newCat, opt, run);
-  const QStringList paths = SaveDelivery(d, target, run);
-  d.Files.clear();
+  TDnDelivery d;
+  TSaved saved;
+  {
+    TDeliveryMaker m(newCat, opt, d);
+    m.PlanChanges(oldCat, newCat, opt, run);
+    saved = SaveStreamed(m, target, run);
+  }
   // As above: once the delivery is in place, it is checked to the end.
   TDnCatalog merged;
   merged.LoadFiles(oldFiles, {});
-  merged.LoadFiles(paths, {});
+  merged.LoadFiles(saved.Paths(), {});
   *rows = CheckChangeDelivery(newCat, merged, d, opt.Version);
   if (deleted) *deleted = d.Deleted;
   return d.Written;
+}
+
+void TDnDelivery::AddNote(const TDnArticle* a, TDnCol col, const QString& reason) {
+  const quint64 key = (quint64(reinterpret_cast<quintptr>(a)) << 6) | quint64(col);
+  if (Notes.count(key)) return;
+  qsizetype i = Reasons.indexOf(reason);
+  if (i < 0) {
+    i = Reasons.size();
+    Reasons << reason;
+  }
+  Notes.emplace(key, uint16_t(i));
+}
+
+QString TDnDelivery::NoteFor(const TDnArticle* a, TDnCol col) const {
+  const quint64 key = (quint64(reinterpret_cast<quintptr>(a)) << 6) | quint64(col);
+  auto it = Notes.find(key);
+  return it == Notes.end() ? QString() : Reasons[it->second];
 }

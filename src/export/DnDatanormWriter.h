@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
+#include "export/DnColumns.h"
 #include "export/DnExport.h"
 #include "model/DnCatalog.h"
 #include "model/DnCodepage.h"
@@ -43,10 +45,16 @@ struct TDnDelivery {
   qsizetype Written = 0;  ///< articles written as new or changed
   qsizetype Deleted = 0;  ///< delete records (change delivery)
   qsizetype Skipped = 0;  ///< articles left out because their number cannot be written
-  /// Why a value may come back different: "article number" + '\t' + "column key" -> reason.
-  QHash<QString, QString> Notes;
+  /// Why a value may come back different, by article and column: an index into Reasons.
+  std::unordered_map<quint64, uint16_t> Notes;
+  QStringList Reasons;
   /// The articles written, in order (for checking).
-  QStringList ArtNrs;
+  std::vector<const TDnArticle*> Articles;
+
+  /// Notes \a reason for column \a col of \a a, unless a reason is noted already.
+  void AddNote(const TDnArticle* a, TDnCol col, const QString& reason);
+  /// The reason noted for column \a col of \a a; empty when there is none.
+  QString NoteFor(const TDnArticle* a, TDnCol col) const;
   /// The rows about articles that were not written at all.
   std::vector<TDnCheckRow> NotWritten;
 };

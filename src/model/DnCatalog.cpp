@@ -48,9 +48,12 @@ TDnReader& TDnCatalog::Reader() {
 }
 
 void TDnCatalog::ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress,
-                            int lo, int hi, TDnFileBytes* file) {
-  Reader().ReadSource(name, data, progress, lo, hi, file);
+                            int lo, int hi, TDnFileBytes* file,
+                            std::optional<TDnCodepage> codepage) {
+  Reader().ReadSource(name, data, progress, lo, hi, file, codepage);
 }
+
+void TDnCatalog::FinishReading() { Reader().Finish(); }
 
 void TDnCatalog::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo) {
   Reader().ParseRecord(fmt, line, src, lineNo);

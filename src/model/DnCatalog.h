@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "infra/DnError.h"
@@ -199,8 +200,14 @@ class TDnCatalog {
   /// Reads one input's raw bytes as LoadFiles does (TDnReader::ReadSource), for reading input
   /// by input. The reading state is kept from one call to the next, and to ParseRecord, until
   /// LoadFiles runs or the catalog is freed.
+  /// With \a codepage, the bytes are decoded in that code page instead of the one they look
+  /// like.
   void ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress, int lo,
-                  int hi, TDnFileBytes* file = nullptr);
+                  int hi, TDnFileBytes* file = nullptr,
+                  std::optional<TDnCodepage> codepage = std::nullopt);
+  /// Finishes what ReadSource read, as LoadFiles does once every input is read: deleted
+  /// articles out, Staffeln in order, the header's facts taken over.
+  void FinishReading();
   /// Parses one complete record line of an input of format \a fmt, with the reading state of
   /// ReadSource. \a lineNo, the line the record starts on, only goes into log lines about its
   /// fields.

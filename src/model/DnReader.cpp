@@ -420,10 +420,11 @@ void TDnReader::Finish() {
 }
 
 void TDnReader::ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress,
-                           int lo, int hi, TDnFileBytes* file) {
+                           int lo, int hi, TDnFileBytes* file,
+                           std::optional<TDnCodepage> codepage) {
   TDnSourceInfo src;
   src.Name = name;
-  src.Codepage = DetectCodepage(data);
+  src.Codepage = codepage ? *codepage : DetectCodepage(data);
   const TDnCodepage cp = src.Codepage;
   if (cp == TDnCodepage::cpUtf8 && data.size() > 2 && uint8_t(data[0]) == 0xEF &&
       uint8_t(data[1]) == 0xBB && uint8_t(data[2]) == 0xBF)

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <atomic>
+#include <optional>
 
 #include "infra/DnInputFile.h"
 #include "model/DnCatalog.h"
@@ -25,18 +26,19 @@ class TDnReader {
   /// appends the input's TDnSourceInfo. Reports progress between \a lo and \a hi. With
   /// \a file, the block that \a data lies in, the memory of what has been read is given back
   /// while reading goes on.
+  /// With \a codepage, the bytes are decoded in that code page instead of the one they look like.
   void ReadSource(const QString& name, QByteArrayView data, const TDnProgress& progress, int lo,
-                  int hi, TDnFileBytes* file = nullptr);
+                  int hi, TDnFileBytes* file = nullptr,
+                  std::optional<TDnCodepage> codepage = std::nullopt);
   /// Parses one record line (TDnRecordParser::ParseRecord).
   void ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo = 0) {
     FParser.ParseRecord(fmt, line, src, lineNo);
   }
-
- private:
   /// Once every input is read: deleted articles out, Staffeln in order, header facts and the
   /// log's summary lines.
   void Finish();
 
+ private:
   TDnCatalog& FCat;
   TDnRecordParser FParser;
 };

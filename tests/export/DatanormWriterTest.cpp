@@ -2,11 +2,13 @@
 // DATANORM deliveries: record lines per record kind, the round trip over the examples and the
 // real catalogs, change deliveries, the report and bad targets.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <vector>
 
@@ -292,6 +294,55 @@ TEST(DatanormRoundTrip, RealCatalogsComeBackUnchanged) {
   if (files == 0) GTEST_SKIP() << "no real catalogs at " << qPrintable(kRealData);
 }
 
+// --- generated catalogs ------------------------------------------------------------------
+
+#ifdef TESSARO_GEN_CATALOG
+/// Runs the generator into \a out; false, with a test failure, when it does not succeed.
+bool Generate(const QString& out, int version, const char* codepage, int articles, int seed) {
+  QProcess gen;
+  gen.start(QStringLiteral(TESSARO_GEN_CATALOG),
+            {QStringLiteral("--version"), QString::number(version), QStringLiteral("--articles"),
+             QString::number(articles), QStringLiteral("--codepage"), QLatin1String(codepage),
+             QStringLiteral("--steps"), QStringLiteral("300"), QStringLiteral("--seed"),
+             QString::number(seed), QStringLiteral("--out"), out});
+  const bool done = gen.waitForFinished(60000) && gen.exitCode() == 0;
+  EXPECT_TRUE(done) << gen.readAllStandardError().constData();
+  return done;
+}
+#endif
+
+TEST(DatanormRoundTrip, GeneratedCatalogsEveryVersionAndCodepage) {
+#ifndef TESSARO_GEN_CATALOG
+  GTEST_SKIP() << "the generator is not built";
+#else
+  int seed = 1;
+  for (int from : {4, 5})
+    for (const char* cp : {"cp850", "win1252", "utf8"}) {
+      QTemporaryDir dir;
+      if (!Generate(dir.path(), from, cp, 400, seed++)) return;
+      TDnCatalog cat;
+      cat.LoadFiles(FilesIn(dir.path()), {});
+      ASSERT_EQ(cat.Articles.size(), 400) << from << cp;
+      if (from == 5) {
+        qsizetype staffeln = 0;
+        for (const TDnArticle& a : cat.Articles) staffeln += a.StCount;
+        EXPECT_GT(staffeln, 0) << "the generated catalog has graduated prices";
+      }
+      const TDnCodepage own = cat.Sources.front().Codepage;
+      for (TDnFormat v : {TDnFormat::dfDN5, TDnFormat::dfDN4}) {
+        const std::vector<TDnCheckRow> rows = RoundTrip(cat, v, own);
+        // Lossless but for values longer than their fields (the generator's unit "Stück"); from
+        // version 4 to 5 a unit code may name another unit, which is reported too.
+        const bool lossless = v == cat.Format;
+        for (const TDnCheckRow& r : rows)
+          EXPECT_TRUE(lossless ? r.Reason == CheckReasonCut(0) : r.Reason != CheckReasonDiffers())
+              << "version " << from << " " << cp << " -> " << int(v) << "\n"
+              << qPrintable(Print({r}));
+      }
+    }
+#endif
+}
+
 // --- filtered part and change delivery -------------------------------------------------------
 
 TEST(DatanormPart, WritesOnlyWhatTheChosenArticlesUse) {
@@ -355,6 +406,52 @@ TEST(DatanormChanges, ClearedValuesAreCleared) {
   EXPECT_TRUE(rows.empty()) << qPrintable(Print(rows));
 }
 
+TEST(DatanormChanges, GeneratedPairsOldThenChangeDeliveryGiveTheNewCatalog) {
+#ifndef TESSARO_GEN_CATALOG
+  GTEST_SKIP() << "the generator is not built";
+#else
+  // The script derives version 5 deliveries; the change delivery is written in both versions.
+  {
+    const int version = 5;
+    QTemporaryDir dir;
+    const QString oldDir = dir.filePath(QStringLiteral("alt")),
+                  newDir = dir.filePath(QStringLiteral("neu"));
+    if (!Generate(oldDir, version, "cp850", 600, 7)) return;
+    QProcess derive;
+    derive.start(QStringLiteral("/usr/bin/python3"),
+                 {kSource + QStringLiteral("/bench/gen/derive_catalog.py"), oldDir, newDir});
+    ASSERT_TRUE(derive.waitForFinished(60000) && derive.exitCode() == 0)
+        << derive.readAllStandardError().constData();
+    // The newer delivery brings the same goods and discount groups.
+    for (const char* name : {"DATANORM.WRG", "DATANORM.RAB"})
+      QFile::copy(QDir(oldDir).filePath(QLatin1String(name)),
+                  QDir(newDir).filePath(QLatin1String(name)));
+    const QStringList oldFiles = FilesIn(oldDir);
+    TDnCatalog oldCat, newCat;
+    oldCat.LoadFiles(oldFiles, {});
+    newCat.LoadFiles(FilesIn(newDir), {});
+    for (TDnFormat v : {TDnFormat::dfDN4, TDnFormat::dfDN5}) {
+      std::vector<TDnCheckRow> rows;
+      qsizetype deleted = 0;
+      const qsizetype written = ExportChangeDatanorm(
+          oldCat, oldFiles, newCat, dir.filePath(QStringLiteral("delta%1.zip").arg(int(v))),
+          {v, TDnCodepage::cpDos850}, &rows, &deleted);
+      // Of every hundred articles one is removed, one added, up to three changed (a price may
+      // come out as it was).
+      EXPECT_EQ(deleted, 6) << int(v);
+      EXPECT_GE(written, 18) << int(v);
+      EXPECT_LE(written, 24) << int(v);
+      // Version 4 cannot hold everything: what it loses is reported.
+      for (const TDnCheckRow& r : rows)
+        EXPECT_TRUE(v == TDnFormat::dfDN4 ? r.Reason != CheckReasonDiffers()
+                                          : r.Reason == CheckReasonCut(0))
+            << int(v) << "\n"
+            << qPrintable(Print({r}));
+    }
+  }
+#endif
+}
+
 // --- report and targets --------------------------------------------------------------------
 
 TEST(DatanormReport, CsvHasBomHeaderAndQuotedValues) {
@@ -412,4 +509,71 @@ TEST(DatanormTarget, FolderKeepsOtherFilesAndDropsAnEarlierDeliverysFiles) {
   EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("DATANORM.002"))));
   EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("liesmich.txt"))));
   EXPECT_EQ(paths.size(), 4);
+}
+
+TEST(DatanormTarget, FullDiskFailsInGermanAndLeavesTheEarlierDelivery) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  QTemporaryDir dir;
+  const QString mount = dir.filePath(QStringLiteral("klein"));
+  ASSERT_TRUE(QDir().mkpath(mount));
+  QProcess m;
+  m.start(QStringLiteral("mount"),
+          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+           QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mount});
+  if (!m.waitForFinished(10000) || m.exitCode() != 0)
+    GTEST_SKIP() << "no tmpfs: " << m.readAllStandardError().constData();
+  struct TUnmount {
+    QString Dir;
+    ~TUnmount() { QProcess::execute(QStringLiteral("umount"), {Dir}); }
+  } unmount{mount};
+
+  // An earlier delivery that a larger one is to replace.
+  TDnCatalog small;
+  Feed(small, TDnFormat::dfDN5, {"A;N;1;Rohr;;m;1;1;1000;;;;;;;;;;;;;;;;;;;"});
+  std::vector<TDnCheckRow> rows;
+  const QString folder = mount + QStringLiteral("/lieferung");
+  const QString zip = mount + QStringLiteral("/lieferung.zip");
+  ExportDatanorm(small, AllOf(small), true, folder, {}, &rows);
+  ExportDatanorm(small, AllOf(small), true, zip, {}, &rows);
+  auto snapshot = [&] {
+    QStringList out;
+    QDirIterator it(mount, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      QFile f(path);
+      EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+      out << path + QLatin1Char('=') + QString::fromLatin1(f.readAll().toHex());
+    }
+    out.sort();
+    return out;
+  };
+  const QStringList before = snapshot();
+
+  TDnCatalog big;
+  // Texts that deflate does not make small: the archive must not fit either.
+  std::vector<QByteArray> lines;
+  quint64 x = 88172645463325252ULL;
+  for (int i = 0; i < 6000; ++i) {
+    QByteArray text;
+    for (int k = 0; k < 2; ++k) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      text += QByteArray::number(x, 16);
+    }
+    lines.push_back(QByteArrayLiteral("A;N;") + QByteArray::number(100000 + i) + ';' +
+                    text.left(40) + QByteArrayLiteral(";;m;1;1;1000;;;;;;;;;;;;;;;;;;;"));
+  }
+  std::vector<const char*> raw;
+  for (const QByteArray& l : lines) raw.push_back(l.constData());
+  Feed(big, TDnFormat::dfDN5, raw);
+  for (const QString& target : {folder, zip}) {
+    try {
+      ExportDatanorm(big, AllOf(big), true, target, {}, &rows);
+      ADD_FAILURE() << "no error for " << qPrintable(target);
+    } catch (const TDnError& e) {
+      EXPECT_TRUE(e.Message().contains(U("kann nicht geschrieben werden")))
+          << qPrintable(e.Message());
+      EXPECT_TRUE(e.Message().contains(U("nicht genug Platz"))) << qPrintable(e.Message());
+    }
+    EXPECT_EQ(snapshot(), before) << "nothing half-written, the earlier delivery kept";
+  }
 }
