@@ -13,6 +13,7 @@
 #include "export/DnColumns.h"
 #include "export/DnExport.h"
 #include "logic/DnCompare.h"
+#include "model/DnPricing.h"
 
 // tessaro-cli as a table of commands. Each command names its options; one reader takes the
 // arguments apart for all of them (options anywhere, "--option=value", "--" before file names
@@ -47,8 +48,10 @@ enum class TCliOpt : uint8_t {
   coSearchLongtext,
   coSort,
   coOnly,
+  coMetalQuote,
+  coMarkup,
 };
-constexpr int kCliOptCount = int(TCliOpt::coOnly) + 1;
+constexpr int kCliOptCount = int(TCliOpt::coMarkup) + 1;
 
 /// How the command line spells an option and what it says about it, whichever command takes it.
 struct TCliOption {
@@ -96,6 +99,7 @@ struct TCliArgs {
   QString Command;
   QStringList Files;
   std::array<std::optional<QString>, kCliOptCount> Values;
+  std::array<QStringList, kCliOptCount> Every;  ///< every value of a repeated option, in order
 
   bool Has(TCliOpt id) const { return Values[size_t(id)].has_value(); }
   QString Value(TCliOpt id) const { return Values[size_t(id)].value_or(QString()); }
@@ -157,7 +161,8 @@ struct TCliCall {
   bool SortDescending = false;
   QString Search;  ///< export: the search words
   bool SearchLongtext = false;
-  TDnCmpFilter Filter;  ///< compare: the changes to write
+  TDnCmpFilter Filter;         ///< compare: the changes to write
+  TDnKalkulation Kalkulation;  ///< show, export, compare: --metal-quote and --markup
 };
 
 /// Reads and checks \a args (without the program's name).

@@ -14,6 +14,7 @@
 #include "logic/DnCompare.h"
 #include "logic/DnCompareReport.h"
 #include "logic/DnDetailTexts.h"
+#include "logic/DnKalkulation.h"
 #include "model/DnCatalog.h"
 #include "model/DnReader.h"
 
@@ -106,6 +107,7 @@ int RunInfoCommand(const TCliCall& call) {
 int RunShowCommand(const TCliCall& call) {
   auto r = LoadWithProgress(call.Files, call.Related);
   if (!r) return kCliExitLoad;
+  r->Cat->Kalkulation = call.Kalkulation;
   const TDnArticle* a = r->Cat->FindArticle(call.Article);
   if (!a) {
     Err(QStringLiteral("Kein Artikel mit der Nummer \u201E%1\u201C gefunden.\n").arg(call.Article));
@@ -116,6 +118,7 @@ int RunShowCommand(const TCliCall& call) {
   Out(LabelText(d.Head) + QLatin1Char('\n'));
   Out(LabelText(d.Info) + QLatin1Char('\n'));
   if (!d.Staffeln.isEmpty()) Out(LabelText(d.Staffeln) + QLatin1Char('\n'));
+  if (!d.Metall.isEmpty()) Out(LabelText(d.Metall) + QLatin1Char('\n'));
   QString memo = d.Memo;
   memo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   Out(memo + QLatin1Char('\n'));
@@ -125,6 +128,8 @@ int RunShowCommand(const TCliCall& call) {
 int RunExportCommand(const TCliCall& call) {
   auto r = LoadWithProgress(call.Files, call.Related);
   if (!r) return kCliExitLoad;
+  r->Cat->Kalkulation = call.Kalkulation;
+  r->WithData = WithKalkulation(r->WithData, call.Kalkulation);
   TCsvOptions opt = call.Options;
   // As the export dialog offers it on first use, in the columns' natural order.
   opt.Cols = call.Columns ? *call.Columns : DefaultExportColumns(r->WithData).ToList();
@@ -151,6 +156,8 @@ int RunCompareCommand(const TCliCall& call) {
   if (!older) return kCliExitLoad;
   auto newer = LoadWithProgress({newName}, call.Related, QStringLiteral("Neuere Lieferung"));
   if (!newer) return kCliExitLoad;
+  older->Cat->Kalkulation = call.Kalkulation;
+  newer->Cat->Kalkulation = call.Kalkulation;
   TDnComparison cmp;
   cmp.Compare(*older->Cat, *newer->Cat);
 

@@ -114,6 +114,7 @@ const QString kGeneral = QStringLiteral("Allgemein");
 const QString kTable = QStringLiteral("Tabelle");
 const QString kWindow = QStringLiteral("Hauptfenster");
 const QString kCsv = QStringLiteral("CSV");
+const QString kPrices = QStringLiteral("Kalkulation");
 // Keys of their own, which versions without the menu of recent files skip.
 const QString kRecent = QStringLiteral("Zuletzt");
 // Separates the files of one set in a value: a character that no Windows path can hold.
@@ -148,6 +149,11 @@ const TSettingKey kSettingKeys[] = {
     {kCsv, u"Kopfzeile", &TAppSettings::CsvHeader},
     {kCsv, u"PreisJeEinheit", &TAppSettings::CsvPerUnit},
     {kCsv, u"Dateiformat", &TAppSettings::ExportFormat},
+    {kPrices, u"Metallnotierung", &TAppSettings::MetalQuote},
+    {kPrices, u"NotierungVom", &TAppSettings::MetalQuoteDate},
+    {kPrices, u"Bezugskosten", &TAppSettings::MetalDelivery},
+    {kPrices, u"Aufschlag", &TAppSettings::Markup},
+    {kPrices, u"Rabattgruppen", &TAppSettings::GroupMarkups},
 };
 
 template <typename... F>
