@@ -37,12 +37,14 @@
 #include "app/uColors.h"
 #include "app/uExportForm.h"
 #include "app/uFlowLayout.h"
+#include "app/uKalkulation.h"
 #include "app/uShell.h"
 #include "infra/DnError.h"
 #include "logic/DnBrowser.h"
 #include "logic/DnCommands.h"
 #include "logic/DnCompareReport.h"
 #include "logic/DnDetailTexts.h"
+#include "logic/DnKalkulation.h"
 #include "logic/DnLoad.h"
 #include "logic/DnWindowLayout.h"
 #include "logic/uSettings.h"
@@ -269,6 +271,9 @@ void TFrmMain::UpdateCommands() {
   // change the rows it writes.
   miOpen->setEnabled(!IsExporting());
   btnOpen->setEnabled(!IsExporting());
+  // An export or comparison reads the quote and the markups while it runs.
+  miQuote->setEnabled(FJob == TJob::jNone);
+  miMarkup->setEnabled(FJob == TJob::jNone);
   popRecent->setEnabled(!IsExporting());
   if (IsExporting()) {
     miCompare->setEnabled(false);
@@ -379,6 +384,11 @@ void TFrmMain::BuildMenu() {
   });
   miCols =
       add(view, QStringLiteral("Spalten \u2026"), QKeySequence(), [this] { ShowColumnChooser(); });
+  view->addSeparator();
+  miQuote = add(view, QStringLiteral("Metallnotierung \u2026"), QKeySequence(),
+                [this] { EditNotierung(); });
+  miMarkup = add(view, QStringLiteral("Kalkulation \u2026"), QKeySequence(),
+                 [this] { EditKalkulation(); });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("Hilfe"));
   add(help, TMakerInfo::Web, QKeySequence(), [] { ShellOpen(TMakerInfo::Web); });
@@ -777,6 +787,8 @@ void TFrmMain::ShowLoad(TDnLoadResult&& result) {
     return;
   }
   pnlProgress->hide();
+  result.Cat->Kalkulation = KalkulationAus(Settings());
+  result.WithData = WithKalkulation(result.WithData, result.Cat->Kalkulation);
   // A comparison refers to the catalog that is replaced now.
   FModel->Reset([&] {
     FCompare.Stop();
@@ -784,7 +796,7 @@ void TFrmMain::ShowLoad(TDnLoadResult&& result) {
     FBrowser.TakeLoad(std::move(result));
   });
   setWindowTitle(FBrowser.CaptionText());
-  SetElided(lblInfo, LabelText(FBrowser.InfoText()));
+  ShowInfoLine();
   FApplyingWidths = true;  // the new columns' first widths are not the user's
   FModel->Reset([&] { FBrowser.BuildColumns(Settings().GridCols); });
   ApplyColumnWidths();
@@ -851,8 +863,11 @@ void TFrmMain::ShowRowDetail(int row) { ShowDetailTexts(CurrentView().Detail(row
 void TFrmMain::ShowDetailTexts(const TDnDetailTexts& d) {
   SetElided(lblDetailHead, LabelText(d.Head));
   SetElided(lblDetailInfo, LabelText(d.Info));
-  lblDetailSteps->setText(LabelText(d.Staffeln));
-  lblDetailSteps->setVisible(!d.Staffeln.isEmpty());
+  const QString steps = d.Metall.isEmpty()     ? d.Staffeln
+                        : d.Staffeln.isEmpty() ? d.Metall
+                                               : d.Staffeln + QLatin1Char('\n') + d.Metall;
+  lblDetailSteps->setText(LabelText(steps));
+  lblDetailSteps->setVisible(!steps.isEmpty());
   memoLang->setPlainText(d.Memo);
 }
 
@@ -1126,6 +1141,7 @@ void TFrmMain::StartComparison(TDnLoadResult&& older, const QString& olderName) 
   }
   // The worker reads the newer catalog while the window goes on showing it.
   TDnCatalog* newer = &FBrowser.Catalog();
+  older.Cat->Kalkulation = newer->Kalkulation;
   newer->SetShared(true);
   auto input = std::make_shared<TDnLoadResult>(std::move(older));
   auto prepared = std::make_shared<std::optional<TDnPreparedCompare>>();
@@ -1225,4 +1241,58 @@ void TFrmMain::RunCompareExport(const QString& name, const TCsvOptions& opt) {
   // Like every export of the window: on a worker, with progress and "Abbrechen".
   StartExport(ComparisonExportJob(FCompare.Comparison(), FCompare.ExportRows(), name, opt,
                                   FCompare.ExportFields()));
+}
+
+// --- quote and markups ----------------------------------------------------------------------
+
+void TFrmMain::ShowInfoLine() {
+  QString info = LabelText(FBrowser.InfoText());
+  const TDnKalkulation k = KalkulationAus(Settings());
+  const QString quote = NotierungText(k);
+  if (!quote.isEmpty()) {
+    info += QStringLiteral("  \u00B7  ") + quote;
+    if (NotierungAlt(k, QDate::currentDate())) info += QStringLiteral(" (alt)");
+  }
+  SetElided(lblInfo, info);
+}
+
+void TFrmMain::ApplyKalkulation(const TDnKalkulation& k) {
+  KalkulationIn(Settings(), k);
+  try {
+    Settings().Save();
+  } catch (const TDnError& e) {
+    QMessageBox::warning(this, QStringLiteral("Tessaro"), e.Message());
+  }
+  if (FBrowser.HasCatalog() && FJob == TJob::jNone) {
+    FModel->Reset([&] {
+      FBrowser.Catalog().Kalkulation = k;
+      FBrowser.SetWithData(WithKalkulation(FBrowser.WithData(), k));
+    });
+    RebuildColumnMenu();
+    ApplyFilter();
+  }
+  ShowInfoLine();
+}
+
+void TFrmMain::EditNotierung() {
+  Safe([this] {
+    if (FJob != TJob::jNone) return;
+    TDnKalkulation k = KalkulationAus(Settings());
+    if (TfrmNotierung::Execute(this, &k)) ApplyKalkulation(k);
+  });
+}
+
+void TFrmMain::EditKalkulation() {
+  Safe([this] {
+    if (FJob != TJob::jNone) return;
+    QList<std::pair<QString, QString>> groups;
+    if (FBrowser.HasCatalog()) {
+      const QHash<QString, TDnRabatt> rab = FBrowser.Catalog().RabattGroups();
+      for (auto it = rab.constBegin(); it != rab.constEnd(); ++it)
+        groups.append({it.key(), it.value().Text});
+      std::sort(groups.begin(), groups.end());
+    }
+    TDnKalkulation k = KalkulationAus(Settings());
+    if (TfrmKalkulation::Execute(this, groups, &k)) ApplyKalkulation(k);
+  });
 }

@@ -68,6 +68,10 @@ class TFrmMain : public QMainWindow {
   void ShowLog();
   void ShowAbout();
   void ShowColumnChooser();
+  /// Ansicht → Metallnotierung …: the day's copper quote, kept in the settings.
+  void EditNotierung();
+  /// Ansicht → Kalkulation …: the markups, default and per discount group of the catalog.
+  void EditKalkulation();
 
   /// Starts the export after the dialogs: remembers the folder and runs StartExport on the
   /// articles. Returns at once; ExportEnded tells when it is over.
@@ -173,6 +177,10 @@ class TFrmMain : public QMainWindow {
   void ApplyFilter();
   void RefreshGrid();
   void UpdateStatus();
+  /// The catalog's summary and the quote, marked "(alt)" when older than 31 days.
+  void ShowInfoLine();
+  /// Keeps \a k in the settings and prices the loaded catalog's columns with it.
+  void ApplyKalkulation(const TDnKalkulation& k);
   void ShowDetailTexts(const TDnDetailTexts& d);
   /// The detail pane for table row \a row of the current view.
   void ShowRowDetail(int row);
@@ -217,6 +225,8 @@ class TFrmMain : public QMainWindow {
   QAction* miExport = nullptr;
   QAction* miLog = nullptr;
   QAction* miCols = nullptr;
+  QAction* miQuote = nullptr;
+  QAction* miMarkup = nullptr;
   QAction* miRelated = nullptr;
   QAction* miOpen = nullptr;
   QAction* actCancel = nullptr;  ///< Esc while a job runs
