@@ -213,14 +213,24 @@ void BM_CellValueDefaultColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_CellValueDefaultColumns)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void Export(benchmark::State& state, TExportFormat fmt) {
+void Export(benchmark::State& state, TExportFormat fmt, bool priced = false) {
   SkipWithoutFiles(state);
   TDnCatalog& cat = *Loaded().Cat;
+  // Priced: a quote and markups set, and the surcharge and selling price as two more columns.
+  cat.Kalkulation = TDnKalkulation();
+  if (priced) {
+    cat.Kalkulation.Notierung = 879;
+    cat.Kalkulation.HasAufschlag = true;
+    cat.Kalkulation.Aufschlag = 25;
+    for (const QString& g : cat.RabattGroups().keys())
+      cat.Kalkulation.GruppenAufschlag.insert(g, 30);
+  }
   std::vector<const TDnArticle*> articles;
   for (const TDnArticle& a : cat.Articles) articles.push_back(&a);
   TCsvOptions opt = TCsvOptions::Default();
   opt.FileFormat = fmt;
   opt.Cols = DefaultTableCols.ToList();
+  if (priced) opt.Cols.insert(opt.Cols.end(), {TDnCol::dcMetallzuschlag, TDnCol::dcVK});
   QTemporaryDir dir;
   const QString file = dir.filePath(fmt == TExportFormat::efCsv ? QStringLiteral("a.csv")
                                                                 : QStringLiteral("a.xlsx"));
@@ -244,6 +254,8 @@ void BM_ExportCsv(benchmark::State& state) { Export(state, TExportFormat::efCsv)
 void BM_ExportXlsx(benchmark::State& state) { Export(state, TExportFormat::efXlsx); }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+void BM_ExportCsvPriced(benchmark::State& state) { Export(state, TExportFormat::efCsv, true); }
+BENCHMARK(BM_ExportCsvPriced)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 /// A browser over the loaded catalog, as the window holds it after a load.
 TDnBrowser& Browser() {
