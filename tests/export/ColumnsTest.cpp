@@ -66,9 +66,13 @@ const TColRow kCols[kDnColCount] = {
     {TDnCol::dcTextkz, "Textkz", "Textkennzeichen", "Textkz.", 70},
     {TDnCol::dcStaffelpreise, "Staffelpreise", "Staffelpreise", "Staffelpreise", 260},
     {TDnCol::dcZuAbschlag, "ZuAbschlag", "Zu-/Abschläge", "Zu-/Abschl.", 220},
+    {TDnCol::dcMetallgewicht, "Metallgewicht", "Metallgewicht (kg)", "Metall kg", 80},
+    {TDnCol::dcMetallbasis, "Metallbasis", "Metallbasis (€/100 kg)", "Metallbasis", 90},
+    {TDnCol::dcMetallzuschlag, "Metallzuschlag", "Metallzuschlag", "Metallzuschl.", 96},
+    {TDnCol::dcVK, "VK", "Verkaufspreis (VK)", "VK", 96},
 };
 
-TEST(ColumnsTest, TableHoldsKeysNamesAndWidthsOfAll40Columns) {
+TEST(ColumnsTest, TableHoldsKeysNamesAndWidthsOfAll44Columns) {
   for (int i = 0; i < kDnColCount; ++i) {
     const TColRow& r = kCols[i];
     SCOPED_TRACE(r.Key);
@@ -84,10 +88,13 @@ TEST(ColumnsTest, TableHoldsKeysNamesAndWidthsOfAll40Columns) {
 }
 
 TEST(ColumnsTest, ConstantSets) {
-  EXPECT_EQ(NumericCols, (TDnCols{TDnCol::dcPE, TDnCol::dcListenpreis, TDnCol::dcNettopreis,
-                                  TDnCol::dcUVP, TDnCol::dcRabatt, TDnCol::dcEK}));
+  EXPECT_EQ(NumericCols,
+            (TDnCols{TDnCol::dcPE, TDnCol::dcListenpreis, TDnCol::dcNettopreis, TDnCol::dcUVP,
+                     TDnCol::dcRabatt, TDnCol::dcEK, TDnCol::dcMetallgewicht, TDnCol::dcMetallbasis,
+                     TDnCol::dcMetallzuschlag, TDnCol::dcVK}));
   EXPECT_EQ(PriceCols,
-            (TDnCols{TDnCol::dcListenpreis, TDnCol::dcNettopreis, TDnCol::dcUVP, TDnCol::dcEK}));
+            (TDnCols{TDnCol::dcListenpreis, TDnCol::dcNettopreis, TDnCol::dcUVP, TDnCol::dcEK,
+                     TDnCol::dcMetallgewicht, TDnCol::dcMetallzuschlag, TDnCol::dcVK}));
   EXPECT_EQ(DefaultTableCols.ToList(),
             (std::vector<TDnCol>{TDnCol::dcArtNr, TDnCol::dcKurztext, TDnCol::dcME, TDnCol::dcPE,
                                  TDnCol::dcListenpreis, TDnCol::dcNettopreis, TDnCol::dcRabGr,
@@ -302,7 +309,7 @@ TEST_F(CellValueTest, SurchargeAndSellingPriceNeedAQuoteAndAMarkup) {
   cat.Kalkulation.Notierung = 879;
   EXPECT_EQ(Cell("4711", TDnCol::dcVK), QString());  // no markup
   cat.Kalkulation.GruppenAufschlag.insert(QStringLiteral("R1"), 10);
-  EXPECT_EQ(Cell("4711", TDnCol::dcVK), QStringLiteral("1059,88"));  // 962.62 × 1.10
+  EXPECT_EQ(Cell("4711", TDnCol::dcVK), QStringLiteral("1058,88"));  // 962.62 × 1.10 = 1058.882
   EXPECT_TRUE(ColumnsWithData(cat).Has(TDnCol::dcVK));
   EXPECT_TRUE(ColumnsWithData(cat).Has(TDnCol::dcMetallzuschlag));
 }

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <string>
 #include <vector>
 
@@ -20,9 +19,9 @@ const char* const kA5 = "A;N;K1;Kabel;;ST;1;0;10000;E10;;;";
 std::string MetallText(const TDnCatalog& cat, const char* nr) {
   TDnMetall m;
   if (!cat.Metall(Art(cat, nr), &m)) return "-";
-  return (m.Name + QStringLiteral(" %1 kg/%2, Basis %3")
-                       .arg(QString::number(m.Gewicht), QString::number(m.Menge),
-                            QString::number(m.Basis)))
+  return (m.Name +
+          QStringLiteral(" %1 kg/%2, Basis %3")
+              .arg(QString::number(m.Gewicht), QString::number(m.Menge), QString::number(m.Basis)))
       .toStdString();
 }
 
@@ -37,16 +36,27 @@ struct TMetallCase {
 TEST(MetallTest, RecordLinesToMetalData) {
   const TDnFormat d4 = TDnFormat::dfDN4, d5 = TDnFormat::dfDN5;
   const std::vector<TMetallCase> cases = {
-      {"B, code 1: weight for 100 units", d4, {kA4, "B;N;K1;EVB;456;;1;150;250;4003;;010204;0;1;;;"},
-       "Kupfer 2.5 kg/100, Basis 150", 0},
-      {"B, code 2: weight for 1000 units", d4, {kA4, "B;N;K1;;;;2;150,50;1234;;;;;;;;"},
-       "Kupfer 12.34 kg/1000, Basis 150.5", 0},
+      {"B, code 1: weight for 100 units",
+       d4,
+       {kA4, "B;N;K1;EVB;456;;1;150;250;4003;;010204;0;1;;;"},
+       "Kupfer 2.5 kg/100, Basis 150",
+       0},
+      {"B, code 2: weight for 1000 units",
+       d4,
+       {kA4, "B;N;K1;;;;2;150,50;1234;;;;;;;;"},
+       "Kupfer 12.34 kg/1000, Basis 150.5",
+       0},
       {"B, code 0: no metal", d4, {kA4, "B;N;K1;;;;0;150;250;;;;;;;;"}, "-", 0},
       {"B, code empty: no metal", d4, {kA4, "B;N;K1;;;;;;;;;;;;;;"}, "-", 0},
-      {"B, code 0 clears earlier data", d4,
-       {kA4, "B;N;K1;;;;1;150;250;;;;;;;;", "B;N;K1;;;;0;;;;;;;;;;"}, "-", 0},
-      {"B, change with empty code keeps data", d4,
-       {kA4, "B;N;K1;;;;1;150;250;;;;;;;;", "B;A;K1;M;;;;;;;;;;;;;"}, "Kupfer 2.5 kg/100, Basis 150",
+      {"B, code 0 clears earlier data",
+       d4,
+       {kA4, "B;N;K1;;;;1;150;250;;;;;;;;", "B;N;K1;;;;0;;;;;;;;;;"},
+       "-",
+       0},
+      {"B, change with empty code keeps data",
+       d4,
+       {kA4, "B;N;K1;;;;1;150;250;;;;;;;;", "B;A;K1;M;;;;;;;;;;;;;"},
+       "Kupfer 2.5 kg/100, Basis 150",
        0},
       {"B, unknown code", d4, {kA4, "B;N;K1;;;;3;150;250;;;;;;;;"}, "-", 1},
       {"B, letter as code", d4, {kA4, "B;N;K1;;;;x;150;250;;;;;;;;"}, "-", 1},
@@ -54,17 +64,29 @@ TEST(MetallTest, RecordLinesToMetalData) {
       {"B, base missing", d4, {kA4, "B;N;K1;;;;1;;250;;;;;;;;"}, "-", 1},
       {"B, negative base", d4, {kA4, "B;N;K1;;;;1;-5;250;;;;;;;;"}, "-", 1},
       {"B, weight not a number", d4, {kA4, "B;N;K1;;;;1;150;2x0;;;;;;;;"}, "-", 1},
-      {"Z form 3, copper", d5, {kA5, "Z;N;K1;1;3;CU;1;1;150;100;250;100;"},
-       "Kupfer 2.5 kg/100, Basis 150", 0},
-      {"Z form 3, base per kg, aluminium", d5, {kA5, "Z;N;K1;1;3;AL;1;1;2,5;1;1,5;;"},
-       "Aluminium 1.5 kg/1, Basis 250", 0},
-      {"Z form 3, no metal named", d5, {kA5, "Z;N;K1;1;3;;1;1;150;;300;1000;"},
-       "Kupfer 3 kg/1000, Basis 150", 0},
+      {"Z form 3, copper",
+       d5,
+       {kA5, "Z;N;K1;1;3;CU;1;1;150;100;250;100;"},
+       "Kupfer 2.5 kg/100, Basis 150",
+       0},
+      {"Z form 3, base per kg, aluminium",
+       d5,
+       {kA5, "Z;N;K1;1;3;AL;1;1;2,5;1;1,5;;"},
+       "Aluminium 1.5 kg/1, Basis 250",
+       0},
+      {"Z form 3, no metal named",
+       d5,
+       {kA5, "Z;N;K1;1;3;;1;1;150;;300;1000;"},
+       "Kupfer 3 kg/1000, Basis 150",
+       0},
       {"Z form 3, weight units unknown", d5, {kA5, "Z;N;K1;1;3;CU;1;1;150;100;250;7;"}, "-", 1},
       {"Z form 3, weight not a number", d5, {kA5, "Z;N;K1;1;3;CU;1;1;150;100;zz;100;"}, "-", 1},
       {"Z form 3, base not a number", d5, {kA5, "Z;N;K1;1;3;CU;1;1;;100;250;100;"}, "-", 1},
-      {"Z form 3, delete", d5, {kA5, "Z;N;K1;1;3;CU;1;1;150;100;250;100;", "Z;L;K1;1;3;;;;;;;;"},
-       "-", 0},
+      {"Z form 3, delete",
+       d5,
+       {kA5, "Z;N;K1;1;3;CU;1;1;150;100;250;100;", "Z;L;K1;1;3;;;;;;;;"},
+       "-",
+       0},
       {"Z form 2 is no metal data", d5, {kA5, "Z;N;K1;1;2;CU;1;+;1;1;5;800;900;1;50;1;"}, "-", 0},
   };
   for (const TMetallCase& c : cases) {
@@ -75,8 +97,10 @@ TEST(MetallTest, RecordLinesToMetalData) {
     EXPECT_EQ(cat.CntMetallUngueltig, c.Invalid);
     if (c.Invalid > 0) {
       ASSERT_FALSE(cat.Log.isEmpty());
-      EXPECT_TRUE(cat.Log.last().contains(QStringLiteral("ung\u00FCltig"))) << cat.Log.last().toStdString();
-      EXPECT_TRUE(cat.Log.last().contains(QStringLiteral("Metall"))) << cat.Log.last().toStdString();
+      EXPECT_TRUE(cat.Log.last().contains(QStringLiteral("ung\u00FCltig")))
+          << cat.Log.last().toStdString();
+      EXPECT_TRUE(cat.Log.last().contains(QStringLiteral("Metall")))
+          << cat.Log.last().toStdString();
     }
   }
 }
@@ -84,10 +108,9 @@ TEST(MetallTest, RecordLinesToMetalData) {
 TEST(MetallTest, ZRecordsOfOtherFormsAreNeverStaffeln) {
   // Fields 8 to 16 of these lines read as a valid surcharge of form 1 (kind 2, value 8.00,
   // from 50 to 100): only field 5 tells that they are something else.
-  const char* const kForms[] = {"Z;N;K1;1;2;CU;1;2;;1;1;800;900;1;50;100;",
-                                "Z;N;K1;1;3;CU;1;2;;1;1;800;900;1;50;100;",
-                                "Z;N;K1;1;9;CU;1;2;;1;1;800;900;1;50;100;",
-                                "Z;N;K1;1;X;CU;1;2;;1;1;800;900;1;50;100;"};
+  const char* const kForms[] = {
+      "Z;N;K1;1;2;CU;1;2;;1;1;800;900;1;50;100;", "Z;N;K1;1;3;CU;1;2;;1;1;800;900;1;50;100;",
+      "Z;N;K1;1;9;CU;1;2;;1;1;800;900;1;50;100;", "Z;N;K1;1;X;CU;1;2;;1;1;800;900;1;50;100;"};
   for (const char* line : kForms) {
     SCOPED_TRACE(line);
     TDnCatalog cat;
@@ -106,7 +129,8 @@ TEST(MetallTest, ZRecordsOfOtherFormsAreNeverStaffeln) {
     EXPECT_EQ(Art(file, "K1").StCount, 0);
   }
   // Form 1 and an empty form still give Staffeln.
-  for (const char* line : {"Z;N;K1;1;1;ab 10;;1;;1;1;500;;1;10;;", "Z;N;K1;1;;ab 10;;1;;1;1;500;;1;10;;"}) {
+  for (const char* line :
+       {"Z;N;K1;1;1;ab 10;;1;;1;1;500;;1;10;;", "Z;N;K1;1;;ab 10;;1;;1;1;500;;1;10;;"}) {
     TDnCatalog cat;
     Feed(cat, TDnFormat::dfDN5, {kA5, line});
     EXPECT_EQ(Art(cat, "K1").StCount, 1) << line;
@@ -148,14 +172,14 @@ TEST(PricingTest, SurchargeInCents) {
     double Expected;
   };
   const std::vector<TCase> cases = {
-      {2.5, 100, 150, 879, 1, 0.18},      // 0.025 kg × 729 / 100 = 0.18225
-      {2.5, 100, 150, 879, 100, 18.23},   // 18.225 rounds up
-      {2.5, 100, 150, 879, 10, 1.82},     // 1.8225
+      {2.5, 100, 150, 879, 1, 0.18},     // 0.025 kg × 729 / 100 = 0.18225
+      {2.5, 100, 150, 879, 100, 18.23},  // 18.225 rounds up
+      {2.5, 100, 150, 879, 10, 1.82},    // 1.8225
       {2.5, 100, 150, 879, 1000, 182.25},
       {12.34, 1000, 150.5, 879, 1000, 89.9},  // 12.34 × 728.5 / 100 = 89.8969
-      {2.5, 100, 900, 879, 100, 0},       // quote below the base
+      {2.5, 100, 900, 879, 100, 0},           // quote below the base
       {0, 1, 150, 879, 1, 0},
-      {1, 1, 150, 150.01, 1, 0},          // 0.0001 €
+      {1, 1, 150, 150.01, 1, 0},  // 0.0001 €
       {1.5, 1, 250, 1000, 1, 11.25},
   };
   for (const TCase& c : cases) {
@@ -203,8 +227,7 @@ TEST(PricingTest, SellingPricesOfArticles) {
         "A;N;C2;00;Kabel;;1;0;ST;1000;E20;01;", "B;N;C2;;;;1;900;250;;;;;;;;",
         "A;N;P1;00;Dose;;1;0;ST;1234;E20;01;", "A;N;N1;00;Ohne EK;;1;0;ST;;E20;01;"});
   // C1: price unit 100 (code 2), net 10.00 per 100; C2 per 1; P1 without metal.
-  Feed(cat, TDnFormat::dfDN4,
-       {"P;A;C1;2;1000;;;;;;;C2;2;1000;;;;;;;P1;2;1234;;;;;;"});
+  Feed(cat, TDnFormat::dfDN4, {"P;A;C1;2;1000;;;;;;;C2;2;1000;;;;;;;P1;2;1234;;;;;;"});
   double v = -1;
   EXPECT_FALSE(Verkaufspreis(cat, Art(cat, "P1"), &v));  // no markup yet
   cat.Kalkulation.HasAufschlag = true;
