@@ -51,8 +51,8 @@ bool RunUntilValid(D& dlg, TDnKalkulation* k) {
 TfrmNotierung::TfrmNotierung(QWidget* owner, const TDnKalkulation& k) : QDialog(owner) {
   setWindowTitle(QStringLiteral("Metallnotierung"));
   auto* form = new QFormLayout;
-  edtQuote = new QLineEdit(k.HasNotierung() ? FormatDecimal(k.Notierung, 2, 2, kNumFmtDE)
-                                            : QString());
+  edtQuote =
+      new QLineEdit(k.HasNotierung() ? FormatDecimal(k.Notierung, 2, 2, kNumFmtDE) : QString());
   edtQuote->setObjectName(QStringLiteral("edtQuote"));
   edtQuote->setPlaceholderText(QStringLiteral("leer: keine Notierung"));
   form->addRow(QStringLiteral("Kupfer (DEL) in \u20AC je 100 kg:"), edtQuote);
@@ -63,8 +63,7 @@ TfrmNotierung::TfrmNotierung(QWidget* owner, const TDnKalkulation& k) : QDialog(
   const QDate date = QDate::fromString(k.NotierungDatum, QStringLiteral("dd.MM.yyyy"));
   edtDate->setDate(date.isValid() ? date : QDate::currentDate());
   form->addRow(QStringLiteral("vom:"), edtDate);
-  edtDelivery =
-      new QLineEdit(k.Bezugskosten != 0 ? Number(k.Bezugskosten) : QString());
+  edtDelivery = new QLineEdit(k.Bezugskosten != 0 ? Number(k.Bezugskosten) : QString());
   edtDelivery->setObjectName(QStringLiteral("edtDelivery"));
   form->addRow(QStringLiteral("Bezugskosten-Aufschlag in %:"), edtDelivery);
   auto* note = new QLabel(QStringLiteral(
@@ -119,8 +118,9 @@ TfrmKalkulation::TfrmKalkulation(QWidget* owner, const QList<std::pair<QString, 
   form->addRow(QStringLiteral("Aufschlag f\u00FCr alle Rabattgruppen in %:"), edtDefault);
   tblGroups = new QTableWidget(int(groups.size()), 3, this);
   tblGroups->setObjectName(QStringLiteral("tblGroups"));
-  tblGroups->setHorizontalHeaderLabels(
-      {QStringLiteral("Rabattgruppe"), QStringLiteral("Bezeichnung"), QStringLiteral("Aufschlag %")});
+  tblGroups->setHorizontalHeaderLabels({QStringLiteral("Rabattgruppe"),
+                                        QStringLiteral("Bezeichnung"),
+                                        QStringLiteral("Aufschlag %")});
   tblGroups->verticalHeader()->hide();
   tblGroups->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   for (int r = 0; r < groups.size(); ++r) {
@@ -154,7 +154,8 @@ bool TfrmKalkulation::Read(TDnKalkulation* k, QString* error) const {
   if (!def.isEmpty() && !ParseAufschlag(def, k, error)) return false;
   for (int r = 0; r < tblGroups->rowCount(); ++r) {
     const QString group = tblGroups->item(r, 0)->text();
-    const QString value = tblGroups->item(r, 2) ? tblGroups->item(r, 2)->text().trimmed() : QString();
+    const QString value =
+        tblGroups->item(r, 2) ? tblGroups->item(r, 2)->text().trimmed() : QString();
     k->GruppenAufschlag.remove(group);
     if (!value.isEmpty() && !ParseAufschlag(group + QLatin1Char('=') + value, k, error))
       return false;

@@ -54,8 +54,9 @@ bool ParseNotierung(QStringView text, TDnKalkulation* k, QString* error) {
   const qsizetype comma = quote.lastIndexOf(u',');
   if (comma >= 0 && quote.sliced(comma + 1).contains(u'.')) {
     if (!ParseDatum(quote.sliced(comma + 1), &date)) {
-      *error = QStringLiteral("Datum der Metallnotierung \u201E%1\u201C ung\u00FCltig "
-                              "(erwartet TT.MM.JJJJ)")
+      *error = QStringLiteral(
+                   "Datum der Metallnotierung \u201E%1\u201C ung\u00FCltig "
+                   "(erwartet TT.MM.JJJJ)")
                    .arg(Shown(quote.sliced(comma + 1)));
       return false;
     }
@@ -63,8 +64,9 @@ bool ParseNotierung(QStringView text, TDnKalkulation* k, QString* error) {
   }
   double v = 0;
   if (!ParseBetrag(quote, &v) || v <= 0 || v >= 1e6) {
-    *error = QStringLiteral("Metallnotierung \u201E%1\u201C ung\u00FCltig (erwartet \u20AC je "
-                            "100 kg, z.\u00A0B. 879 oder 879,50,01.12.2026)")
+    *error = QStringLiteral(
+                 "Metallnotierung \u201E%1\u201C ung\u00FCltig (erwartet \u20AC je "
+                 "100 kg, z.\u00A0B. 879 oder 879,50,01.12.2026)")
                  .arg(Shown(quote));
     return false;
   }
@@ -80,8 +82,9 @@ bool ParseAufschlag(QStringView text, TDnKalkulation* k, QString* error) {
   const QStringView value = eq < 0 ? t : t.sliced(eq + 1);
   double v = 0;
   if ((eq >= 0 && group.isEmpty()) || !ParseBetrag(value, &v) || v > 1000) {
-    *error = QStringLiteral("Aufschlag \u201E%1\u201C ung\u00FCltig (erwartet Prozent wie 25 "
-                            "oder Rabattgruppe=Prozent wie E10=30)")
+    *error = QStringLiteral(
+                 "Aufschlag \u201E%1\u201C ung\u00FCltig (erwartet Prozent wie 25 "
+                 "oder Rabattgruppe=Prozent wie E10=30)")
                  .arg(Shown(t));
     return false;
   }
@@ -99,7 +102,8 @@ QString NotierungText(const TDnKalkulation& k) {
   QString out = QStringLiteral("Cu %1 \u20AC/100 kg").arg(Euro(k.Notierung));
   if (!k.NotierungDatum.isEmpty()) out += QStringLiteral(" vom ") + k.NotierungDatum;
   if (k.Bezugskosten != 0)
-    out += QStringLiteral(" + %1 % Bezugskosten").arg(FormatDecimal(k.Bezugskosten, 0, 2, kNumFmtDE));
+    out +=
+        QStringLiteral(" + %1 % Bezugskosten").arg(FormatDecimal(k.Bezugskosten, 0, 2, kNumFmtDE));
   return out;
 }
 
@@ -116,9 +120,9 @@ QString MetallZeile(const TDnCatalog& cat, const TDnArticle& a) {
                               : QStringLiteral("je %1 %2").arg(QString::number(a.PE), unit);
   TDnMetall m;
   if (cat.Metall(a, &m)) {
-    QString line = QStringLiteral("Metall: %1 kg %2 %3, Basis %4 \u20AC/100 kg")
-                       .arg(FormatDecimal(MetallGewicht(m, a.PE), 2, 4, kNumFmtDE), m.Name, je,
-                            Euro(m.Basis));
+    QString line =
+        QStringLiteral("Metall: %1 kg %2 %3, Basis %4 \u20AC/100 kg")
+            .arg(FormatDecimal(MetallGewicht(m, a.PE), 2, 4, kNumFmtDE), m.Name, je, Euro(m.Basis));
     double z;
     if (ArtikelMetallzuschlag(cat, a, &z))
       line += QStringLiteral(" \u2013 Zuschlag bei %1 \u20AC/100 kg: %2 %3 %4")
@@ -150,7 +154,8 @@ QString GruppenText(const TDnKalkulation& k) {
   std::sort(groups.begin(), groups.end());
   QStringList out;
   for (const QString& g : groups)
-    out << g + QLatin1Char('=') + FormatDecimal(k.GruppenAufschlag.value(g), 0, 4, kNumFmtInvariant);
+    out << g + QLatin1Char('=') +
+               FormatDecimal(k.GruppenAufschlag.value(g), 0, 4, kNumFmtInvariant);
   return out.join(u';');
 }
 

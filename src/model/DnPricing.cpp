@@ -20,10 +20,9 @@ QString MetallName(QStringView code) {
     const char16_t* Code;
     const char16_t* Name;
   };
-  static constexpr TName kNames[] = {
-      {u"CU", u"Kupfer"}, {u"AL", u"Aluminium"}, {u"MS", u"Messing"}, {u"AG", u"Silber"},
-      {u"AU", u"Gold"},   {u"PB", u"Blei"},      {u"SN", u"Zinn"},    {u"ZN", u"Zink"},
-      {u"NI", u"Nickel"}};
+  static constexpr TName kNames[] = {{u"CU", u"Kupfer"}, {u"AL", u"Aluminium"}, {u"MS", u"Messing"},
+                                     {u"AG", u"Silber"}, {u"AU", u"Gold"},      {u"PB", u"Blei"},
+                                     {u"SN", u"Zinn"},   {u"ZN", u"Zink"},      {u"NI", u"Nickel"}};
   if (code.isEmpty()) return kKupfer;
   for (const TName& n : kNames)
     if (code.compare(QStringView(n.Code), Qt::CaseInsensitive) == 0)

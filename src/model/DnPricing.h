@@ -20,11 +20,11 @@ struct TDnMetall {
 
 /// What the office enters to price articles: the day's copper quote and the markups.
 struct TDnKalkulation {
-  double Notierung = 0;       ///< copper quote in € per 100 kg; 0 for none
-  QString NotierungDatum;     ///< "TT.MM.JJJJ", may be empty
-  double Bezugskosten = 0;    ///< percent the supplier adds to the quote for delivery
-  bool HasAufschlag = false;  ///< a default markup is set
-  double Aufschlag = 0;       ///< default markup in percent
+  double Notierung = 0;                     ///< copper quote in € per 100 kg; 0 for none
+  QString NotierungDatum;                   ///< "TT.MM.JJJJ", may be empty
+  double Bezugskosten = 0;                  ///< percent the supplier adds to the quote for delivery
+  bool HasAufschlag = false;                ///< a default markup is set
+  double Aufschlag = 0;                     ///< default markup in percent
   QHash<QString, double> GruppenAufschlag;  ///< markup per discount group, in percent
 
   bool HasNotierung() const { return Notierung > 0; }
