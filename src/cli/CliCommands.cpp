@@ -246,7 +246,9 @@ const TCliUsage kInfoUsage[] = {
     {u"info --json DATEI...", u"dasselbe als JSON-Objekt"},
 };
 const TCliUsage kShowUsage[] = {
-    {u"show DATEI... --article NR", u"Detailtexte eines Artikels ausgeben"},
+    {u"show DATEI... --article NR",
+     u"Detailtexte eines Artikels ausgeben (mit --metal-quote\n"
+     u"und --markup wie bei export)"},
 };
 const TCliOptionRow kShowOptions[] = {{coArticle, {}}};
 const TCliOpt kShowBorrowed[] = {coMetalQuote, coMarkup};

@@ -44,15 +44,50 @@ constexpr TDnCols kWithData{dcArtNr,      dcKurztext1, dcKurztext2, dcKurztext, 
                             dcRabGr,      dcRabatt,    dcEK,        dcWG,          dcEAN};
 
 /// The list of a first use with kWithData: columns with data in ordinal order, then the rest.
-const TCols kFirstUseOrder = {
-    dcArtNr,     dcKurztext1, dcKurztext2,    dcKurztext,     dcLangtext, dcGesamttext,
-    dcME,        dcPE,        dcListenpreis,  dcNettopreis,   dcRabGr,    dcRabatt,
-    dcEK,        dcWG,        dcEAN,  // the columns without data follow
-    dcMECode,    dcUVP,       dcPreisHinweis, dcRabGrText,    dcHWG,      dcHWGText,
-    dcWGText,    dcMatchcode, dcHersteller,   dcHerstArtNr,   dcHerstTyp, dcAltKurz,
-    dcAltArtNr,  dcRefKurz,   dcRefArtNr,     dcKatalogseite, dcVPE,      dcLager,
-    dcKostenart, dcAnbindung, dcBild,         dcLangtextNr,   dcTextkz,   dcStaffelpreise,
-    dcZuAbschlag};
+const TCols kFirstUseOrder = {dcArtNr,
+                              dcKurztext1,
+                              dcKurztext2,
+                              dcKurztext,
+                              dcLangtext,
+                              dcGesamttext,
+                              dcME,
+                              dcPE,
+                              dcListenpreis,
+                              dcNettopreis,
+                              dcRabGr,
+                              dcRabatt,
+                              dcEK,
+                              dcWG,
+                              dcEAN,  // the columns without data follow
+                              dcMECode,
+                              dcUVP,
+                              dcPreisHinweis,
+                              dcRabGrText,
+                              dcHWG,
+                              dcHWGText,
+                              dcWGText,
+                              dcMatchcode,
+                              dcHersteller,
+                              dcHerstArtNr,
+                              dcHerstTyp,
+                              dcAltKurz,
+                              dcAltArtNr,
+                              dcRefKurz,
+                              dcRefArtNr,
+                              dcKatalogseite,
+                              dcVPE,
+                              dcLager,
+                              dcKostenart,
+                              dcAnbindung,
+                              dcBild,
+                              dcLangtextNr,
+                              dcTextkz,
+                              dcStaffelpreise,
+                              dcZuAbschlag,
+                              dcMetallgewicht,
+                              dcMetallbasis,
+                              dcMetallzuschlag,
+                              dcVK};
 
 /// The default selection with kWithData: every column with data but "Kurztext (1+2)".
 const TCols kDefaultChecked = {dcArtNr,  dcKurztext1, dcKurztext2,   dcLangtext,   dcGesamttext,
@@ -198,6 +233,7 @@ class ExportFormTest : public testing::Test {
 TEST_F(ExportFormTest, FirstUseChecksColumnsWithDataExceptKurztextInOrdinalOrder) {
   auto dlg = Prepared();
   ASSERT_EQ(dlg->lstCols->count(), kDnColCount);
+  ASSERT_EQ(kFirstUseOrder.size(), size_t(kDnColCount));
   EXPECT_EQ(dlg->ListedCols(), kFirstUseOrder);
   EXPECT_EQ(dlg->CheckedCols(), kDefaultChecked);
 
