@@ -69,6 +69,21 @@ bool Metallzuschlag(const TDnMetall& m, double notierung, int units, double* v) 
   return true;
 }
 
+double MitAufschlag(double price, double pct) {
+  if (!std::isfinite(price) || !std::isfinite(pct) || std::abs(price) >= 1e9 || pct < -100 ||
+      pct > 1e5)
+    return RoundCents(price * (100.0 + pct) / 100.0);
+  // In decimal: the price to 1/10,000 (a discounted price has no more places), the markup to
+  // 1/100 %, the product exact in integers, then half away from zero to cents. Binary doubles
+  // would put 223.65 × 1.30 = 290.745 just below the half.
+  const long long p = std::llround(price * 10000.0);
+  const long long m = 10000 + std::llround(pct * 100.0);
+  const long long prod = p * m;  // in 1/100,000,000
+  const long long half = 500000;
+  const long long cents = prod >= 0 ? (prod + half) / 1000000 : -((-prod + half) / 1000000);
+  return double(cents) / 100.0;
+}
+
 bool AufschlagFuer(const TDnKalkulation& k, const QString& rabGr, double* pct) {
   *pct = 0;
   if (!rabGr.isEmpty()) {
@@ -107,6 +122,6 @@ bool Verkaufspreis(const TDnCatalog& cat, const TDnArticle& a, double* v) {
       Metallzuschlag(m, WirksameNotierung(k), a.PE, &zuschlag);
     }
   }
-  *v = RoundCents((ek + zuschlag) * (100.0 + pct) / 100.0);
+  *v = MitAufschlag(ek + zuschlag, pct);
   return true;
 }

@@ -45,6 +45,9 @@ double MetallGewicht(const TDnMetall& m, double units);
 /// times (quote − base) / 100, never below zero. Only copper has a quote; false for other
 /// metals and without a quote.
 bool Metallzuschlag(const TDnMetall& m, double notierung, int units, double* v);
+/// \a price times 1 + \a pct percent, half away from zero to the cent, computed in decimal
+/// (prices to 1/10,000, percentages to 1/100).
+double MitAufschlag(double price, double pct);
 /// The markup in percent for discount group \a rabGr: its own, else the default. False when
 /// neither is set.
 bool AufschlagFuer(const TDnKalkulation& k, const QString& rabGr, double* pct);

@@ -219,6 +219,21 @@ TEST(PricingTest, QuoteWithDeliveryCostsAndMarkupsByGroup) {
   EXPECT_EQ(pct, 25);
 }
 
+// The markup as the office computes it: exact cents, the half rounded up.
+TEST(PricingTest, MarkupInExactCents) {
+  const struct {
+    double Price, Pct, Expected;
+  } cases[] = {
+      {223.65, 30, 290.75},  // 290.745: a binary product lies just below the half
+      {28.23, 25, 35.29},    // 35.2875
+      {2.08, 12.5, 2.34},   {12.34, 10, 13.57},  // 13.574
+      {0.01, 50, 0.02},                          // 0.015
+      {45.5425, 0, 45.54},  {100, 0.01, 100.01}, {1234567.89, 1000, 13580246.79},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(MitAufschlag(c.Price, c.Pct), c.Expected) << c.Price << " + " << c.Pct << " %";
+}
+
 // Selling prices per price unit from catalog lines: EK plus surcharge, times 1 + markup.
 TEST(PricingTest, SellingPricesOfArticles) {
   TDnCatalog cat;
