@@ -213,7 +213,10 @@ void BM_CellValueDefaultColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_CellValueDefaultColumns)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void Export(benchmark::State& state, TExportFormat fmt, bool priced = false) {
+/// \a extra: two more columns after the 14 of the table, for the cost of the priced ones
+/// against two that read stored prices.
+void Export(benchmark::State& state, TExportFormat fmt, bool priced = false,
+            std::initializer_list<TDnCol> extra = {}) {
   SkipWithoutFiles(state);
   TDnCatalog& cat = *Loaded().Cat;
   // Priced: a quote and markups set, and the surcharge and selling price as two more columns.
@@ -231,6 +234,7 @@ void Export(benchmark::State& state, TExportFormat fmt, bool priced = false) {
   opt.FileFormat = fmt;
   opt.Cols = DefaultTableCols.ToList();
   if (priced) opt.Cols.insert(opt.Cols.end(), {TDnCol::dcMetallzuschlag, TDnCol::dcVK});
+  opt.Cols.insert(opt.Cols.end(), extra);
   QTemporaryDir dir;
   const QString file = dir.filePath(fmt == TExportFormat::efCsv ? QStringLiteral("a.csv")
                                                                 : QStringLiteral("a.xlsx"));
@@ -256,6 +260,11 @@ BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 void BM_ExportCsvPriced(benchmark::State& state) { Export(state, TExportFormat::efCsv, true); }
 BENCHMARK(BM_ExportCsvPriced)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// The same 16 columns' width with two price columns of stored data (list price and EK again).
+void BM_ExportCsvTwoPrices(benchmark::State& state) {
+  Export(state, TExportFormat::efCsv, false, {TDnCol::dcListenpreis, TDnCol::dcEK});
+}
+BENCHMARK(BM_ExportCsvTwoPrices)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 /// A browser over the loaded catalog, as the window holds it after a load.
 TDnBrowser& Browser() {
