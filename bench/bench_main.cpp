@@ -218,14 +218,28 @@ void BM_CellValueDefaultColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_CellValueDefaultColumns)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void Export(benchmark::State& state, TExportFormat fmt) {
+/// \a extra: two more columns after the 14 of the table, for the cost of the priced ones
+/// against two that read stored prices.
+void Export(benchmark::State& state, TExportFormat fmt, bool priced = false,
+            std::initializer_list<TDnCol> extra = {}) {
   SkipWithoutFiles(state);
   TDnCatalog& cat = *Loaded().Cat;
+  // Priced: a quote and markups set, and the surcharge and selling price as two more columns.
+  cat.Kalkulation = TDnKalkulation();
+  if (priced) {
+    cat.Kalkulation.Notierung = 879;
+    cat.Kalkulation.HasAufschlag = true;
+    cat.Kalkulation.Aufschlag = 25;
+    for (const QString& g : cat.RabattGroups().keys())
+      cat.Kalkulation.GruppenAufschlag.insert(g, 30);
+  }
   std::vector<const TDnArticle*> articles;
   for (const TDnArticle& a : cat.Articles) articles.push_back(&a);
   TCsvOptions opt = TCsvOptions::Default();
   opt.FileFormat = fmt;
   opt.Cols = DefaultTableCols.ToList();
+  if (priced) opt.Cols.insert(opt.Cols.end(), {TDnCol::dcMetallzuschlag, TDnCol::dcVK});
+  opt.Cols.insert(opt.Cols.end(), extra);
   QTemporaryDir dir;
   const QString file = dir.filePath(fmt == TExportFormat::efCsv ? QStringLiteral("a.csv")
                                                                 : QStringLiteral("a.xlsx"));
@@ -252,6 +266,13 @@ void BM_ExportCsv(benchmark::State& state) { Export(state, TExportFormat::efCsv)
 void BM_ExportXlsx(benchmark::State& state) { Export(state, TExportFormat::efXlsx); }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+void BM_ExportCsvPriced(benchmark::State& state) { Export(state, TExportFormat::efCsv, true); }
+BENCHMARK(BM_ExportCsvPriced)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// The same 16 columns' width with two price columns of stored data (list price and EK again).
+void BM_ExportCsvTwoPrices(benchmark::State& state) {
+  Export(state, TExportFormat::efCsv, false, {TDnCol::dcListenpreis, TDnCol::dcEK});
+}
+BENCHMARK(BM_ExportCsvTwoPrices)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 /// The whole catalog written as a DATANORM 5 delivery (code page 850) and checked by reading
 /// it back, as tessaro-cli runs it: into a folder, or with \a zip into a ZIP archive.

@@ -209,20 +209,20 @@ DN4_ARTICLES = [
          d=[(1, "E", "E001", "$ 2000 $lichtgrau$")]),
     dict(a=("1020150", "40", "Mantelleitung NYM-J 3x1,5 mm² grau", "Ring 100 m",
             1, 2, "m", 11250, "E20", "10", "00001020"),
-         b=("NYM-J 3X1,5", "", "21", "102", "100"), cu=("1", "150", "04320"),
+         b=("NYM-J 3X1,5", "", "21", "102", "100"), cu=("2", "150", "04320"),
          broken_after="Mantelleitung NYM-J"),
     dict(a=("1020151", "40", "Mantelleitung NYM-J 3x1,5 mm² grau", "Meterware, Zuschnitt nach Maß",
             1, 0, "m", 135, "Z10", "10", "00001020"),
-         b=("NYM-J 3X1,5 ZUS", "", "21", "102", "0"), cu=("1", "150", "04320")),
+         b=("NYM-J 3X1,5 ZUS", "", "21", "102", "0"), cu=("2", "150", "04320")),
     dict(a=("1020250", "40", "Mantelleitung NYM-J 5x2,5 mm² grau", "Ring 50 m",
             1, 2, "m", 34980, "E20", "10", "00001020"),
-         b=("NYM-J 5X2,5", "", "21", "102", "50"), cu=("1", "150", "12000")),
+         b=("NYM-J 5X2,5", "", "21", "102", "50"), cu=("2", "150", "12000")),
     dict(a=("1020310", "00", "Aderleitung H07V-K 1x6 mm² grün-gelb", "feindrähtig, Ring 100 m",
             1, 2, "m", 16540, "E20", "10", ""),
-         b=("H07V-K 1X6 GNGE", "", "22", "102", "100"), cu=("1", "150", "05760")),
+         b=("H07V-K 1X6 GNGE", "", "22", "102", "100"), cu=("2", "150", "05760")),
     dict(a=("1020410", "00", "Fernmeldeleitung J-Y(St)Y 2x2x0,8", "Ring 100 m",
             1, 2, "m", 8760, "E20", "10", ""),
-         b=("JYSTY 2X2X0,8", "", "23", "102", "100"), cu=("1", "150", "01930")),
+         b=("JYSTY 2X2X0,8", "", "23", "102", "100"), cu=("2", "150", "01930")),
     dict(a=("1030110", "40", "Aus-/Wechselschalter UP reinweiß", "10 AX 250 V~, Schraubklemmen",
             1, 0, "Stk", 845, "E30", "10", "00001010"),
          b=("S1 WECHSEL RW", "", "31", "103", "10"), anb="s1_wechselschalter.jpg"),
@@ -713,6 +713,16 @@ DN5_DLINES = {
 # Kind 1 is a graduated price, 3 a surcharge or discount in percent; basis 1 the list price,
 # 2 the net price; the value has two implied decimals; a to quantity of 99999999 means
 # "and above".
+# Copper of the cables as Z records of form 3: metal, price flag, price unit, base in EUR,
+# the kg the base is for, the weight in kg (two implied decimals), the units the weight is
+# for.  The weights are the cables' copper numbers in kg per km.
+DN5_METAL = {
+    "0111015": ("CU", "1", "1", "150", "100", "4320", "1000"),
+    "0111025": ("CU", "1", "1", "150", "100", "12000", "1000"),
+    "0111110": ("CU", "1", "1", "150", "100", "4320", "1000"),
+    "0111210": ("CU", "1", "1", "150", "100", "1930", "1000"),
+}
+
 DN5_STEPS = {
     # cable ring, price per 100 m
     "0111015": [(1, "Staffelpr. 500 bis 999 m", "", 1, "+", 1, 100, 6850, 500, 999),
@@ -806,7 +816,9 @@ def dn5_files():
             # value;;unit code;from;to;
             lines.append(rec("Z", "N", art["nr"], "%02d" % no, "1", kurz, lang or kurz, kind,
                              sign, basis, pe, value, "", "1", qfrom, qto))
-    for nr in list(DN5_DLINES) + list(DN5_STEPS):
+        if art["nr"] in DN5_METAL:
+            lines.append(rec("Z", "N", art["nr"], "01", "3", *DN5_METAL[art["nr"]]))
+    for nr in list(DN5_DLINES) + list(DN5_STEPS) + list(DN5_METAL):
         assert nr in seen, nr
 
     for key, kind, descr, name, ext in DN5_PICTURES:

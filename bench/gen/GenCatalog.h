@@ -49,6 +49,7 @@ struct TGenOptions {
   std::string CodepageName = "cp850";
   bool Prices = true;
   uint32_t StepsPermille = 0;  ///< share of articles with three steps (version 5 only)
+  uint32_t MetalPermille = 0;  ///< share of articles with copper weights (B or Z records)
 };
 
 /// A product template with its lists split up.
@@ -185,6 +186,10 @@ class TCatalogGenerator {
   TRandom FRandom;
   TRandom FPriceRandom;
   TRandom FStepRandom;
+  TRandom FMetalRandom;  ///< its own stream, so that catalogs without metal stay as they were
+  /// Appends the metal fields for the article at hand, or false (nothing appended) for none:
+  /// version 4 fields 7 to 9 of the B record ("1;150;250"), version 5 a Z record of form 3.
+  bool MetalFields(bool v5, std::string& out);
   std::vector<TTemplate> FTemplates;
   std::vector<std::vector<int>> FTemplatesOfMain;
   std::vector<TGoodsGroup> FGroups;

@@ -3,6 +3,7 @@
 //
 //   gen_catalog --version 4|5 --articles N --out DIR [--seed S]
 //               [--codepage cp850|win1252|utf8] [--no-prices] [--steps PERMILLE]
+//               [--metal PERMILLE]
 //
 // Options also take the form --name=value. Bad arguments print the usage and exit with 2; a
 // folder or file that cannot be written ends the run with exit code 1.
@@ -20,7 +21,8 @@ namespace {
   std::fprintf(stderr,
                "usage: gen_catalog --version 4|5 --articles N --out DIR [--seed S]\n"
                "                   [--codepage cp850|win1252|utf8] [--no-prices]\n"
-               "                   [--steps PERMILLE]   (version 5: articles with 3 Z steps)\n");
+               "                   [--steps PERMILLE]   (version 5: articles with 3 Z steps)\n"
+               "                   [--metal PERMILLE]   (articles with copper weights)\n");
   std::exit(2);
 }
 
@@ -97,6 +99,11 @@ TGenOptions ParseArgs(int argc, char** argv) {
       if (!ParseU64(value(), permille) || permille > 1000)
         Usage("--steps must be a number from 0 to 1000 (per mille of the articles)");
       o.StepsPermille = uint32_t(permille);
+    } else if (a == "--metal") {
+      uint64_t permille = 0;
+      if (!ParseU64(value(), permille) || permille > 1000)
+        Usage("--metal must be a number from 0 to 1000 (per mille of the articles)");
+      o.MetalPermille = uint32_t(permille);
     } else if (a == "--help" || a == "-h") {
       Usage(nullptr);
     } else {

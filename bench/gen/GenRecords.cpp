@@ -226,6 +226,29 @@ void TCatalogGenerator::WriteStepsV5(const TFamily& fam, uint64_t cents, TRecord
   }
 }
 
+bool TCatalogGenerator::MetalFields(bool v5, std::string& out) {
+  TRandom& r = FMetalRandom;
+  if (r.Below(1000) >= FOptions.MetalPermille) return false;
+  // Cables: kg of copper per 100 or 1,000 units at the usual bases of 150 or 100 € per 100 kg.
+  const bool perThousand = r.Permille(300);
+  const uint64_t weight = 20 + r.Below(3000);  // 0.20 to 30.19 kg, two implied decimals
+  const uint64_t base = r.Permille(800) ? 150 : 100;
+  if (v5) {
+    // metal;price flag;price unit;base;kg of the base;weight;units of the weight
+    out += r.Permille(950) ? "CU;1;1;" : "AL;1;1;";
+    AppendUInt(out, base);
+    out += ";100;";
+    AppendUInt(out, weight);
+    out += perThousand ? ";1000;" : ";100;";
+  } else {
+    out += perThousand ? "2;" : "1;";
+    AppendUInt(out, base);
+    out += ';';
+    AppendUInt(out, weight);
+  }
+  return true;
+}
+
 void TCatalogGenerator::FlushPriceLineV4(TRecordFile& price) {
   if (FPendingGroups == 0) return;
   price.Put(FPendingPrice);
@@ -440,6 +463,12 @@ void TCatalogGenerator::WriteArticle(const TFamily& fam, int v, uint64_t u, TRec
     }
     if (FOptions.StepsPermille > 0 && FStepRandom.Below(1000) < FOptions.StepsPermille)
       WriteStepsV5(fam, cents, main);
+    if (FOptions.MetalPermille > 0) {
+      FLine = "Z;N;";
+      FLine += FArtNr;
+      FLine += ";90;3;";
+      if (MetalFields(true, FLine)) main.Put(FLine);
+    }
     if (price && FPriceRandom.Permille(960)) WritePriceV5(FArtNr, fam, cents, *price);
   } else {
     // A;N;article;text flag;short text 1;short text 2;price kind;price unit code;unit;price;
@@ -475,7 +504,11 @@ void TCatalogGenerator::WriteArticle(const TFamily& fam, int v, uint64_t u, TRec
     }
     FLine += ';';
     FLine += fam.Page;
-    FLine += ";;;;";
+    FLine += ';';
+    if (FOptions.MetalPermille > 0 && MetalFields(false, FLine))
+      FLine += ';';
+    else
+      FLine += ";;;";
     field(ean);
     if (fam.Pic >= 0) {
       const TPicture& p = FPictures[size_t(fam.Pic)];

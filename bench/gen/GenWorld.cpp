@@ -20,7 +20,8 @@ TCatalogGenerator::TCatalogGenerator(const TGenOptions& options)
     : FOptions(options),
       FRandom(MixSeed(options.Seed, 0x4A17)),
       FPriceRandom(MixSeed(options.Seed, 0x9E1C)),
-      FStepRandom(MixSeed(options.Seed, 0x5A7E)) {}
+      FStepRandom(MixSeed(options.Seed, 0x5A7E)),
+      FMetalRandom(MixSeed(options.Seed, 0x3E7A)) {}
 
 void TCatalogGenerator::BuildWorld() {
   FTemplates.resize(kTemplateCount);

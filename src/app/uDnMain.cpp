@@ -41,6 +41,7 @@
 #include "app/uDeliveryForm.h"
 #include "app/uExportForm.h"
 #include "app/uFlowLayout.h"
+#include "app/uKalkulation.h"
 #include "app/uShell.h"
 #include "infra/DnError.h"
 #include "logic/DnBrowser.h"
@@ -48,6 +49,7 @@
 #include "logic/DnCompareReport.h"
 #include "logic/DnDetailTexts.h"
 #include "logic/DnExportChoices.h"
+#include "logic/DnKalkulation.h"
 #include "logic/DnLoad.h"
 #include "logic/DnWindowLayout.h"
 #include "logic/uSettings.h"
@@ -299,6 +301,9 @@ void TFrmMain::UpdateCommands() {
   // change the rows it writes.
   miOpen->setEnabled(!IsExporting());
   btnOpen->setEnabled(!IsExporting());
+  // An export or comparison reads the quote and the markups while it runs.
+  miQuote->setEnabled(FJob == TJob::jNone);
+  miMarkup->setEnabled(FJob == TJob::jNone);
   popRecent->setEnabled(!IsExporting());
   if (IsExporting()) {
     miCompare->setEnabled(false);
@@ -447,6 +452,10 @@ void TFrmMain::BuildMenu() {
   miSearchFolding->setObjectName(QStringLiteral("miSearchFolding"));
   miSearchFolding->setCheckable(true);
   miSearchFolding->setChecked(Settings().SearchFolding);
+  miQuote = add(view, QStringLiteral("Metallnotierung \u2026"), QKeySequence(),
+                [this] { EditNotierung(); });
+  miMarkup = add(view, QStringLiteral("Kalkulation \u2026"), QKeySequence(),
+                 [this] { EditKalkulation(); });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
   add(help, QStringLiteral("\u00DCber Tessaro \u2026"), QKeySequence(), [this] { ShowAbout(); });
@@ -882,6 +891,8 @@ void TFrmMain::ShowLoad(TDnLoadResult&& result) {
   pnlProgress->hide();
   // A comparison, and the search texts being built, refer to the catalog that is replaced now.
   StopSearchTexts();
+  result.Cat->Kalkulation = KalkulationAus(Settings());
+  result.WithData = WithKalkulation(result.WithData, result.Cat->Kalkulation);
   FModel->Reset([&] {
     FCompare.Stop();
     FModel->SetView(&FBrowser);
@@ -890,7 +901,7 @@ void TFrmMain::ShowLoad(TDnLoadResult&& result) {
   const bool withTexts = FBrowser.SearchTexts().size() == FBrowser.Catalog().Articles.size();
   if (!withTexts) StartSearchTexts();
   setWindowTitle(FBrowser.CaptionText());
-  SetElided(lblInfo, LabelText(FBrowser.InfoText()));
+  ShowInfoLine();
   FApplyingWidths = true;  // the new columns' first widths are not the user's
   FModel->Reset([&] { FBrowser.BuildColumns(Settings().GridCols); });
   ApplyColumnWidths();
@@ -1017,8 +1028,11 @@ void TFrmMain::ShowRowDetail(int row) { ShowDetailTexts(CurrentView().Detail(row
 void TFrmMain::ShowDetailTexts(const TDnDetailTexts& d) {
   SetElided(lblDetailHead, LabelText(d.Head));
   SetElided(lblDetailInfo, LabelText(d.Info));
-  lblDetailSteps->setText(LabelText(d.Staffeln));
-  lblDetailSteps->setVisible(!d.Staffeln.isEmpty());
+  const QString steps = d.Metall.isEmpty()     ? d.Staffeln
+                        : d.Staffeln.isEmpty() ? d.Metall
+                                               : d.Staffeln + QLatin1Char('\n') + d.Metall;
+  lblDetailSteps->setText(LabelText(steps));
+  lblDetailSteps->setVisible(!steps.isEmpty());
   memoLang->setPlainText(d.Memo);
 }
 
@@ -1386,6 +1400,7 @@ void TFrmMain::StartComparison(TDnLoadResult&& older, const QString& olderName,
   }
   // The worker reads the newer catalog while the window goes on showing it.
   TDnCatalog* newer = &FBrowser.Catalog();
+  older.Cat->Kalkulation = newer->Kalkulation;
   newer->SetShared(true);
   auto input = std::make_shared<TDnLoadResult>(std::move(older));
   auto prepared = std::make_shared<std::optional<TDnPreparedCompare>>();
@@ -1523,4 +1538,58 @@ void TFrmMain::RunChangeDelivery(const QString& target, const TDnDatanormOptions
   StartExport(ChangeDatanormJob(FCompare.OlderCatalog(), FCompare.OlderFiles(), FBrowser.Catalog(),
                                 target, opt, out),
               out);
+}
+
+// --- quote and markups ----------------------------------------------------------------------
+
+void TFrmMain::ShowInfoLine() {
+  QString info = LabelText(FBrowser.InfoText());
+  const TDnKalkulation k = KalkulationAus(Settings());
+  const QString quote = NotierungText(k);
+  if (!quote.isEmpty()) {
+    info += QStringLiteral("  \u00B7  ") + quote;
+    if (NotierungAlt(k, QDate::currentDate())) info += QStringLiteral(" (alt)");
+  }
+  SetElided(lblInfo, info);
+}
+
+void TFrmMain::ApplyKalkulation(const TDnKalkulation& k) {
+  KalkulationIn(Settings(), k);
+  try {
+    Settings().Save();
+  } catch (const TDnError& e) {
+    QMessageBox::warning(this, QStringLiteral("Tessaro"), e.Message());
+  }
+  if (FBrowser.HasCatalog() && FJob == TJob::jNone) {
+    FModel->Reset([&] {
+      FBrowser.Catalog().Kalkulation = k;
+      FBrowser.SetWithData(WithKalkulation(FBrowser.WithData(), k));
+    });
+    RebuildColumnMenu();
+    ApplyFilter();
+  }
+  ShowInfoLine();
+}
+
+void TFrmMain::EditNotierung() {
+  Safe([this] {
+    if (FJob != TJob::jNone) return;
+    TDnKalkulation k = KalkulationAus(Settings());
+    if (TfrmNotierung::Execute(this, &k)) ApplyKalkulation(k);
+  });
+}
+
+void TFrmMain::EditKalkulation() {
+  Safe([this] {
+    if (FJob != TJob::jNone) return;
+    QList<std::pair<QString, QString>> groups;
+    if (FBrowser.HasCatalog()) {
+      const QHash<QString, TDnRabatt> rab = FBrowser.Catalog().RabattGroups();
+      for (auto it = rab.constBegin(); it != rab.constEnd(); ++it)
+        groups.append({it.key(), it.value().Text});
+      std::sort(groups.begin(), groups.end());
+    }
+    TDnKalkulation k = KalkulationAus(Settings());
+    if (TfrmKalkulation::Execute(this, groups, &k)) ApplyKalkulation(k);
+  });
 }

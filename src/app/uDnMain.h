@@ -67,6 +67,10 @@ class TFrmMain : public QMainWindow {
   void CopyRows(bool numbersOnly);
   /// The selected table rows in display order; the current row when none is selected.
   std::vector<qsizetype> SelectedRows() const;
+  /// Ansicht → Metallnotierung …: the day's copper quote, kept in the settings.
+  void EditNotierung();
+  /// Ansicht → Kalkulation …: the markups, default and per discount group of the catalog.
+  void EditKalkulation();
 
   /// Starts the export after the dialogs: remembers the folder and runs StartExport on the
   /// articles. Returns at once; ExportEnded tells when it is over.
@@ -201,6 +205,10 @@ class TFrmMain : public QMainWindow {
   void Unshare(TDnCatalog* cat);
   void RefreshGrid();
   void UpdateStatus();
+  /// The catalog's summary and the quote, marked "(alt)" when older than 31 days.
+  void ShowInfoLine();
+  /// Keeps \a k in the settings and prices the loaded catalog's columns with it.
+  void ApplyKalkulation(const TDnKalkulation& k);
   void ShowDetailTexts(const TDnDetailTexts& d);
   /// The detail pane for table row \a row of the current view.
   void ShowRowDetail(int row);
@@ -253,6 +261,8 @@ class TFrmMain : public QMainWindow {
   QAction* miCols = nullptr;
   QAction* miGermanOrder = nullptr;    ///< Ansicht: sort umlauts as their base letters
   QAction* miSearchFolding = nullptr;  ///< Ansicht: ß = ss, ä = ae … in the search
+  QAction* miQuote = nullptr;
+  QAction* miMarkup = nullptr;
   QAction* miRelated = nullptr;
   QAction* miOpen = nullptr;
   QAction* actCancel = nullptr;  ///< Esc while a job runs

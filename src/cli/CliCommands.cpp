@@ -5,6 +5,7 @@
 #include "cli/CliRun.h"
 #include "logic/DnCommands.h"
 #include "logic/DnExportChoices.h"
+#include "logic/DnKalkulation.h"
 #include "model/DnRecordFields.h"
 
 namespace {
@@ -103,7 +104,18 @@ const TCliOption kOptions[kCliOptCount] = {
      .Name = u"--report",
      .Value = u"DATEI",
      .Missing = u"%1 braucht einen Dateinamen.",
-     .EmptyIsMissing = true}};
+     .EmptyIsMissing = true},
+    {.Id = coMetalQuote,
+     .Name = u"--metal-quote",
+     .Value = u"EURO[,TT.MM.JJJJ]",
+     .Missing = u"%1 braucht die Kupfernotierung in \u20AC je 100 kg.",
+     .EmptyIsMissing = true},
+    {.Id = coMarkup,
+     .Name = u"--markup",
+     .Value = u"[GRUPPE=]PROZENT",
+     .Missing = u"%1 braucht einen Aufschlag in Prozent.",
+     .EmptyIsMissing = true},
+};
 
 const TCliOptionRow kGeneralOptions[] = {
     {coRelated,
@@ -145,6 +157,15 @@ QString TakeCsvChoices(const TCliArgs& args, TCsvOptions* opt) {
   return err;
 }
 
+/// The day's quote and the markups of show, export and compare.
+QString TakeKalkulation(const TCliArgs& args, TDnKalkulation* k) {
+  QString err;
+  if (args.Has(coMetalQuote) && !ParseNotierung(args.Value(coMetalQuote), k, &err)) return err;
+  for (const QString& m : args.Every[size_t(coMarkup)])
+    if (!ParseAufschlag(m, k, &err)) return err;
+  return QString();
+}
+
 QString CheckLog(const TCliArgs& args, TCliCall*) { return CheckFilesWithoutJson(args); }
 
 QString CheckInfo(const TCliArgs& args, TCliCall*) {
@@ -155,7 +176,7 @@ QString CheckShow(const TCliArgs& args, TCliCall* call) {
   if (QString err = CheckFilesWithoutJson(args); !err.isEmpty()) return err;
   call->Article = args.Value(coArticle);
   if (call->Article.isEmpty()) return QStringLiteral("show braucht --article ARTIKELNUMMER.");
-  return QString();
+  return TakeKalkulation(args, &call->Kalkulation);
 }
 
 /// --format datanorm5|datanorm4 with its character set and report; false for any other format.
@@ -250,7 +271,7 @@ QString CheckExport(const TCliArgs& args, TCliCall* call) {
     return QStringLiteral("--german-order gilt nur mit --sort.");
   if (call->SearchFolding && !args.Has(coSearch))
     return QStringLiteral("--search-folding gilt nur mit --search.");
-  return QString();
+  return TakeKalkulation(args, &call->Kalkulation);
 }
 
 QString CheckCompare(const TCliArgs& args, TCliCall* call) {
@@ -285,7 +306,7 @@ QString CheckCompare(const TCliArgs& args, TCliCall* call) {
   }
   if (!args.Has(coFormat)) opt.FileFormat = ExportFormatOfName(output);
   if (!output.isEmpty()) call->Target = ExportTargetName(output, opt.FileFormat);
-  return QString();
+  return TakeKalkulation(args, &call->Kalkulation);
 }
 
 // --- commands --------------------------------------------------------------------------------
@@ -298,9 +319,12 @@ const TCliUsage kInfoUsage[] = {
     {u"info --json DATEI...", u"dasselbe als JSON-Objekt"},
 };
 const TCliUsage kShowUsage[] = {
-    {u"show DATEI... --article NR", u"Detailtexte eines Artikels ausgeben"},
+    {u"show DATEI... --article NR",
+     u"Detailtexte eines Artikels ausgeben (mit --metal-quote\n"
+     u"und --markup wie bei export)"},
 };
 const TCliOptionRow kShowOptions[] = {{coArticle, {}}};
+const TCliOpt kShowBorrowed[] = {coMetalQuote, coMarkup};
 const TCliUsage kExportUsage[] = {
     {u"export DATEI... -o ZIEL", u"Artikel als XLSX- oder CSV-Datei exportieren"},
     {u"export DATEI... -o ZIEL --format datanorm5",
@@ -337,6 +361,12 @@ const TCliOptionRow kExportOptions[] = {
     {coGermanOrder,
      u"Texte wie im W\u00F6rterbuch sortieren: Umlaute wie\n"
      u"Grundbuchstaben, \u00DF wie ss, gro\u00DF wie klein"},
+    {coMetalQuote,
+     u"Kupfernotierung in \u20AC je 100 kg f\u00FCr die Spalten\n"
+     u"Metallzuschlag und VK, mit Datum (879,01.12.2026)"},
+    {coMarkup,
+     u"Aufschlag in Prozent f\u00FCr die Spalte VK, mehrfach:\n"
+     u"25 f\u00FCr alle, E10=30 f\u00FCr die Rabattgruppe E10"},
 };
 const TCliUsage kCompareUsage[] = {
     {u"compare ALT NEU",
@@ -355,8 +385,8 @@ const TCliOptionRow kCompareOptions[] = {
      u"unchanged, price, text, unit, group, rabatt, ean, maker\n"
      u"oder Feldschl\u00FCssel wie Listenpreis"},
 };
-const TCliOpt kCompareBorrowed[] = {coRelated,  coFormat,   coDelimiter, coDecimal,
-                                    coEncoding, coNoHeader, coReport};
+const TCliOpt kCompareBorrowed[] = {coRelated,  coFormat, coDelimiter,  coDecimal, coEncoding,
+                                    coNoHeader, coReport, coMetalQuote, coMarkup};
 
 constexpr QStringView kUnknownOption = u"Unbekannte Option \u201E%1\u201C.";
 
@@ -374,6 +404,7 @@ const TCliCommand kCommands[] = {
     {.Name = u"show",
      .Usage = kShowUsage,
      .Options = kShowOptions,
+     .Borrowed = kShowBorrowed,
      .UnknownOption = kUnknownOption,
      .Check = CheckShow,
      .Run = RunShowCommand},
@@ -495,6 +526,7 @@ TCliCall ParseCommandLine(const QStringList& args) {
         }
       }
       read.Values[size_t(o->Id)] = value;
+      read.Every[size_t(o->Id)] << value;
     } else if (options && !haveCommand) {
       haveCommand = true;
       read.Command = arg;

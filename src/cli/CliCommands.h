@@ -13,6 +13,7 @@
 #include "export/DnColumns.h"
 #include "export/DnExport.h"
 #include "logic/DnCompare.h"
+#include "model/DnPricing.h"
 
 // tessaro-cli as a table of commands. Each command names its options; one reader takes the
 // arguments apart for all of them (options anywhere, "--option=value", "--" before file names
@@ -50,8 +51,10 @@ enum class TCliOpt : uint8_t {
   coSearchFolding,
   coOnly,
   coReport,
+  coMetalQuote,
+  coMarkup,
 };
-constexpr int kCliOptCount = int(TCliOpt::coReport) + 1;
+constexpr int kCliOptCount = int(TCliOpt::coMarkup) + 1;
 
 /// How the command line spells an option and what it says about it, whichever command takes it.
 struct TCliOption {
@@ -99,6 +102,7 @@ struct TCliArgs {
   QString Command;
   QStringList Files;
   std::array<std::optional<QString>, kCliOptCount> Values;
+  std::array<QStringList, kCliOptCount> Every;  ///< every value of a repeated option, in order
 
   bool Has(TCliOpt id) const { return Values[size_t(id)].has_value(); }
   QString Value(TCliOpt id) const { return Values[size_t(id)].value_or(QString()); }
@@ -166,7 +170,8 @@ struct TCliCall {
   /// export, compare: the DATANORM version of --format datanorm5|datanorm4; none for a table.
   std::optional<TDnFormat> Datanorm;
   TDnCodepage DatanormCodepage = TDnCodepage::cpDos850;  ///< the character set of a delivery
-  QString Report;  ///< export, compare: the CSV file of the check's report (--report)
+  QString Report;              ///< export, compare: the CSV file of the check's report (--report)
+  TDnKalkulation Kalkulation;  ///< show, export, compare: --metal-quote and --markup
 };
 
 /// Reads and checks \a args (without the program's name).

@@ -17,6 +17,7 @@
 #include "logic/DnCompare.h"
 #include "logic/DnCompareReport.h"
 #include "logic/DnDetailTexts.h"
+#include "logic/DnKalkulation.h"
 #include "model/DnCatalog.h"
 #include "model/DnReader.h"
 
@@ -109,6 +110,7 @@ int RunInfoCommand(const TCliCall& call) {
 int RunShowCommand(const TCliCall& call) {
   auto r = LoadWithProgress(call.Files, call.Related);
   if (!r) return kCliExitLoad;
+  r->Cat->Kalkulation = call.Kalkulation;
   const TDnArticle* a = r->Cat->FindArticle(call.Article);
   if (!a) {
     Err(QStringLiteral("Kein Artikel mit der Nummer \u201E%1\u201C gefunden.\n").arg(call.Article));
@@ -119,6 +121,7 @@ int RunShowCommand(const TCliCall& call) {
   Out(LabelText(d.Head) + QLatin1Char('\n'));
   Out(LabelText(d.Info) + QLatin1Char('\n'));
   if (!d.Staffeln.isEmpty()) Out(LabelText(d.Staffeln) + QLatin1Char('\n'));
+  if (!d.Metall.isEmpty()) Out(LabelText(d.Metall) + QLatin1Char('\n'));
   QString memo = d.Memo;
   memo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   Out(memo + QLatin1Char('\n'));
@@ -152,6 +155,8 @@ int FinishDatanorm(const TCliCall& call, const TCliExportOutcome& done,
 int RunExportCommand(const TCliCall& call) {
   auto r = LoadWithProgress(call.Files, call.Related);
   if (!r) return kCliExitLoad;
+  r->Cat->Kalkulation = call.Kalkulation;
+  r->WithData = WithKalkulation(r->WithData, call.Kalkulation);
   if (call.Datanorm) {
     TDnBrowser view;
     view.TakeLoad(std::move(*r));
@@ -191,6 +196,8 @@ int RunCompareCommand(const TCliCall& call) {
   if (!older) return kCliExitLoad;
   auto newer = LoadWithProgress({newName}, call.Related, QStringLiteral("Neuere Lieferung"));
   if (!newer) return kCliExitLoad;
+  older->Cat->Kalkulation = call.Kalkulation;
+  newer->Cat->Kalkulation = call.Kalkulation;
   // The same doubts as the window's before comparing, as a note; the comparison goes on.
   const QString doubt = CompareDoubtText(*older->Cat, *newer->Cat, SameFiles({oldName}, {newName}));
   if (!doubt.isEmpty()) Err(QStringLiteral("Hinweis: ") + doubt + QLatin1Char('\n'));

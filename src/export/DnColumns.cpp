@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The column model: names, widths and keys of the 40 columns, cell values, columns with data.
+// The column model: names, widths and keys of the 44 columns, cell values, columns with data.
 #include <algorithm>
 #include <cstring>
 
 #include "export/DnExport.h"
 #include "export/DnNumbers.h"
 #include "model/DnCatalog.h"
+#include "model/DnPricing.h"
 #include "model/DnRecordFields.h"
 
 const std::array<TDnColumnDef, kDnColCount> kDnColumns = {{
@@ -55,6 +56,10 @@ const std::array<TDnColumnDef, kDnColCount> kDnColumns = {{
     {"Textkz", u"Textkennzeichen", u"Textkz.", 70, false, false, &TDnArticle::Textkz},
     {"Staffelpreise", u"Staffelpreise", u"Staffelpreise", 260, false, false, nullptr},
     {"ZuAbschlag", u"Zu-/Abschl\u00E4ge", u"Zu-/Abschl.", 220, false, false, nullptr},
+    {"Metallgewicht", u"Metallgewicht (kg)", u"Metall kg", 80, true, true, nullptr},
+    {"Metallbasis", u"Metallbasis (\u20AC/100 kg)", u"Metallbasis", 90, true, false, nullptr},
+    {"Metallzuschlag", u"Metallzuschlag", u"Metallzuschl.", 96, true, true, nullptr},
+    {"VK", u"Verkaufspreis (VK)", u"VK", 96, true, true, nullptr},
 }};
 
 TDnCols ColumnsWhere(bool TDnColumnDef::*flag) {
@@ -239,6 +244,21 @@ QString CellValue(TDnCatalog& cat, const TDnArticle& a, TDnCol col, const TDnNum
       return a.StCount == 0 ? QString()
                             : ZuAbschlagText(cat.Staffeln(a), cat.Einheit(a), a.PE, cat.Waehrung,
                                              fmt, perUnit);
+    case TDnCol::dcMetallgewicht:
+    case TDnCol::dcMetallbasis: {
+      TDnMetall m;
+      if (!cat.Metall(a, &m)) return QString();
+      return col == TDnCol::dcMetallbasis ? FormatDecimal(m.Basis, 2, 2, nf)
+                                          : FormatPrice(MetallGewicht(m, a.PE) / divisor, nf);
+    }
+    case TDnCol::dcMetallzuschlag: {
+      double v;
+      return ArtikelMetallzuschlag(cat, a, &v) ? FormatPrice(v / divisor, nf) : QString();
+    }
+    case TDnCol::dcVK: {
+      double v;
+      return Verkaufspreis(cat, a, &v) ? FormatPrice(v / divisor, nf) : QString();
+    }
     default:
       break;  // a stored field, answered from the table above
   }
@@ -286,6 +306,13 @@ bool HasValue(TDnCatalog& cat, const TDnArticle& a, TDnCol c) {
       return cat.HasStaffeln(a, false);
     case TDnCol::dcZuAbschlag:
       return cat.HasStaffeln(a, true);
+    case TDnCol::dcMetallgewicht:
+    case TDnCol::dcMetallbasis:
+      return a.HasMetall;
+    case TDnCol::dcMetallzuschlag:
+      return a.HasMetall && ArtikelMetallzuschlag(cat, a, &v);
+    case TDnCol::dcVK:
+      return Verkaufspreis(cat, a, &v);
     default:
       // Every other column shows one stored field unchanged.
       return !CellValue(cat, a, c, kNumFmtInvariant, false, TLangtextMode::lmLineBreaks).isEmpty();

@@ -11,7 +11,7 @@
 #include "export/DnNumbers.h"
 #include "model/DnCatalog.h"
 
-/// The 40 article columns shared by table, detail pane, export dialog and writers. The key of
+/// The 44 article columns shared by table, detail pane, export dialog and writers. The key of
 /// a column is its enumerator name without "dc"; stored settings rely on these keys.
 enum class TDnCol : uint8_t {
   dcArtNr,
@@ -54,8 +54,12 @@ enum class TDnCol : uint8_t {
   dcTextkz,
   dcStaffelpreise,
   dcZuAbschlag,
+  dcMetallgewicht,
+  dcMetallbasis,
+  dcMetallzuschlag,
+  dcVK,
 };
-constexpr int kDnColCount = 40;
+constexpr int kDnColCount = 44;
 
 /// A set of columns; bit n stands for the column of ordinal n.
 class TDnCols {

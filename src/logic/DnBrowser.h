@@ -42,6 +42,8 @@ class TDnBrowser : public TDnTableView {
   const TDnCatalog& Catalog() const { return *FCat; }
   /// The columns with data in the loaded catalog.
   TDnCols WithData() const { return FWithData; }
+  /// Replaces the columns with data, for columns computed from settings (quote, markups).
+  void SetWithData(TDnCols cols) { FWithData = cols; }
 
   /// Rebuilds the table's columns and the chooser entries from the stored column list
   /// \a gridCols: its columns with data, or the default set when none has data. The sort

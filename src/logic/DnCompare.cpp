@@ -141,6 +141,26 @@ const std::vector<TDnCmpField> kDnCmpFields = {
      [](TDnCmpContext& ctx, const TDnArticle& o, const TDnArticle& n) {
        return SameStepText(ctx, o, n, TDnCol::dcZuAbschlag);
      }},
+    {"Metallgewicht", TDnCol::dcMetallgewicht, TDnCmpKind::ckPrice,
+     [](const TDnCatalog& cat, const TDnArticle& a, double* v) {
+       TDnMetall m;
+       return PriceNumber(cat.Metall(a, &m), MetallGewicht(m, a.PE), v);
+     },
+     nullptr},
+    {"Metallbasis", TDnCol::dcMetallbasis, TDnCmpKind::ckPrice,
+     [](const TDnCatalog& cat, const TDnArticle& a, double* v) {
+       TDnMetall m;
+       return PriceNumber(cat.Metall(a, &m), m.Basis, v);
+     },
+     nullptr},
+    {"Metallzuschlag", TDnCol::dcMetallzuschlag, TDnCmpKind::ckPrice,
+     [](const TDnCatalog& cat, const TDnArticle& a, double* v) {
+       return ArtikelMetallzuschlag(cat, a, v);
+     },
+     nullptr},
+    {"VK", TDnCol::dcVK, TDnCmpKind::ckPrice,
+     [](const TDnCatalog& cat, const TDnArticle& a, double* v) { return Verkaufspreis(cat, a, v); },
+     nullptr},
 };
 
 QString CmpFieldName(int field) { return LongName(kDnCmpFields[size_t(field)].Col); }

@@ -6,6 +6,7 @@
 
 #include "export/DnColumns.h"
 #include "export/DnNumbers.h"
+#include "logic/DnKalkulation.h"
 #include "model/DnCatalog.h"
 #include "model/DnRecordFields.h"
 
@@ -182,6 +183,7 @@ TDnDetailTexts DetailTexts(TDnCatalog& cat, const TDnArticle* pa) {
   if (!bild.isEmpty()) parts << QStringLiteral("Bild ") + bild;
   d.Info = EscapeAmp(parts.join(QStringLiteral("  \u00B7  ")));
   d.Staffeln = EscapeAmp(StaffelLines(cat, a, unit, suffix).join(QLatin1Char('\n')));
+  d.Metall = EscapeAmp(MetallZeile(cat, a));
 
   const QString lang = cat.Langtext(a);
   if (lang.isEmpty()) {

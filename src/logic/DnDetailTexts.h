@@ -25,6 +25,7 @@ struct TDnDetailTexts {
   QString Head;
   QString Info;
   QString Staffeln;  ///< one line per Staffel or price condition, separated by LF; often empty
+  QString Metall;    ///< the metal surcharge and selling price (MetallZeile); often empty
   QString Memo;
 };
 /// The most Staffeln the detail pane lists one by one; a line says how many more there are.

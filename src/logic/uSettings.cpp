@@ -114,6 +114,7 @@ const QString kGeneral = QStringLiteral("Allgemein");
 const QString kTable = QStringLiteral("Tabelle");
 const QString kWindow = QStringLiteral("Hauptfenster");
 const QString kCsv = QStringLiteral("CSV");
+const QString kPrices = QStringLiteral("Kalkulation");
 // Keys of their own, which versions without the menu of recent files skip.
 const QString kRecent = QStringLiteral("Zuletzt");
 // The export columns unchecked by hand: a key of its own, which older versions skip and which a
@@ -154,6 +155,11 @@ const TSettingKey kSettingKeys[] = {
     {kCsv, u"PreisJeEinheit", &TAppSettings::CsvPerUnit},
     {kCsv, u"Dateiformat", &TAppSettings::ExportFormat},
     {kCsv, u"DatanormZeichensatz", &TAppSettings::DatanormEncoding},
+    {kPrices, u"Metallnotierung", &TAppSettings::MetalQuote},
+    {kPrices, u"NotierungVom", &TAppSettings::MetalQuoteDate},
+    {kPrices, u"Bezugskosten", &TAppSettings::MetalDelivery},
+    {kPrices, u"Aufschlag", &TAppSettings::Markup},
+    {kPrices, u"Rabattgruppen", &TAppSettings::GroupMarkups},
 };
 
 template <typename... F>

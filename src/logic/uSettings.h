@@ -58,6 +58,13 @@ class TAppSettings {
   int32_t DetailHeight = 0;  ///< the detail pane's height in pixels, 0 for the default
   QString ColWidths;         ///< the table's column widths: "Key:width" pairs, comma-separated
 
+  // Prices (see DnKalkulation): numbers with a decimal point, empty for none.
+  QString MetalQuote;      ///< the copper quote in € per 100 kg
+  QString MetalQuoteDate;  ///< its date, "TT.MM.JJJJ"
+  QString MetalDelivery;   ///< percent added to the quote for delivery
+  QString Markup;          ///< the default markup in percent
+  QString GroupMarkups;    ///< markups per discount group: "E10=30;E20=12.5"
+
  private:
   QString FFileName;
 };

@@ -511,6 +511,37 @@ std::vector<TDnRabatt> TDnCatalog::Rabatte(const TDnArticle& a) const {
   return {};
 }
 
+bool TDnCatalog::Metall(const TDnArticle& a, TDnMetall* m) const {
+  *m = TDnMetall();
+  if (!a.HasMetall) return false;
+  const auto it = FMetall.find(a.ArtNr.Bits());
+  if (it == FMetall.end()) return false;
+  m->Name = it->second.Name.IsEmpty() ? MetallName(u"") : Str(it->second.Name);
+  m->Gewicht = it->second.Gewicht;
+  m->Menge = it->second.Menge;
+  m->Basis = it->second.Basis;
+  return true;
+}
+
+void TDnCatalog::SetMetall(TDnArticle& a, const TMetallEntry& e) {
+  FMetall[a.ArtNr.Bits()] = e;
+  a.HasMetall = true;
+}
+
+void TDnCatalog::ClearMetall(TDnArticle& a) {
+  if (!a.HasMetall) return;
+  FMetall.erase(a.ArtNr.Bits());
+  a.HasMetall = false;
+}
+
+void TDnCatalog::RekeyMetall(TDnStr oldNr, TDnStr newNr) {
+  const auto it = FMetall.find(oldNr.Bits());
+  if (it == FMetall.end()) return;
+  const TMetallEntry e = it->second;
+  FMetall.erase(it);
+  FMetall[newNr.Bits()] = e;
+}
+
 bool TDnCatalog::Einkaufspreis(const TDnArticle& a, double* v) const {
   *v = 0;
   if (a.HasNetto && (a.LastPK == 2 || !a.HasListe)) {

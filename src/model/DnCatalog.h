@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "infra/DnError.h"
@@ -19,6 +20,7 @@
 #include "infra/DnMemory.h"
 #include "infra/DnTextStore.h"
 #include "model/DnCodepage.h"
+#include "model/DnPricing.h"
 
 /// DATANORM version of a file or of the whole catalog; dfUnknown only before anything was read.
 enum class TDnFormat : uint8_t { dfUnknown, dfDN4, dfDN5 };
@@ -122,8 +124,9 @@ class TDnArticle {
   bool Deleted : 1 = false;
   bool HasDLines : 1 = false;  ///< the article has a list of own text lines (possibly emptied)
   bool LangDone : 1 = false;
-  bool StSorted : 1 = true;  ///< its Staffeln are in number order without repeats
-  uint32_t StFirst = 0;      ///< Staffeln: StCount entries from here in the catalog's Staffel store
+  bool StSorted : 1 = true;    ///< its Staffeln are in number order without repeats
+  bool HasMetall : 1 = false;  ///< the catalog keeps metal data for it (TDnCatalog::Metall)
+  uint32_t StFirst = 0;  ///< Staffeln: StCount entries from here in the catalog's Staffel store
   uint16_t StCount = 0;
   uint16_t StCap = 0;  ///< entries reserved from StFirst
 };
@@ -225,6 +228,8 @@ class TDnCatalog {
   std::vector<TDnRabatt> ArtRabatt(const TDnArticle& a) const;
   /// The article's Staffeln and price conditions in Staffel-number order.
   std::vector<TDnStaffel> Staffeln(const TDnArticle& a) const;
+  /// False, with *m emptied, when the article has no metal data.
+  bool Metall(const TDnArticle& a, TDnMetall* m) const;
   /// Whether the article has at least one Staffel of kind 1 (graduated price), or of kinds 2
   /// and 3 (surcharges and discounts) when \a conditions is set.
   bool HasStaffeln(const TDnArticle& a, bool conditions) const;
@@ -308,6 +313,11 @@ class TDnCatalog {
   int32_t CntStaffelnOhneArtikel = 0;
   int32_t CntStaffelnOhnePreis = 0;  ///< Z records of value 0, read as no Staffel at all
   int32_t CntStaffelnUngueltig = 0;  ///< Z records of a form not understood, left unread
+  int32_t CntMetall = 0;             ///< metal data read (B records of version 4, Z of form 3)
+  int32_t CntMetallUngueltig = 0;    ///< metal data with unknown codes or values, not kept
+  /// The day's metal quote and the markups that the columns Metallzuschlag and VK use. Set
+  /// only while no other thread reads the catalog.
+  TDnKalkulation Kalkulation;
 
  private:
   friend class TDnReader;
@@ -355,6 +365,19 @@ class TDnCatalog {
   /// entries.
   void NormalizeStaffeln(TDnArticle& a);
   TDnStaffel StaffelOf(const TStaffelEntry& e) const;
+
+  // Metal data of the few articles that have it, keyed by the bits of the article number's
+  // handle (unique among live articles; a rename moves the entry).
+  struct TMetallEntry {
+    double Gewicht;  ///< kg per Menge units
+    double Basis;    ///< € per 100 kg
+    TDnStr Name;
+    int32_t Menge;
+  };
+  void SetMetall(TDnArticle& a, const TMetallEntry& e);
+  void ClearMetall(TDnArticle& a);
+  void RekeyMetall(TDnStr oldNr, TDnStr newNr);
+  std::unordered_map<uint64_t, TMetallEntry> FMetall;
 
   QStringList FillPlaceholders(const QStringList& lines, const QStringList& params) const;
 

@@ -180,6 +180,99 @@ class TDnRecordParser::TFields {
     Set(a.RefKurz, 15, true);
     Set(a.RefArtNr, 16);
     if (C.FPool.Get(a.RefArtNr) == C.FPool.Get(a.EAN)) a.RefArtNr = TDnStr();
+    MetallDN4(a);
+  }
+
+  /// Fields 7 to 9: weight code ("0" none, "1" the weight is for 100 units, "2" for 1,000),
+  /// the metal base in € per 100 kg, the weight in kg with two implied decimals.
+  void MetallDN4(TDnArticle& a) {
+    const QStringView code = FieldAt(F, 7);
+    if (Flag == u'A' && RawField(F, 7).isEmpty()) return;
+    if (code.isEmpty() || code == u"0") {
+      C.ClearMetall(a);
+      return;
+    }
+    if (code != u"1" && code != u"2") {
+      MetallInvalid(TInvalid::Metallkennzeichen, code, a);
+      return;
+    }
+    TDnCatalog::TMetallEntry e{};
+    e.Menge = code == u"1" ? 100 : 1000;
+    if (!ReadBasis(FieldAt(F, 8), 100, &e.Basis)) {
+      MetallInvalid(TInvalid::Metallbasis, RawField(F, 8), a);
+      return;
+    }
+    if (!ReadGewicht(FieldAt(F, 9), &e.Gewicht)) {
+      MetallInvalid(TInvalid::Metallgewicht, RawField(F, 9), a);
+      return;
+    }
+    C.SetMetall(a, e);
+    ++C.CntMetall;
+  }
+  void MetallInvalid(TInvalid kind, QStringView value, TDnArticle& a) {
+    ++C.CntMetallUngueltig;
+    Invalid(kind, value, a);
+  }
+  /// A base in € per \a perKg kg, as € per 100 kg: a plain number ("150", "150,50").
+  static bool ReadBasis(QStringView text, double perKg, double* out) {
+    double v = 0;
+    if (!ReadPlain(text, &v) || v < 0 || v >= 1e7 || perKg <= 0) return false;
+    *out = v * 100.0 / perKg;
+    return true;
+  }
+  /// A weight in kg, two implied decimals when it has no separator ("250" = 2.50 kg).
+  static bool ReadGewicht(QStringView text, double* out) {
+    return ParseNumber(text, out) && *out >= 0 && *out < 1e7;
+  }
+  /// A number as written: digits with at most one decimal separator, no implied decimals.
+  static bool ReadPlain(QStringView text, double* out) {
+    const QStringView t = TrimView(text);
+    if (t.isEmpty()) return false;
+    if (t.contains(u',') || t.contains(u'.')) return ParseNumber(t, out);
+    int32_t i = 0;
+    if (!ParseInt(t, &i)) return false;
+    *out = i;
+    return true;
+  }
+
+  /// A Z record of form 3: the metal of the article (fields 6 to 12: metal code, price flag,
+  /// price unit, base, the kg the base is for, weight in kg, the units the weight is for).
+  void MetallDN5(QStringView artNr) {
+    const TDnArticle* found = C.FindArticle(artNr);
+    if (!found) {
+      ++C.CntStaffelnOhneArtikel;
+      return;
+    }
+    TDnArticle& a = const_cast<TDnArticle&>(*found);
+    if (Flag == u'L') {
+      C.ClearMetall(a);
+      return;
+    }
+    TDnCatalog::TMetallEntry e{};
+    const QStringView code = FieldAt(F, 6);
+    e.Name = code.isEmpty() ? TDnStr() : C.FPool.AddShared(MetallName(code));
+    double perKg = 100;
+    if (!FieldAt(F, 10).isEmpty() && (!ReadPlain(FieldAt(F, 10), &perKg) || perKg <= 0)) {
+      MetallInvalid(TInvalid::Metallbasis, RawField(F, 10), a);
+      return;
+    }
+    if (!ReadBasis(FieldAt(F, 9), perKg, &e.Basis)) {
+      MetallInvalid(TInvalid::Metallbasis, RawField(F, 9), a);
+      return;
+    }
+    if (!ReadGewicht(FieldAt(F, 11), &e.Gewicht)) {
+      MetallInvalid(TInvalid::Metallgewicht, RawField(F, 11), a);
+      return;
+    }
+    const QStringView units = FieldAt(F, 12);
+    const int32_t menge = units.isEmpty() ? 1 : IntOr(units, 0);
+    if (menge != 1 && menge != 10 && menge != 100 && menge != 1000) {
+      MetallInvalid(TInvalid::Metallkennzeichen, RawField(F, 12), a);
+      return;
+    }
+    e.Menge = menge;
+    C.SetMetall(a, e);
+    ++C.CntMetall;
   }
 
   void PriceDN5() {
@@ -245,6 +338,21 @@ class TDnRecordParser::TFields {
     };
     if (artNr.isEmpty()) {
       bad(QStringLiteral("ohne Artikelnummer"));
+      return;
+    }
+    // Field 5 names the form: 1 (or empty) Staffeln and price conditions, 2 and 3 raw-material
+    // surcharges with layouts of their own.
+    const QStringView form = FieldAt(F, 5);
+    if (form == u"3") {
+      MetallDN5(artNr);
+      return;
+    }
+    if (form == u"2") {
+      bad(QStringLiteral("Rohstoffzuschlag nach Notierungsbereich"));
+      return;
+    }
+    if (!form.isEmpty() && form != u"1") {
+      badValue(u"Satzform", form);
       return;
     }
     const QStringView nrText = FieldAt(F, 4);
@@ -496,6 +604,7 @@ TDnArticle* TDnRecordParser::ArticleFor(QStringView artNr, QChar flag) {
     const qsizetype pos = C.FIndex[size_t(slot)].Pos - 1;
     TDnArticle& a = C.Articles[pos];
     if (flag == u'L') {
+      C.ClearMetall(a);
       a.Deleted = true;
       ForgetLastArticle();
       C.IndexRemoveSlot(slot);
@@ -526,7 +635,10 @@ void TDnRecordParser::RenameArticle(QStringView oldNr, QStringView newNr) {
   const uint32_t pos = C.FIndex[size_t(slot)].Pos;
   ForgetLastArticle();
   C.IndexRemoveSlot(slot);
-  C.Articles[pos - 1].ArtNr = C.FPool.Add(newNr);
+  TDnArticle& a = C.Articles[pos - 1];
+  const TDnStr oldStr = a.ArtNr;
+  a.ArtNr = C.FPool.Add(newNr);
+  if (a.HasMetall) C.RekeyMetall(oldStr, a.ArtNr);
   C.IndexInsert(newHash, pos);
   ++C.CntRenamed;
   const QString oldKey = oldNr.toString();
@@ -587,8 +699,14 @@ void TDnRecordParser::ParseHeader(QStringView line, TDnSourceInfo& src) {
 
 void TDnRecordParser::ReportInvalid(TInvalidField kind, const QString& source, int lineNo,
                                     QStringView value, const QString& artNr) {
-  static const char16_t* const kNames[kInvalidFieldKinds] = {u"Preis", u"UVP", u"Rabatt",
-                                                             u"Preiseinheit", u"Preiskennzeichen"};
+  static const char16_t* const kNames[kInvalidFieldKinds] = {u"Preis",
+                                                             u"UVP",
+                                                             u"Rabatt",
+                                                             u"Preiseinheit",
+                                                             u"Preiskennzeichen",
+                                                             u"Metallkennzeichen",
+                                                             u"Metallbasis",
+                                                             u"Metallgewicht"};
   const int i = int(kind);
   if (++FInvalid[i] > 20) return;
   // A field of garbage is cut; the line number leads to the rest.
@@ -789,6 +907,8 @@ bool TDnRecordParser::ReadStaffelBytes(const char* line, qsizetype len, TDnCodep
   // A delete and everything unusual go the general way, which also reports what is wrong.
   auto is = [](QByteArrayView s, char c) { return s.size() == 1 && s[0] == c; };
   if (is(f[2], 'L') || is(f[2], 'l')) return false;
+  const QByteArrayView form = TrimBytes(f[5]);
+  if (!form.isEmpty() && !is(form, '1')) return false;
   char16_t artBuf[64];
   QStringView artNr;
   if (!Widen(TrimBytes(f[3]), artBuf, &artNr) || artNr.isEmpty()) return false;
@@ -896,8 +1016,10 @@ void TDnRecordParser::LogUnread() {
 
 void TDnRecordParser::LogInvalidTotals() {
   static const char16_t* const kInvalidTotals[kInvalidFieldKinds] = {
-      u"ung\u00FCltige Preise", u"ung\u00FCltige UVP", u"ung\u00FCltige Rabatte",
-      u"ung\u00FCltige Preiseinheiten", u"ung\u00FCltige Preiskennzeichen"};
+      u"ung\u00FCltige Preise",           u"ung\u00FCltige UVP",
+      u"ung\u00FCltige Rabatte",          u"ung\u00FCltige Preiseinheiten",
+      u"ung\u00FCltige Preiskennzeichen", u"ung\u00FCltige Metallkennzeichen",
+      u"ung\u00FCltige Metallbasen",      u"ung\u00FCltige Metallgewichte"};
   for (int i = 0; i < kInvalidFieldKinds; ++i)
     if (FInvalid[i] > 20)
       C.Log << QStringLiteral("\u2026 insgesamt %1 %2")

@@ -41,8 +41,17 @@ class TDnRecordParser {
  private:
   class TFields;
   /// The price fields whose invalid values the log reports, each kind with a count of its own.
-  enum class TInvalidField : uint8_t { Preis, UVP, Rabatt, Preiseinheit, Preiskennzeichen };
-  static constexpr int kInvalidFieldKinds = 5;
+  enum class TInvalidField : uint8_t {
+    Preis,
+    UVP,
+    Rabatt,
+    Preiseinheit,
+    Preiskennzeichen,
+    Metallkennzeichen,
+    Metallbasis,
+    Metallgewicht
+  };
+  static constexpr int kInvalidFieldKinds = 8;
   using TStaffelEntry = TDnCatalog::TStaffelEntry;
 
   TDnArticle* ArticleFor(QStringView artNr, QChar flag);

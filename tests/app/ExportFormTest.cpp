@@ -44,15 +44,50 @@ constexpr TDnCols kWithData{dcArtNr,      dcKurztext1, dcKurztext2, dcKurztext, 
                             dcRabGr,      dcRabatt,    dcEK,        dcWG,          dcEAN};
 
 /// The list of a first use with kWithData: columns with data in ordinal order, then the rest.
-const TCols kFirstUseOrder = {
-    dcArtNr,     dcKurztext1, dcKurztext2,    dcKurztext,     dcLangtext, dcGesamttext,
-    dcME,        dcPE,        dcListenpreis,  dcNettopreis,   dcRabGr,    dcRabatt,
-    dcEK,        dcWG,        dcEAN,  // the columns without data follow
-    dcMECode,    dcUVP,       dcPreisHinweis, dcRabGrText,    dcHWG,      dcHWGText,
-    dcWGText,    dcMatchcode, dcHersteller,   dcHerstArtNr,   dcHerstTyp, dcAltKurz,
-    dcAltArtNr,  dcRefKurz,   dcRefArtNr,     dcKatalogseite, dcVPE,      dcLager,
-    dcKostenart, dcAnbindung, dcBild,         dcLangtextNr,   dcTextkz,   dcStaffelpreise,
-    dcZuAbschlag};
+const TCols kFirstUseOrder = {dcArtNr,
+                              dcKurztext1,
+                              dcKurztext2,
+                              dcKurztext,
+                              dcLangtext,
+                              dcGesamttext,
+                              dcME,
+                              dcPE,
+                              dcListenpreis,
+                              dcNettopreis,
+                              dcRabGr,
+                              dcRabatt,
+                              dcEK,
+                              dcWG,
+                              dcEAN,  // the columns without data follow
+                              dcMECode,
+                              dcUVP,
+                              dcPreisHinweis,
+                              dcRabGrText,
+                              dcHWG,
+                              dcHWGText,
+                              dcWGText,
+                              dcMatchcode,
+                              dcHersteller,
+                              dcHerstArtNr,
+                              dcHerstTyp,
+                              dcAltKurz,
+                              dcAltArtNr,
+                              dcRefKurz,
+                              dcRefArtNr,
+                              dcKatalogseite,
+                              dcVPE,
+                              dcLager,
+                              dcKostenart,
+                              dcAnbindung,
+                              dcBild,
+                              dcLangtextNr,
+                              dcTextkz,
+                              dcStaffelpreise,
+                              dcZuAbschlag,
+                              dcMetallgewicht,
+                              dcMetallbasis,
+                              dcMetallzuschlag,
+                              dcVK};
 
 /// The default selection with kWithData: every column with data but "Kurztext (1+2)".
 const TCols kDefaultChecked = {dcArtNr,  dcKurztext1, dcKurztext2,   dcLangtext,   dcGesamttext,
@@ -148,6 +183,7 @@ class ExportFormTest : public testing::Test {
 TEST_F(ExportFormTest, FirstUseChecksColumnsWithDataExceptKurztextInOrdinalOrder) {
   auto dlg = Prepared();
   ASSERT_EQ(dlg->lstCols->count(), kDnColCount);
+  ASSERT_EQ(kFirstUseOrder.size(), size_t(kDnColCount));
   EXPECT_EQ(dlg->ListedCols(), kFirstUseOrder);
   EXPECT_EQ(dlg->CheckedCols(), kDefaultChecked);
 
@@ -244,20 +280,50 @@ TEST_F(ExportFormTest, FillColumnListTakesFirstOccurrenceAndTheCheckedSetAsGiven
   auto dlg = Prepared();
   // Filled twice: the second fill replaces the first.
   dlg->FillColumnList({dcWG, dcBild, dcWG, dcArtNr}, {dcBild, dcEAN, dcUVP});
-  const TCols want = {dcWG,           dcBild,         dcArtNr,
-                      dcKurztext1,    dcKurztext2,    dcKurztext,
-                      dcLangtext,     dcGesamttext,   dcME,
-                      dcPE,           dcListenpreis,  dcNettopreis,
-                      dcRabGr,        dcRabatt,       dcEK,
-                      dcEAN,          dcMECode,       dcUVP,
-                      dcPreisHinweis, dcRabGrText,    dcHWG,
-                      dcHWGText,      dcWGText,       dcMatchcode,
-                      dcHersteller,   dcHerstArtNr,   dcHerstTyp,
-                      dcAltKurz,      dcAltArtNr,     dcRefKurz,
-                      dcRefArtNr,     dcKatalogseite, dcVPE,
-                      dcLager,        dcKostenart,    dcAnbindung,
-                      dcLangtextNr,   dcTextkz,       dcStaffelpreise,
-                      dcZuAbschlag};
+  const TCols want = {dcWG,
+                      dcBild,
+                      dcArtNr,
+                      dcKurztext1,
+                      dcKurztext2,
+                      dcKurztext,
+                      dcLangtext,
+                      dcGesamttext,
+                      dcME,
+                      dcPE,
+                      dcListenpreis,
+                      dcNettopreis,
+                      dcRabGr,
+                      dcRabatt,
+                      dcEK,
+                      dcEAN,
+                      dcMECode,
+                      dcUVP,
+                      dcPreisHinweis,
+                      dcRabGrText,
+                      dcHWG,
+                      dcHWGText,
+                      dcWGText,
+                      dcMatchcode,
+                      dcHersteller,
+                      dcHerstArtNr,
+                      dcHerstTyp,
+                      dcAltKurz,
+                      dcAltArtNr,
+                      dcRefKurz,
+                      dcRefArtNr,
+                      dcKatalogseite,
+                      dcVPE,
+                      dcLager,
+                      dcKostenart,
+                      dcAnbindung,
+                      dcLangtextNr,
+                      dcTextkz,
+                      dcStaffelpreise,
+                      dcZuAbschlag,
+                      dcMetallgewicht,
+                      dcMetallbasis,
+                      dcMetallzuschlag,
+                      dcVK};
   EXPECT_EQ(dlg->ListedCols(), want);
   // Checked exactly as given, with or without data.
   EXPECT_EQ(dlg->CheckedCols(), (TCols{dcBild, dcEAN, dcUVP}));

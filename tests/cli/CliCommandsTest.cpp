@@ -288,7 +288,8 @@ TEST(CliCommandsTest, WrongCallsGetTheirMessageAndExitCode2) {
        "Kurztext, Langtext, Gesamttext, ME, MECode, PE, Listenpreis, Nettopreis, UVP, "
        "PreisHinweis, RabGr, RabGrText, Rabatt, EK, HWG, HWGText, WG, WGText, Matchcode, EAN, "
        "Hersteller, HerstArtNr, HerstTyp, AltKurz, AltArtNr, RefKurz, RefArtNr, Katalogseite, VPE, "
-       "Lager, Kostenart, Anbindung, Bild, LangtextNr, Textkz, Staffelpreise, ZuAbschlag"},
+       "Lager, Kostenart, Anbindung, Bild, LangtextNr, Textkz, Staffelpreise, ZuAbschlag, "
+       "Metallgewicht, Metallbasis, Metallzuschlag, VK"},
       // compare: exactly two files; --only needs a target and known words
       {Args({"compare", "a"}),
        "compare braucht genau zwei Dateien: die \u00E4ltere und die neuere Lieferung."},
@@ -301,7 +302,43 @@ TEST(CliCommandsTest, WrongCallsGetTheirMessageAndExitCode2) {
        "Unbekannte Auswahl \u201Epreis\u201C f\u00FCr --only. M\u00F6glich: new, removed, "
        "changed, unchanged, price, text, unit, group, rabatt, ean, maker, Listenpreis, "
        "Nettopreis, PE, UVP, EK, RabGr, Rabatt, ME, Kurztext, Langtext, HWG, WG, EAN, "
-       "Hersteller, HerstArtNr, HerstTyp, Staffelpreise, ZuAbschlag"},
+       "Hersteller, HerstArtNr, HerstTyp, Staffelpreise, ZuAbschlag, Metallgewicht, "
+       "Metallbasis, Metallzuschlag, VK"},
+      // the day's quote and the markups: only for show, export and compare
+      {Args({"info", "a.001", "--metal-quote", "879"}),
+       "Unbekannte Option \u201E--metal-quote\u201C."},
+      {Args({"log", "a.001", "--markup=25"}), "Unbekannte Option \u201E--markup=25\u201C."},
+      {Args({"export", "a.001", "-o", "x", "--metal-quote"}),
+       "--metal-quote braucht die Kupfernotierung in \u20AC je 100 kg."},
+      {Args({"export", "a.001", "-o", "x", "--metal-quote="}),
+       "--metal-quote braucht die Kupfernotierung in \u20AC je 100 kg."},
+      {Args({"export", "a.001", "-o", "x", "--metal-quote", "Kupfer"}),
+       "Metallnotierung \u201EKupfer\u201C ung\u00FCltig (erwartet \u20AC je 100 kg, "
+       "z.\u00A0B. 879 oder 879,50,01.12.2026)"},
+      {Args({"export", "a.001", "-o", "x", "--metal-quote", "0"}),
+       "Metallnotierung \u201E0\u201C ung\u00FCltig (erwartet \u20AC je 100 kg, "
+       "z.\u00A0B. 879 oder 879,50,01.12.2026)"},
+      {Args({"show", "a.001", "--article", "1", "--metal-quote", "1.234,50"}),
+       "Metallnotierung \u201E1.234,50\u201C ung\u00FCltig (erwartet \u20AC je 100 kg, "
+       "z.\u00A0B. 879 oder 879,50,01.12.2026)"},
+      {Args({"export", "a.001", "-o", "x", "--metal-quote", "879,31.02.2026"}),
+       "Datum der Metallnotierung \u201E31.02.2026\u201C ung\u00FCltig (erwartet TT.MM.JJJJ)"},
+      {Args({"compare", "a", "b", "--metal-quote", "879,1.12."}),
+       "Datum der Metallnotierung \u201E1.12.\u201C ung\u00FCltig (erwartet TT.MM.JJJJ)"},
+      {Args({"export", "a.001", "-o", "x", "--markup"}),
+       "--markup braucht einen Aufschlag in Prozent."},
+      {Args({"export", "a.001", "-o", "x", "--markup", "25", "--markup", "25%"}),
+       "Aufschlag \u201E25%\u201C ung\u00FCltig (erwartet Prozent wie 25 oder "
+       "Rabattgruppe=Prozent wie E10=30)"},
+      {Args({"export", "a.001", "-o", "x", "--markup", "-5"}),
+       "Aufschlag \u201E-5\u201C ung\u00FCltig (erwartet Prozent wie 25 oder "
+       "Rabattgruppe=Prozent wie E10=30)"},
+      {Args({"show", "a.001", "--article", "1", "--markup", "=30"}),
+       "Aufschlag \u201E=30\u201C ung\u00FCltig (erwartet Prozent wie 25 oder "
+       "Rabattgruppe=Prozent wie E10=30)"},
+      {Args({"compare", "a", "b", "--markup", "E10=1000,5"}),
+       "Aufschlag \u201EE10=1000,5\u201C ung\u00FCltig (erwartet Prozent wie 25 oder "
+       "Rabattgruppe=Prozent wie E10=30)"},
   };
   for (const TWrongCase& c : cases) {
     SCOPED_TRACE(c.Args.join(u' ').toStdString());
@@ -317,6 +354,47 @@ TEST(CliCommandsTest, WrongCallsGetTheirMessageAndExitCode2) {
     EXPECT_EQ(exit, 2);
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, std::string("tessaro-cli: ") + c.Message + "\nHilfe: tessaro-cli --help\n");
+  }
+}
+
+/// The quote and markups of a call as one line: "quote date | default | group=pct;...".
+std::string KalkulationText(const TDnKalkulation& k) {
+  QStringList groups;
+  for (auto it = k.GruppenAufschlag.constBegin(); it != k.GruppenAufschlag.constEnd(); ++it)
+    groups << it.key() + u'=' + QString::number(it.value());
+  groups.sort();
+  return QStringLiteral("%1 %2 | %3 | %4")
+      .arg(QString::number(k.Notierung), k.NotierungDatum,
+           k.HasAufschlag ? QString::number(k.Aufschlag) : QStringLiteral("-"), groups.join(u';'))
+      .toStdString();
+}
+
+TEST(CliCommandsTest, QuoteAndMarkupsOfShowExportAndCompare) {
+  const struct {
+    QStringList Args;
+    const char* Expected;
+  } cases[] = {
+      {Args({"export", "a.001", "-o", "x"}), "0  | - | "},
+      {Args({"export", "a.001", "-o", "x", "--metal-quote", "879"}), "879  | - | "},
+      {Args({"export", "a.001", "-o", "x", "--metal-quote=879,50"}), "879.5  | - | "},
+      {Args({"export", "a.001", "-o", "x", "--metal-quote", " 879.555,1.12.2026 "}),
+       "879.56 01.12.2026 | - | "},
+      // the last quote counts; every markup is kept, a later one for the same group wins
+      {Args({"export", "a.001", "-o", "x", "--metal-quote", "700", "--metal-quote",
+             "879,01.12.2026", "--markup", "25", "--markup", "E10=30", "--markup=E 20 = 12,5",
+             "--markup", "E10=31"}),
+       "879 01.12.2026 | 25 | E 20=12.5;E10=31"},
+      {Args({"export", "a.001", "-o", "x", "--markup", "10", "--markup", "0"}), "0  | 0 | "},
+      {Args({"show", "a.001", "--article", "1", "--metal-quote", "879", "--markup", "E10=30"}),
+       "879  | - | E10=30"},
+      {Args({"compare", "a", "b", "--markup", "1000", "--metal-quote", "1000,5"}),
+       "1000.5  | 1000 | "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.join(u' ').toStdString());
+    const TCliCall call = ParseCommandLine(c.Args);
+    ASSERT_EQ(int(call.Action), int(TCliAction::caRun)) << call.Usage.toStdString();
+    EXPECT_EQ(KalkulationText(call.Kalkulation), c.Expected);
   }
 }
 
@@ -375,7 +453,7 @@ TEST(CliCommandsTest, HelpDescriptionsStartInOneColumn) {
       EXPECT_EQ(start - gap, 3);
     ++rows;
   }
-  EXPECT_EQ(rows, 31);
+  EXPECT_EQ(rows, 33);
   // The entries with umlauts line up like the others.
   EXPECT_TRUE(help.contains(
       U("\n  --search \"WÖRTER\"            nur Artikel, die alle Wörter enthalten (wie die Suche\n"
@@ -387,7 +465,10 @@ TEST(CliCommandsTest, HelpDescriptionsStartInOneColumn) {
       U("\n  --delimiter semicolon|comma|tab   CSV-Trennzeichen (Standard: semicolon)\n")));
   EXPECT_TRUE(help.contains(
       U("\nOptionen für compare (dazu --related, --format, --delimiter, --decimal, --encoding,\n"
-        "--no-header und --report wie bei export):\n")));
+        "--no-header, --report, --metal-quote und --markup wie bei export):\n")));
+  EXPECT_TRUE(help.contains(
+      U("\n  --markup [GRUPPE=]PROZENT    Aufschlag in Prozent für die Spalte VK, mehrfach:\n"
+        "                               25 für alle, E10=30 für die Rabattgruppe E10\n")));
 }
 
 TEST(CliCommandsTest, OptionsAreFoundByTheirId) {

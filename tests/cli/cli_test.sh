@@ -43,10 +43,12 @@ assert d["Articles"] == 32, d["Articles"]
 assert d["CntPreise"] == 8 and d["CntPreiseOhneArtikel"] == 1 and d["CntRepaired"] == 1
 assert d["CountRabatt"] == 9 and d["CountWG"] == 21
 assert [s["Name"] for s in d["Sources"]] == ["dn5.zip › DATANORM.001", "dn5.zip › DATPREIS.001"]
-assert d["Sources"][0]["Codepage"] == "Windows-1252" and d["Sources"][0]["EndCount"] == 100
+assert d["Sources"][0]["Codepage"] == "Windows-1252" and d["Sources"][0]["EndCount"] == 104
 assert d["CntStaffeln"] == 8 and d["CntStaffelnOhneArtikel"] == 0, d["CntStaffeln"]
 assert "Staffelpreise" in d["ColumnsWithData"] and "ZuAbschlag" in d["ColumnsWithData"]
 assert d["ColumnsWithData"][:3] == ["ArtNr", "Kurztext1", "Kurztext2"]
+# copper weights, but no quote or markup: no surcharge and no selling price
+assert d["ColumnsWithData"][-2:] == ["Metallgewicht", "Metallbasis"], d["ColumnsWithData"]
 for k in ["Lieferant", "Datum", "Waehrung", "Info", "CntDeleted", "CntTextLines", "CntRenamed", "CntHtml"]:
     assert k in d, k
 PY
@@ -84,6 +86,17 @@ expect_out "4 Staffelsätze ohne Preis (Wert 0) übergangen"
 run 0 export "$steps" -o "$tmp/steps.csv" --columns ArtNr,Staffelpreise --encoding utf8
 [[ $(cat "$tmp/steps.csv") == $'Artikelnummer;Staffelpreise\r\n2OM330P;ab 750 m²: 3,99 · ab 1.500 m²: 3,68\r\n2OM450P;\r\n2OM520P;ab 1.800 m²: 7,45\r\n2OM600P;\r' ]] ||
   fail "Export der Staffelpreise: $(cat "$tmp/steps.csv")"
+# show and export: the copper surcharge at a quote and the selling price with a markup
+run 0 show "$ex/dn5.zip" --article 0111015 --metal-quote 879,01.12.2026 --markup 25 \
+  --markup EL1=30
+expect_out "Metall: 4,32 kg Kupfer je 100 m, Basis 150,00 €/100 kg – Zuschlag bei 879,00 €/100 kg: 31,49 EUR je 100 m  ·  VK 100,14 EUR je 100 m (Aufschlag 30 %)"
+run 2 show "$ex/dn5.zip" --article 0111015 --markup 25%
+expect_err "Aufschlag „25%“ ungültig (erwartet Prozent wie 25 oder Rabattgruppe=Prozent wie E10=30)"
+run 0 export "$ex/dn5.zip" -o "$tmp/vk.csv" --columns ArtNr,EK,Metallgewicht,Metallbasis,Metallzuschlag,VK \
+  --metal-quote 879 --markup 25 --markup EL1=30
+[[ $(sed -n 2,3p "$tmp/vk.csv" | tr -d "\r") == "$(printf '%s\n' "0111015;45,54;4,32;150,00;31,49;100,14" \
+  "0111025;136,17;12,00;150,00;87,48;290,75")" ]] || fail "Metallzuschlag und VK: $(head -3 "$tmp/vk.csv")"
+grep -q "^0112020;29,19;;;;36,49" "$tmp/vk.csv" || fail "VK ohne Metall: $(grep 0112020 "$tmp/vk.csv")"
 run 1 show "$ex/dn5.zip" --article 4711
 expect_err "Kein Artikel mit der Nummer „4711“ gefunden."
 

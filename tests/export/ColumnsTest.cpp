@@ -66,9 +66,13 @@ const TColRow kCols[kDnColCount] = {
     {TDnCol::dcTextkz, "Textkz", "Textkennzeichen", "Textkz.", 70},
     {TDnCol::dcStaffelpreise, "Staffelpreise", "Staffelpreise", "Staffelpreise", 260},
     {TDnCol::dcZuAbschlag, "ZuAbschlag", "Zu-/Abschläge", "Zu-/Abschl.", 220},
+    {TDnCol::dcMetallgewicht, "Metallgewicht", "Metallgewicht (kg)", "Metall kg", 80},
+    {TDnCol::dcMetallbasis, "Metallbasis", "Metallbasis (€/100 kg)", "Metallbasis", 90},
+    {TDnCol::dcMetallzuschlag, "Metallzuschlag", "Metallzuschlag", "Metallzuschl.", 96},
+    {TDnCol::dcVK, "VK", "Verkaufspreis (VK)", "VK", 96},
 };
 
-TEST(ColumnsTest, TableHoldsKeysNamesAndWidthsOfAll40Columns) {
+TEST(ColumnsTest, TableHoldsKeysNamesAndWidthsOfAll44Columns) {
   for (int i = 0; i < kDnColCount; ++i) {
     const TColRow& r = kCols[i];
     SCOPED_TRACE(r.Key);
@@ -84,10 +88,13 @@ TEST(ColumnsTest, TableHoldsKeysNamesAndWidthsOfAll40Columns) {
 }
 
 TEST(ColumnsTest, ConstantSets) {
-  EXPECT_EQ(NumericCols, (TDnCols{TDnCol::dcPE, TDnCol::dcListenpreis, TDnCol::dcNettopreis,
-                                  TDnCol::dcUVP, TDnCol::dcRabatt, TDnCol::dcEK}));
+  EXPECT_EQ(NumericCols,
+            (TDnCols{TDnCol::dcPE, TDnCol::dcListenpreis, TDnCol::dcNettopreis, TDnCol::dcUVP,
+                     TDnCol::dcRabatt, TDnCol::dcEK, TDnCol::dcMetallgewicht, TDnCol::dcMetallbasis,
+                     TDnCol::dcMetallzuschlag, TDnCol::dcVK}));
   EXPECT_EQ(PriceCols,
-            (TDnCols{TDnCol::dcListenpreis, TDnCol::dcNettopreis, TDnCol::dcUVP, TDnCol::dcEK}));
+            (TDnCols{TDnCol::dcListenpreis, TDnCol::dcNettopreis, TDnCol::dcUVP, TDnCol::dcEK,
+                     TDnCol::dcMetallgewicht, TDnCol::dcMetallzuschlag, TDnCol::dcVK}));
   EXPECT_EQ(DefaultTableCols.ToList(),
             (std::vector<TDnCol>{TDnCol::dcArtNr, TDnCol::dcKurztext, TDnCol::dcME, TDnCol::dcPE,
                                  TDnCol::dcListenpreis, TDnCol::dcNettopreis, TDnCol::dcRabGr,
@@ -187,7 +194,12 @@ class CellValueTest : public ::testing::Test {
           "Z;N;4711;01;1;Staffel 1;Staffel 1;1;+;2;100;95000;;1;100;1999;",
           "Z;N;4711;02;1;Staffel 2;Staffel 2;1;+;2;2;90000;;1;2000;99999999;",
           "Z;N;4711;03;1;Rabatt;;3;-;1;;250;;1;100;;",
-          "Z;N;4711;04;1;Kleinmenge;;2;+;2;1;120;;1;;50;"});
+          "Z;N;4711;04;1;Kleinmenge;;2;+;2;1;120;;1;;50;",
+          // 2.50 kg copper per 100 m, its base 150 € per 100 kg
+          "Z;N;4711;05;3;CU;1;2;150;100;250;100;"});
+    cat.Kalkulation.Notierung = 879;
+    cat.Kalkulation.HasAufschlag = true;
+    cat.Kalkulation.Aufschlag = 25;
   }
   QString Cell(const char* nr, TDnCol col, const TDnNumFmt& fmt = kNumFmtDE, bool perUnit = false,
                TLangtextMode mode = TLangtextMode::lmJoin) {
@@ -242,6 +254,10 @@ TEST_F(CellValueTest, EveryColumn) {
       {TDnCol::dcStaffelpreise, "ab 100 m: 950,00 · ab 2.000 m: 900,00"},
       {TDnCol::dcZuAbschlag,
        "−2,50 % auf Listenpreis ab 100 m · +120,00 EUR auf Nettopreis bis 50 m"},
+      {TDnCol::dcMetallgewicht, "2,50"},
+      {TDnCol::dcMetallbasis, "150,00"},
+      {TDnCol::dcMetallzuschlag, "18,23"},  // 2.5 × (879 − 150) / 100 = 18.225
+      {TDnCol::dcVK, "1203,28"},            // (944.39 + 18.23) × 1.25 = 1203.275
   };
   static_assert(std::size(cases) == kDnColCount);
   for (const auto& c : cases) {
@@ -265,6 +281,10 @@ TEST_F(CellValueTest, PricesPerUnitDivideOnlyPrices) {
       {TDnCol::dcStaffelpreise, "ab 100 m: 9,50 · ab 2.000 m: 9,00"},
       {TDnCol::dcZuAbschlag,
        "−2,50 % auf Listenpreis ab 100 m · +1,20 EUR auf Nettopreis bis 50 m"},
+      {TDnCol::dcMetallgewicht, "0,025"},
+      {TDnCol::dcMetallbasis, "150,00"},
+      {TDnCol::dcMetallzuschlag, "0,1823"},
+      {TDnCol::dcVK, "12,0328"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ColumnKey(c.Col).toStdString());
@@ -275,6 +295,23 @@ TEST_F(CellValueTest, PricesPerUnitDivideOnlyPrices) {
   EXPECT_EQ(Cell("1", TDnCol::dcListenpreis, kNumFmtDE, true), QStringLiteral("7,50"));
   EXPECT_EQ(Cell("1", TDnCol::dcPE, kNumFmtDE, true), QStringLiteral("1"));
   EXPECT_EQ(Cell("1", TDnCol::dcPE), QStringLiteral("1"));
+}
+
+TEST_F(CellValueTest, SurchargeAndSellingPriceNeedAQuoteAndAMarkup) {
+  cat.Kalkulation.Notierung = 100;  // below the base: no surcharge, never a negative one
+  EXPECT_EQ(Cell("4711", TDnCol::dcMetallzuschlag), QStringLiteral("0,00"));
+  EXPECT_EQ(Cell("4711", TDnCol::dcVK), QStringLiteral("1180,49"));  // 944.39 × 1.25
+  cat.Kalkulation.Notierung = 0;
+  EXPECT_EQ(Cell("4711", TDnCol::dcMetallzuschlag), QString());
+  EXPECT_EQ(Cell("4711", TDnCol::dcVK), QString());  // it would miss the surcharge
+  EXPECT_EQ(Cell("4711", TDnCol::dcMetallgewicht), QStringLiteral("2,50"));
+  cat.Kalkulation = TDnKalkulation();
+  cat.Kalkulation.Notierung = 879;
+  EXPECT_EQ(Cell("4711", TDnCol::dcVK), QString());  // no markup
+  cat.Kalkulation.GruppenAufschlag.insert(QStringLiteral("R1"), 10);
+  EXPECT_EQ(Cell("4711", TDnCol::dcVK), QStringLiteral("1058,88"));  // 962.62 × 1.10 = 1058.882
+  EXPECT_TRUE(ColumnsWithData(cat).Has(TDnCol::dcVK));
+  EXPECT_TRUE(ColumnsWithData(cat).Has(TDnCol::dcMetallzuschlag));
 }
 
 TEST_F(CellValueTest, NumbersUseTheGivenDecimalSeparatorAndNoGrouping) {

@@ -197,28 +197,34 @@ TEST_F(XlsxWriterTest, NoArticlesKeepRowOne) {
   }
 }
 
-TEST_F(XlsxWriterTest, FortyColumnsEndAtAN) {
+TEST_F(XlsxWriterTest, AllColumnsEndAtAR) {
   TCsvOptions opt;
   for (int i = 0; i < kDnColCount; ++i) opt.Cols.push_back(TDnCol(i));
   const std::vector<TZipMember> package = Write(opt, {Art(u"1001")});
   const std::string sheet = MemberData(package, "xl/worksheets/sheet1.xml");
-  EXPECT_NE(sheet.find("<dimension ref=\"A1:AN2\"/>"), std::string::npos);
+  EXPECT_NE(sheet.find("<dimension ref=\"A1:AR2\"/>"), std::string::npos);
   EXPECT_NE(
       sheet.find("<c r=\"AL1\" s=\"1\" t=\"inlineStr\"><is><t>Textkennzeichen</t></is></c>"
                  "<c r=\"AM1\" s=\"1\" t=\"inlineStr\"><is><t>Staffelpreise</t></is></c>"
                  "<c r=\"AN1\" s=\"1\" t=\"inlineStr\"><is><t>Zu-/Abschl\xC3\xA4ge</t></is></c>"
+                 "<c r=\"AO1\" s=\"1\" t=\"inlineStr\"><is><t>Metallgewicht (kg)</t></is></c>"
+                 "<c r=\"AP1\" s=\"1\" t=\"inlineStr\"><is><t>Metallbasis (\xE2\x82\xAC/100 "
+                 "kg)</t></is></c>"
+                 "<c r=\"AQ1\" s=\"1\" t=\"inlineStr\"><is><t>Metallzuschlag</t></is></c>"
+                 "<c r=\"AR1\" s=\"1\" t=\"inlineStr\"><is><t>Verkaufspreis (VK)</t></is></c>"
                  "</row>"),
       std::string::npos);
-  EXPECT_NE(sheet.find("<autoFilter ref=\"A1:AN2\"/>"), std::string::npos);
-  EXPECT_NE(MemberData(package, "xl/workbook.xml").find(">Artikel!$A$1:$AN$2</definedName>"),
+  EXPECT_NE(sheet.find("<autoFilter ref=\"A1:AR2\"/>"), std::string::npos);
+  EXPECT_NE(MemberData(package, "xl/workbook.xml").find(">Artikel!$A$1:$AR$2</definedName>"),
             std::string::npos);
 
   // The widths by ordinal: the table width / 6.5, long texts 80, within 8..80.
-  const char* const widths[] = {"18.5", "40.0", "40.0", "66.2", "80.0", "80.0", "8.0",  "9.2",
-                                "8.0",  "14.8", "14.8", "14.8", "23.1", "11.7", "24.6", "16.9",
-                                "16.3", "8.6",  "27.7", "8.6",  "30.8", "21.5", "18.5", "21.5",
-                                "21.5", "21.5", "13.8", "18.5", "13.8", "18.5", "12.3", "12.3",
-                                "15.4", "10.8", "15.4", "21.5", "16.9", "10.8", "40.0", "33.8"};
+  const char* const widths[] = {
+      "18.5", "40.0", "40.0", "66.2", "80.0", "80.0", "8.0",  "9.2",  "8.0",  "14.8", "14.8",
+      "14.8", "23.1", "11.7", "24.6", "16.9", "16.3", "8.6",  "27.7", "8.6",  "30.8", "21.5",
+      "18.5", "21.5", "21.5", "21.5", "13.8", "18.5", "13.8", "18.5", "12.3", "12.3", "15.4",
+      "10.8", "15.4", "21.5", "16.9", "10.8", "40.0", "33.8", "12.3", "13.8", "14.8", "14.8"};
+  static_assert(std::size(widths) == size_t(kDnColCount), "one width per column");
   std::string cols = "<cols>";
   for (int i = 0; i < kDnColCount; ++i)
     cols += "<col min=\"" + std::to_string(i + 1) + "\" max=\"" + std::to_string(i + 1) +

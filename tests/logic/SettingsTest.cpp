@@ -12,6 +12,7 @@
 #include "TestFileSizeLimit.h"
 #include "infra/DnError.h"
 #include "logic/DnCommands.h"
+#include "logic/DnKalkulation.h"
 #include "logic/DnWindowLayout.h"
 #include "logic/uSettings.h"
 
@@ -51,7 +52,13 @@ const QByteArray kDefaultFile = kBom +
                                 "Kopfzeile=1\r\n"
                                 "PreisJeEinheit=0\r\n"
                                 "Dateiformat=0\r\n"
-                                "DatanormZeichensatz=0\r\n";
+                                "DatanormZeichensatz=0\r\n"
+                                "[Kalkulation]\r\n"
+                                "Metallnotierung=\r\n"
+                                "NotierungVom=\r\n"
+                                "Bezugskosten=\r\n"
+                                "Aufschlag=\r\n"
+                                "Rabattgruppen=\r\n";
 
 /// Every field as "name=value", in field order.
 QStringList Dump(const TAppSettings& s) {
@@ -78,7 +85,12 @@ QStringList Dump(const TAppSettings& s) {
           QStringLiteral("WinHeight=%1").arg(s.WinHeight),
           QStringLiteral("WinMaximized=") + b(s.WinMaximized),
           QStringLiteral("DetailHeight=%1").arg(s.DetailHeight),
-          QStringLiteral("ColWidths=") + s.ColWidths};
+          QStringLiteral("ColWidths=") + s.ColWidths,
+          QStringLiteral("MetalQuote=") + s.MetalQuote,
+          QStringLiteral("MetalQuoteDate=") + s.MetalQuoteDate,
+          QStringLiteral("MetalDelivery=") + s.MetalDelivery,
+          QStringLiteral("Markup=") + s.Markup,
+          QStringLiteral("GroupMarkups=") + s.GroupMarkups};
 }
 
 const QStringList kDefaults = {
@@ -89,10 +101,13 @@ const QStringList kDefaults = {
     QStringLiteral("CsvDelimiter=0"),  QStringLiteral("CsvDecimalComma=1"),
     QStringLiteral("CsvEncoding=0"),   QStringLiteral("CsvLangMode=0"),
     QStringLiteral("CsvHeader=1"),     QStringLiteral("CsvPerUnit=0"),
-    QStringLiteral("ExportFormat=0"), QStringLiteral("DatanormEncoding=0"),  QStringLiteral("WinX=0"),
-    QStringLiteral("WinY=0"),          QStringLiteral("WinWidth=0"),
-    QStringLiteral("WinHeight=0"),     QStringLiteral("WinMaximized=0"),
-    QStringLiteral("DetailHeight=0"),  QStringLiteral("ColWidths=")};
+    QStringLiteral("ExportFormat=0"),  QStringLiteral("DatanormEncoding=0"),
+    QStringLiteral("WinX=0"),          QStringLiteral("WinY=0"),
+    QStringLiteral("WinWidth=0"),      QStringLiteral("WinHeight=0"),
+    QStringLiteral("WinMaximized=0"),  QStringLiteral("DetailHeight=0"),
+    QStringLiteral("ColWidths="),      QStringLiteral("MetalQuote="),
+    QStringLiteral("MetalQuoteDate="), QStringLiteral("MetalDelivery="),
+    QStringLiteral("Markup="),         QStringLiteral("GroupMarkups=")};
 
 /// The defaults with the entries of \a changed ("name=value") in place of their defaults.
 QStringList DefaultsWith(const QStringList& changed) {
@@ -130,6 +145,11 @@ void SetAllFields(TAppSettings& s) {
   s.WinMaximized = true;
   s.DetailHeight = 180;
   s.ColWidths = QStringLiteral("ArtNr:120,EAN:140");
+  s.MetalQuote = QStringLiteral("879.5");
+  s.MetalQuoteDate = QStringLiteral("01.12.2026");
+  s.MetalDelivery = QStringLiteral("1.5");
+  s.Markup = QStringLiteral("25");
+  s.GroupMarkups = QStringLiteral("E10=30;K 7=12.5");
 }
 
 class SettingsTest : public ::testing::Test {
@@ -362,7 +382,76 @@ TEST_F(SettingsTest, SaveKeepsOtherSectionsAndKeysInPlace) {
                            "Hoehe=0\r\n"
                            "Maximiert=0\r\n"
                            "DetailHoehe=0\r\n"
-                           "Spaltenbreiten=\r\n");
+                           "Spaltenbreiten=\r\n"
+                           "[Kalkulation]\r\n"
+                           "Metallnotierung=\r\n"
+                           "NotierungVom=\r\n"
+                           "Bezugskosten=\r\n"
+                           "Aufschlag=\r\n"
+                           "Rabattgruppen=\r\n");
+}
+
+// The quote, its date, the delivery percentage and the markups as the dialogs store them.
+TEST_F(SettingsTest, QuoteAndMarkupsSurviveSaveAndLoad) {
+  TDnKalkulation k;
+  k.Notierung = 879.5;
+  k.NotierungDatum = QStringLiteral("01.12.2026");
+  k.Bezugskosten = 1.5;
+  k.HasAufschlag = true;
+  k.Aufschlag = 0;  // a markup of zero is a markup
+  k.GruppenAufschlag.insert(QStringLiteral("E10"), 30);
+  k.GruppenAufschlag.insert(QStringLiteral("K 7"), 12.5);
+  TAppSettings s;
+  KalkulationIn(s, k);
+  s.Save();
+  EXPECT_TRUE(
+      ReadIni().endsWith("[Kalkulation]\r\n"
+                         "Metallnotierung=879.5\r\n"
+                         "NotierungVom=01.12.2026\r\n"
+                         "Bezugskosten=1.5\r\n"
+                         "Aufschlag=0\r\n"
+                         "Rabattgruppen=E10=30;K 7=12.5\r\n"))
+      << ReadIni().toStdString();
+  TAppSettings t;
+  t.Load();
+  EXPECT_TRUE(KalkulationAus(t) == k);
+  // Nothing entered: nothing kept.
+  KalkulationIn(t, TDnKalkulation());
+  t.Save();
+  s.Load();
+  EXPECT_TRUE(KalkulationAus(s) == TDnKalkulation());
+  EXPECT_TRUE(
+      ReadIni().endsWith("[Kalkulation]\r\nMetallnotierung=\r\nNotierungVom=\r\n"
+                         "Bezugskosten=\r\nAufschlag=\r\nRabattgruppen=\r\n"));
+}
+
+// Damaged values of an edited file: what is readable counts, the rest is none.
+TEST_F(SettingsTest, DamagedQuoteAndMarkupsReadAsNone) {
+  const struct {
+    const char* Ini;
+    const char* Expected;  // NotierungText, the default markup, GruppenText
+  } cases[] = {
+      {"Metallnotierung=abc\r\nNotierungVom=01.12.2026\r\n", " | - | "},
+      {"Metallnotierung=-5\r\n", " | - | "},
+      {"Metallnotierung=879,5\r\nNotierungVom=31.02.2026\r\n", "Cu 879,50 \u20AC/100 kg | - | "},
+      {"Metallnotierung=879\r\nBezugskosten=101\r\nAufschlag=1001\r\n",
+       "Cu 879,00 \u20AC/100 kg | - | "},
+      {"Aufschlag=25%\r\nRabattgruppen=E10=30;kaputt;=5;E20=x;E30=7,5;\r\n",
+       " | - | E10=30;E30=7.5"},
+      {"Aufschlag=12.5\r\nRabattgruppen=\r\n", " | 12.5 | "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Ini);
+    WriteIni(kBom + "[Kalkulation]\r\n" + c.Ini);
+    TAppSettings s;
+    s.Load();
+    const TDnKalkulation k = KalkulationAus(s);
+    EXPECT_EQ((NotierungText(k) + QStringLiteral(" | ") +
+               (k.HasAufschlag ? QString::number(k.Aufschlag) : QStringLiteral("-")) +
+               QStringLiteral(" | ") + GruppenText(k))
+                  .toStdString(),
+              QString::fromUtf8(c.Expected).toStdString());
+  }
 }
 
 TEST_F(SettingsTest, SaveIntoImpossiblePlaceThrows) {
