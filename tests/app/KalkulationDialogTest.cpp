@@ -105,7 +105,8 @@ TEST_F(KalkulationDialogTest, QuoteIsCheckedKeptAndShown) {
     TModalScript script({
         [](QWidget* d) {  // a wrong quote first
           ASSERT_TRUE(dynamic_cast<TfrmNotierung*>(d));
-          d->findChild<QLineEdit*>(QStringLiteral("edtQuote"))->setText(QStringLiteral("879 \u20AC"));
+          d->findChild<QLineEdit*>(QStringLiteral("edtQuote"))
+              ->setText(QStringLiteral("879 \u20AC"));
           ClickOk(d);
         },
         [&](QWidget* d) {
@@ -156,9 +157,9 @@ TEST_F(KalkulationDialogTest, QuoteIsCheckedKeptAndShown) {
     Action(*w, "Metallnotierung \xE2\x80\xA6")->trigger();
     EXPECT_TRUE(today.Done());
   }
-  EXPECT_TRUE(Full(*w, "lblInfo").endsWith(
-      QStringLiteral("  \u00B7  Cu 879,00 \u20AC/100 kg vom %1")
-          .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))))
+  EXPECT_TRUE(Full(*w, "lblInfo")
+                  .endsWith(QStringLiteral("  \u00B7  Cu 879,00 \u20AC/100 kg vom %1")
+                                .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))))
       << Full(*w, "lblInfo").toStdString();
   {
     TModalScript none({[](QWidget* d) {
