@@ -497,6 +497,14 @@ class TWriter {
         NoteFlags(TDnCol::dcZuAbschlag, meFlags);
       }
     }
+    {
+      // The short text lines make the joined short text and begin the full description.
+      uint8_t ktFlags = 0;
+      Clean(C.Str(a.Kurztext1), kKurztextLen, &ktFlags);
+      Clean(C.Str(a.Kurztext2), kKurztextLen, &ktFlags);
+      NoteFlags(TDnCol::dcKurztext, ktFlags);
+      NoteFlags(TDnCol::dcGesamttext, ktFlags);
+    }
     const bool discounts = a.RabCount > 0 || (FChange && old->RabCount > 0);
     std::vector<TPriceOp> ops = PriceOps(a, discounts);
     size_t next = 0;

@@ -21,7 +21,8 @@ TDnZipMemberReader::TDnZipMemberReader(const QString& archive, const QString& me
     : FArchive(archive) {
   int err = 0;
   zip_t* z = OpenArchive(archive, &err);
-  if (!z) Fail(QStringLiteral("Das ZIP-Archiv kann nicht ge\u00F6ffnet werden (Fehler %1).").arg(err));
+  if (!z)
+    Fail(QStringLiteral("Das ZIP-Archiv kann nicht ge\u00F6ffnet werden (Fehler %1).").arg(err));
   zip_file_t* f = zip_fopen(z, member.toUtf8().constData(), 0);
   if (!f) {
     zip_discard(z);
@@ -38,8 +39,7 @@ TDnZipMemberReader::~TDnZipMemberReader() {
 
 qint64 TDnZipMemberReader::Read(char* buf, qint64 max) {
   const zip_int64_t n = zip_fread(static_cast<zip_file_t*>(FFile), buf, zip_uint64_t(max));
-  if (n < 0)
-    Fail(QString::fromUtf8(zip_file_strerror(static_cast<zip_file_t*>(FFile))));
+  if (n < 0) Fail(QString::fromUtf8(zip_file_strerror(static_cast<zip_file_t*>(FFile))));
   return qint64(n);
 }
 
