@@ -211,12 +211,14 @@ TEST(DatanormWriter, LongValuesAreCutAndReported) {
         "A;N;12345678901234567;Zu lange Nummer;;St;1;1;100;;;;;;;;;;;;;;;;;;;",
         "A;N;2;Stra\xC3\x9F\x65 \xE2\x82\xAC;;St;1;1;100;;;;;;;;;;;;;;;;;;;",
         "A;N;3;Rohr;;St\xC3\xBC\x63k;1;1;100;;;;;;;;;;;;;;;;;;;",
-        "Z;N;3;1;1;ab 10;;1;+;1;1;90;;;10;"});
+        "Z;N;3;1;1;ab 10;;1;+;1;1;90;;;10;",
+        // a discount group key too long for its field, cut to one that names another group
+        "A;N;4;Rohr;;St;1;1;100;EL1X01;;;;;;;;;;;;;;;;;;;", "R;EL1X;1;4000;Kabel;"});
   QTemporaryDir dir;
   std::vector<TDnCheckRow> rows;
   const qsizetype n = ExportDatanorm(cat, AllOf(cat), true, dir.filePath(QStringLiteral("x.zip")),
                                      {TDnFormat::dfDN5, TDnCodepage::cpDos850}, &rows);
-  EXPECT_EQ(n, 3);
+  EXPECT_EQ(n, 4);
   auto has = [&](const char* nr, const char* key, const QString& reason) {
     for (const TDnCheckRow& r : rows)
       if (r.ArtNr == U(nr) && r.Key == U(key) && r.Reason == reason) return true;
@@ -232,6 +234,7 @@ TEST(DatanormWriter, LongValuesAreCutAndReported) {
   EXPECT_TRUE(has("1", "Kurztext", CheckReasonCut(40))) << qPrintable(Print(rows));
   EXPECT_TRUE(has("3", "ME", CheckReasonCut(4))) << qPrintable(Print(rows));
   EXPECT_TRUE(has("3", "Staffelpreise", CheckReasonCut(4))) << qPrintable(Print(rows));
+  EXPECT_TRUE(has("4", "RabGrText", CheckReasonCut(4))) << qPrintable(Print(rows));
   for (const TDnCheckRow& r : rows)
     EXPECT_NE(r.Reason, CheckReasonDiffers()) << qPrintable(Print({r}));
 }
