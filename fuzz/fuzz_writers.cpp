@@ -94,7 +94,12 @@ void CheckDatanorm(TDnCatalog& cat, const std::vector<const TDnArticle*>& articl
   const TDnDatanormOptions opt{version, cp};
   auto unexplained = [](const std::vector<TDnCheckRow>& rows) {
     for (const TDnCheckRow& r : rows)
-      if (r.Reason == CheckReasonDiffers()) return true;
+      if (r.Reason == CheckReasonDiffers()) {
+        if (getenv("FUZZ_DEBUG"))
+          fprintf(stderr, "%s | %s | %s | %s\n", qPrintable(r.ArtNr), qPrintable(r.Key),
+                  qPrintable(r.Before), qPrintable(r.After));
+        return true;
+      }
     return false;
   };
   std::vector<TDnCheckRow> rows;

@@ -191,12 +191,34 @@ class TWriter {
     if (flags & kFlagRounded) Note(col, CheckReasonRounded());
   }
 
+  /// The columns looked up by the key in column \a col: they change with it.
+  static std::vector<TDnCol> MadeOf(TDnCol col) {
+    switch (col) {
+      case TDnCol::dcRabGr:
+        return {TDnCol::dcRabGrText, TDnCol::dcRabatt, TDnCol::dcEK};
+      case TDnCol::dcHWG:
+        return {TDnCol::dcHWGText, TDnCol::dcWGText};
+      case TDnCol::dcWG:
+        return {TDnCol::dcWGText};
+      case TDnCol::dcTextkz:
+        return {TDnCol::dcGesamttext};
+      case TDnCol::dcLangtextNr:
+        return {TDnCol::dcLangtext, TDnCol::dcGesamttext};
+      case TDnCol::dcAnbindung:
+        return {TDnCol::dcBild};
+      default:
+        return {};
+    }
+  }
+
   /// A field of the article being written, noted under \a col. Under a change record an empty
   /// value is written as one blank, which the reader takes as "cleared" rather than "kept".
   QString Fld(QStringView v, int maxLen, TDnCol col) {
     uint8_t flags = 0;
     QString s = Clean(v, maxLen, &flags);
     NoteFlags(col, flags);
+    if (flags != 0)
+      for (TDnCol d : MadeOf(col)) NoteFlags(d, flags);
     if (s.isEmpty() && FChange) return QStringLiteral(" ");
     return s;
   }
@@ -496,6 +518,14 @@ class TWriter {
         NoteFlags(TDnCol::dcStaffelpreise, meFlags);
         NoteFlags(TDnCol::dcZuAbschlag, meFlags);
       }
+    }
+    {
+      // The short text lines make the joined short text and begin the full description.
+      uint8_t ktFlags = 0;
+      Clean(C.Str(a.Kurztext1), kKurztextLen, &ktFlags);
+      Clean(C.Str(a.Kurztext2), kKurztextLen, &ktFlags);
+      NoteFlags(TDnCol::dcKurztext, ktFlags);
+      NoteFlags(TDnCol::dcGesamttext, ktFlags);
     }
     const bool discounts = a.RabCount > 0 || (FChange && old->RabCount > 0);
     std::vector<TPriceOp> ops = PriceOps(a, discounts);

@@ -209,12 +209,16 @@ TEST(DatanormWriter, LongValuesAreCutAndReported) {
        {"A;N;1;Ein sehr langer Kurztext, der nicht in vierzig Zeichen "
         "passt;;St;1;1;100;;;;;;;;;;;;;;;;;;;",
         "A;N;12345678901234567;Zu lange Nummer;;St;1;1;100;;;;;;;;;;;;;;;;;;;",
-        "A;N;2;Stra\xC3\x9F\x65 \xE2\x82\xAC;;St;1;1;100;;;;;;;;;;;;;;;;;;;"});
+        "A;N;2;Stra\xC3\x9F\x65 \xE2\x82\xAC;;St;1;1;100;;;;;;;;;;;;;;;;;;;",
+        "A;N;3;Rohr;;St\xC3\xBC\x63k;1;1;100;;;;;;;;;;;;;;;;;;;",
+        "Z;N;3;1;1;ab 10;;1;+;1;1;90;;;10;",
+        // a discount group key too long for its field, cut to one that names another group
+        "A;N;4;Rohr;;St;1;1;100;EL1X01;;;;;;;;;;;;;;;;;;;", "R;EL1X;1;4000;Kabel;"});
   QTemporaryDir dir;
   std::vector<TDnCheckRow> rows;
   const qsizetype n = ExportDatanorm(cat, AllOf(cat), true, dir.filePath(QStringLiteral("x.zip")),
                                      {TDnFormat::dfDN5, TDnCodepage::cpDos850}, &rows);
-  EXPECT_EQ(n, 2);
+  EXPECT_EQ(n, 4);
   auto has = [&](const char* nr, const char* key, const QString& reason) {
     for (const TDnCheckRow& r : rows)
       if (r.ArtNr == U(nr) && r.Key == U(key) && r.Reason == reason) return true;
@@ -224,6 +228,15 @@ TEST(DatanormWriter, LongValuesAreCutAndReported) {
   EXPECT_TRUE(has("12345678901234567", "ArtNr",
                   QStringLiteral("Artikelnummer l\u00E4nger als 15 Zeichen, nicht geschrieben")));
   EXPECT_TRUE(has("2", "Kurztext1", CheckReasonCodepage(TDnCodepage::cpDos850)));
+  EXPECT_TRUE(has("3", "MECode", CheckReasonCut(4)));
+  // The columns made of a cut value (the joined short text, the unit's name, the Staffeln that
+  // name the unit) are reported with the same reason.
+  EXPECT_TRUE(has("1", "Kurztext", CheckReasonCut(40))) << qPrintable(Print(rows));
+  EXPECT_TRUE(has("3", "ME", CheckReasonCut(4))) << qPrintable(Print(rows));
+  EXPECT_TRUE(has("3", "Staffelpreise", CheckReasonCut(4))) << qPrintable(Print(rows));
+  EXPECT_TRUE(has("4", "RabGrText", CheckReasonCut(4))) << qPrintable(Print(rows));
+  for (const TDnCheckRow& r : rows)
+    EXPECT_NE(r.Reason, CheckReasonDiffers()) << qPrintable(Print({r}));
 }
 
 // --- round trip ------------------------------------------------------------------------------
