@@ -578,14 +578,15 @@ class TWriter {
             priceText, Fld(a.RabGr, kRabGrLen, TDnCol::dcRabGr), Fld(a.HWG, 0, TDnCol::dcHWG),
             Fld(a.LangtextKey, 0, TDnCol::dcLangtextNr)});
       const QString anb = !a.Anbindung.IsEmpty() ? C.Str(a.Anbindung) : C.Str(a.BildKey);
-      const bool bFields = FChange || !a.Matchcode.IsEmpty() || !a.AltArtNr.IsEmpty() ||
-                           !a.Katalogseite.IsEmpty() || !a.EAN.IsEmpty() || !anb.isEmpty() ||
-                           !a.WG.IsEmpty() || !a.Kostenart.IsEmpty() || !a.VPE.IsEmpty() ||
-                           !a.RefKurz.IsEmpty() || !a.RefArtNr.IsEmpty();
+      const QStringList metall = Metall4(a);
+      const bool bFields = FChange || a.HasMetall || !a.Matchcode.IsEmpty() ||
+                           !a.AltArtNr.IsEmpty() || !a.Katalogseite.IsEmpty() || !a.EAN.IsEmpty() ||
+                           !anb.isEmpty() || !a.WG.IsEmpty() || !a.Kostenart.IsEmpty() ||
+                           !a.VPE.IsEmpty() || !a.RefKurz.IsEmpty() || !a.RefArtNr.IsEmpty();
       if (bFields)
         Line(Main, {QStringLiteral("B"), flag, nr, Fld(a.Matchcode, 0, TDnCol::dcMatchcode),
                     Fld(a.AltArtNr, 0, TDnCol::dcAltArtNr),
-                    Fld(a.Katalogseite, 0, TDnCol::dcKatalogseite), QString(), QString(), QString(),
+                    Fld(a.Katalogseite, 0, TDnCol::dcKatalogseite), metall[0], metall[1], metall[2],
                     Fld(a.EAN, EanLen(V), TDnCol::dcEAN), Fld(anb, 0, TDnCol::dcAnbindung),
                     Fld(a.WG, 0, TDnCol::dcWG), Fld(a.Kostenart, 0, TDnCol::dcKostenart),
                     Fld(a.VPE, 0, TDnCol::dcVPE), Fld(a.RefKurz, 0, TDnCol::dcRefKurz),
@@ -605,7 +606,10 @@ class TWriter {
     }
     for (; next < ops.size(); ++next) PriceRecord(a, nr, ops[next]);
     OwnLines(a, old != nullptr && !reset && old->HasDLines);
-    if (Dn5()) Staffeln(a, old != nullptr && !reset && old->StCount > 0);
+    if (Dn5()) {
+      Staffeln(a, old != nullptr && !reset && old->StCount > 0);
+      Metall5(a, old != nullptr && !reset && old->HasMetall);
+    }
     ++D.Written;
     D.Articles.push_back(&a);
     FChange = false;
@@ -668,6 +672,51 @@ class TWriter {
                   Quantity(s.Ab), s.Bis > 0 ? Quantity(s.Bis) : QString()});
       NoteFlags(col, flags);
     }
+  }
+
+  /// Version 4's B fields 7 to 9: the weight code ("1" for 100 units, "2" for 1,000), the base
+  /// in € per 100 kg and the weight in kg with two implied decimals. Without metal the fields
+  /// stay empty, or say "0" where a change record must clear what the article had.
+  QStringList Metall4(const TDnArticle& a) {
+    TDnMetall m;
+    if (!a.HasMetall || !C.Metall(a, &m))
+      return {FChange ? QStringLiteral("0") : QString(), QString(), QString()};
+    // Version 4 names no metal: it reads back as copper.
+    if (m.Name != MetallName(u"")) {
+      Note(TDnCol::dcMetallzuschlag, CheckReasonNoField());
+      Note(TDnCol::dcVK, CheckReasonNoField());
+    }
+    const int32_t menge = m.Menge >= 1000 ? 1000 : 100;
+    bool rounded = false;
+    const QString weight = Cents(m.Gewicht * menge / std::max(m.Menge, 1), &rounded);
+    if (rounded) {
+      Note(TDnCol::dcMetallgewicht, CheckReasonRounded());
+      Note(TDnCol::dcMetallzuschlag, CheckReasonRounded());
+      Note(TDnCol::dcVK, CheckReasonRounded());
+    }
+    return {menge == 100 ? QStringLiteral("1") : QStringLiteral("2"), Quantity(m.Basis), weight};
+  }
+
+  /// Version 5's metal as a Z record of form 3 (metal, price flag, price unit, base, the kg
+  /// the base is for, weight with two implied decimals, the units the weight is for); a
+  /// delete of form 3 where a change record must clear the metal the article had.
+  void Metall5(const TDnArticle& a, bool clear) {
+    const QString nr = C.Str(a.ArtNr);
+    TDnMetall m;
+    if (!a.HasMetall || !C.Metall(a, &m)) {
+      if (clear)
+        Line(Main, {QStringLiteral("Z"), QStringLiteral("L"), nr, QString(), QStringLiteral("3")});
+      return;
+    }
+    uint8_t flags = 0;
+    const QString code = Clean(MetallCode(m.Name), 0, &flags);
+    NoteFlags(TDnCol::dcMetallzuschlag, flags);
+    bool rounded = false;
+    const QString weight = Cents(m.Gewicht, &rounded);
+    if (rounded) Note(TDnCol::dcMetallgewicht, CheckReasonRounded());
+    Line(Main, {QStringLiteral("Z"), QStringLiteral("N"), nr, QStringLiteral("01"),
+                QStringLiteral("3"), code, QStringLiteral("1"), QStringLiteral("1"),
+                Quantity(m.Basis), QStringLiteral("100"), weight, QString::number(m.Menge)});
   }
 
   void Delete(const QString& nr) {
@@ -778,6 +827,8 @@ bool NeedsReset(const TDnCatalog& oc, const TDnArticle& o, const TDnCatalog& nc,
 void CompareArticle(TDnCatalog& cat, const TDnArticle& a, TDnCatalog& back, const TDnArticle& b,
                     const TDnDelivery& d, std::vector<TDnCheckRow>* rows) {
   const QString nr = cat.Str(a.ArtNr);
+  // The quote and markups are the office's, not the delivery's: the same on both sides.
+  back.Kalkulation = cat.Kalkulation;
   for (int i = 0; i < kDnColCount; ++i) {
     const TDnCol c = TDnCol(i);
     const QString before = Cell(cat, a, c), after = Cell(back, b, c);
@@ -1047,7 +1098,7 @@ TSaved SaveStreamed(TDeliveryMaker& m, const QString& target, const TDnExportRun
     file.SetCancel(run.Cancel);
     TDnZipWriter zip(file);
     TDnZipScratch scratch(target);
-    scratch.Begin("DATANORM.001", time(nullptr), [&m](QByteArray* piece) { return m.Next(piece); });
+    scratch.Begin(time(nullptr), [&m](QByteArray* piece) { return m.Next(piece); });
     scratch.Finish();
     const std::vector<TDnDeliveryFile> others = m.Close();
     zip.AddCopy("DATANORM.001", scratch);

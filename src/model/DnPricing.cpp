@@ -15,16 +15,27 @@ const QString kKupfer = QStringLiteral("Kupfer");
 
 }  // namespace
 
+namespace {
+
+struct TMetallName {
+  const char16_t* Code;
+  const char16_t* Name;
+};
+constexpr TMetallName kNames[] = {{u"CU", u"Kupfer"}, {u"AL", u"Aluminium"}, {u"MS", u"Messing"},
+                                  {u"AG", u"Silber"}, {u"AU", u"Gold"},      {u"PB", u"Blei"},
+                                  {u"SN", u"Zinn"},   {u"ZN", u"Zink"},      {u"NI", u"Nickel"}};
+
+}  // namespace
+
+QString MetallCode(QStringView name) {
+  for (const TMetallName& n : kNames)
+    if (name == QStringView(n.Name)) return QString::fromUtf16(n.Code);
+  return name.toString();
+}
+
 QString MetallName(QStringView code) {
-  struct TName {
-    const char16_t* Code;
-    const char16_t* Name;
-  };
-  static constexpr TName kNames[] = {{u"CU", u"Kupfer"}, {u"AL", u"Aluminium"}, {u"MS", u"Messing"},
-                                     {u"AG", u"Silber"}, {u"AU", u"Gold"},      {u"PB", u"Blei"},
-                                     {u"SN", u"Zinn"},   {u"ZN", u"Zink"},      {u"NI", u"Nickel"}};
   if (code.isEmpty()) return kKupfer;
-  for (const TName& n : kNames)
+  for (const TMetallName& n : kNames)
     if (code.compare(QStringView(n.Code), Qt::CaseInsensitive) == 0)
       return QString::fromUtf16(n.Name);
   return code.toString();

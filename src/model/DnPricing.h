@@ -35,6 +35,9 @@ struct TDnKalkulation {
 /// The name of a metal code of the raw-material records ("CU" → "Kupfer"); an unknown code
 /// comes back unchanged, an empty one as "Kupfer".
 QString MetallName(QStringView code);
+/// The code a record gives for the metal named \a name ("Kupfer" → "CU"); a name the list
+/// does not know is its own code, as the reader keeps it.
+QString MetallCode(QStringView name);
 /// \a v rounded half away from zero to cents on its shortest decimal text (12.725 → 12.73).
 double RoundCents(double v);
 /// The quote the surcharge is computed at: the quote plus the delivery percentage, in cents.

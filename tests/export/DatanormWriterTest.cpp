@@ -112,6 +112,28 @@ INSTANTIATE_TEST_SUITE_P(
             "DATANORM.001",
             {"A;N;4711;00;Schalter;wei\xC3\x9F;1;2;St;1234;R1;01;T1;",
              "B;N;4711;SCHALTER;;12;;;;4000000000017;;011;3;10;;;"}},
+        TRecordCase{"metal4",
+                    TDnFormat::dfDN4,
+                    {"A;N;8241335;00;EVB 10/265 A2;;1;0;St;1000;;;;",
+                     "B;N;8241335;EVB;;;1;150;250;;;;;;;;"},
+                    TDnFormat::dfDN4,
+                    "DATANORM.001",
+                    {"A;N;8241335;00;EVB 10/265 A2;;1;0;St;1000;;;;",
+                     "B;N;8241335;EVB;;;1;150;250;;;;;;;;"}},
+        TRecordCase{"metal4as5",
+                    TDnFormat::dfDN4,
+                    {"A;N;8241335;00;Kabel;;1;0;m;1000;;;;", "B;N;8241335;;;;2;150,5;4320;;;;;;;;"},
+                    TDnFormat::dfDN5,
+                    "DATANORM.001",
+                    {"A;N;8241335;Kabel;;m;1;1;1000;;;;;;;;;;;;;;00;;;;;;",
+                     "Z;N;8241335;01;3;CU;1;1;150,5;100;4320;1000;"}},
+        TRecordCase{
+            "metal5as4",
+            TDnFormat::dfDN5,
+            {"A;N;1;Kabel;;m;1;1;1000;;;;;;;;;;;;;;;;;;;;", "Z;N;1;01;3;CU;1;1;150;100;432;10;"},
+            TDnFormat::dfDN4,
+            "DATANORM.001",
+            {"A;N;1;;Kabel;;1;0;m;1000;;;;", "B;N;1;;;;1;150;4320;;;;;;;;"}},
         TRecordCase{"netAfterList4",
                     TDnFormat::dfDN4,
                     {"A;N;1;00;Rohr;;1;0;m;1000;;;;", "P;A;1;2;900;;;;;;;"},
@@ -417,6 +439,46 @@ TEST(DatanormChanges, ClearedValuesAreCleared) {
   ExportChangeDatanorm(oldRead, {oldPath}, newCat, dir.filePath(QStringLiteral("delta.zip")),
                        {TDnFormat::dfDN5, TDnCodepage::cpUtf8}, &rows, nullptr);
   EXPECT_TRUE(rows.empty()) << qPrintable(Print(rows));
+}
+
+TEST(DatanormChanges, MetalIsChangedAndClearedInBothVersions) {
+  // Article 1 loses its copper, article 2 gets another weight, article 3 keeps its own.
+  const std::vector<const char*> oldLines = {"A;N;1;Kabel eins;;m;1;1;1000;;;;;;;;;;;;;;;;;;;;",
+                                             "A;N;2;Kabel zwei;;m;1;1;2000;;;;;;;;;;;;;;;;;;;;",
+                                             "A;N;3;Kabel drei;;m;1;1;3000;;;;;;;;;;;;;;;;;;;;",
+                                             "Z;N;1;01;3;CU;1;1;150;100;4320;1000;",
+                                             "Z;N;2;01;3;CU;1;1;150;100;1200;1000;",
+                                             "Z;N;3;01;3;CU;1;1;150;100;900;1000;"};
+  const std::vector<const char*> newLines = {"A;N;1;Kabel eins;;m;1;1;1000;;;;;;;;;;;;;;;;;;;;",
+                                             "A;N;2;Kabel zwei;;m;1;1;2000;;;;;;;;;;;;;;;;;;;;",
+                                             "A;N;3;Kabel drei;;m;1;1;3000;;;;;;;;;;;;;;;;;;;;",
+                                             "Z;N;2;01;3;CU;1;1;190;100;2400;1000;",
+                                             "Z;N;3;01;3;CU;1;1;150;100;900;1000;"};
+  for (TDnFormat v : {TDnFormat::dfDN5, TDnFormat::dfDN4}) {
+    SCOPED_TRACE(v == TDnFormat::dfDN5 ? "version 5" : "version 4");
+    TDnCatalog oldCat, newCat;
+    Feed(oldCat, TDnFormat::dfDN5, oldLines);
+    Feed(newCat, TDnFormat::dfDN5, newLines);
+    QTemporaryDir dir;
+    const QString oldPath = dir.filePath(QStringLiteral("old.zip"));
+    std::vector<TDnCheckRow> rows;
+    ExportDatanorm(oldCat, AllOf(oldCat), true, oldPath, {v, TDnCodepage::cpUtf8}, &rows);
+    ASSERT_TRUE(rows.empty()) << qPrintable(Print(rows));
+    TDnCatalog oldRead;
+    oldRead.LoadFiles({oldPath}, {});
+    TDnMetall m;
+    ASSERT_TRUE(oldRead.Metall(*oldRead.FindArticle(u"1"), &m));
+    ExportChangeDatanorm(oldRead, {oldPath}, newCat, dir.filePath(QStringLiteral("delta.zip")),
+                         {v, TDnCodepage::cpUtf8}, &rows, nullptr);
+    EXPECT_TRUE(rows.empty()) << qPrintable(Print(rows));
+    TDnCatalog merged;
+    merged.LoadFiles({oldPath}, {});
+    merged.LoadFiles({dir.filePath(QStringLiteral("delta.zip"))}, {});
+    EXPECT_FALSE(merged.Metall(*merged.FindArticle(u"1"), &m));
+    ASSERT_TRUE(merged.Metall(*merged.FindArticle(u"2"), &m));
+    EXPECT_DOUBLE_EQ(m.Basis, 190);
+    EXPECT_DOUBLE_EQ(m.Gewicht * 1000 / m.Menge, 24);
+  }
 }
 
 TEST(DatanormChanges, GeneratedPairsOldThenChangeDeliveryGiveTheNewCatalog) {
