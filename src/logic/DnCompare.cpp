@@ -143,14 +143,17 @@ const std::vector<TDnCmpField> kDnCmpFields = {
      }},
     {"Metallgewicht", TDnCol::dcMetallgewicht, TDnCmpKind::ckPrice,
      [](const TDnCatalog& cat, const TDnArticle& a, double* v) {
+       // Read first: the order in which a call's arguments are evaluated is unspecified.
        TDnMetall m;
-       return PriceNumber(cat.Metall(a, &m), MetallGewicht(m, a.PE), v);
+       const bool has = cat.Metall(a, &m);
+       return PriceNumber(has, MetallGewicht(m, a.PE), v);
      },
      nullptr},
     {"Metallbasis", TDnCol::dcMetallbasis, TDnCmpKind::ckPrice,
      [](const TDnCatalog& cat, const TDnArticle& a, double* v) {
        TDnMetall m;
-       return PriceNumber(cat.Metall(a, &m), m.Basis, v);
+       const bool has = cat.Metall(a, &m);
+       return PriceNumber(has, m.Basis, v);
      },
      nullptr},
     {"Metallzuschlag", TDnCol::dcMetallzuschlag, TDnCmpKind::ckPrice,

@@ -490,7 +490,8 @@ TEST_F(MainWindowTest, TableComesFirstAndTheSearchTypedMeanwhileIsAppliedWhenRea
   EXPECT_FALSE(w->SearchPending());
   // Article 199999 has the number 299999, article 299999 that short text.
   EXPECT_EQ(w->Model()->rowCount(), 2);
-  EXPECT_EQ(Status(*w), QStringLiteral("2 von 300000 Artikeln angezeigt (Suche: \"rohr 299999\")"));
+  EXPECT_EQ(Status(*w),
+            QStringLiteral("2 von 300.000 Artikeln angezeigt (Suche: \u201Erohr 299999\u201C)"));
   EXPECT_EQ(edit->placeholderText(), placeholder);
   EXPECT_FALSE(w->Browser().Catalog().IsShared());
   // A load of small files builds its texts as well, and a search is answered at once after.

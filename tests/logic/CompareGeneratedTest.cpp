@@ -219,6 +219,13 @@ class TGen {
            (Chance(10) ? "0" : Num(1, 900)) + ";;1;" + ab + ";" + Of({"", "99999999", "999"});
   }
 
+  /// Copper on an article: version 5's Z record of form 3, version 4's B fields 7 to 9.
+  std::string Metal5(const std::string& nr) {
+    return "Z;N;" + nr + ";01;3;CU;1;1;" + Of({"150", "190"}) + ";100;" + Num(1, 900) + ";" +
+           Of({"1", "100", "1000"}) + ";";
+  }
+  std::string Metal4() { return Of({"1", "2"}) + ";" + Of({"150", "190"}) + ";" + Num(1, 900); }
+
   TDelivery Delivery() {
     TDelivery d;
     TLines& main = d["DATANORM.001"];
@@ -239,11 +246,12 @@ class TGen {
       const std::string nr = std::to_string(1000 + 7 * i);
       main.push_back(Article(nr));
       if (!Dn5 && Chance(50))
-        main.push_back("B;N;" + nr + ";M" + Num(1, 3) + ";;;;;;400000000000" + Num(1, 3) + ";;" +
-                       Of({"", "10", "20"}) + ";;;;");
+        main.push_back("B;N;" + nr + ";M" + Num(1, 3) + ";;;" + (Chance(40) ? Metal4() : ";;") +
+                       ";400000000000" + Num(1, 3) + ";;" + Of({"", "10", "20"}) + ";;;;");
       for (int k = Pick(4); k > 0; --k) main.push_back(DLine(nr));
       if (Dn5)
         for (int k = Chance(60) ? 0 : Pick(3) + 1; k > 0; --k) main.push_back(Staffel(nr, k));
+      if (Dn5 && Chance(30)) main.push_back(Metal5(nr));
       if (Chance(40)) prices.push_back(PriceLine(nr));
     }
     return d;
@@ -262,7 +270,7 @@ class TGen {
     for (int step = Pick(6); step >= 0; --step) {
       const std::vector<size_t> articles = linesOf(main, "A");
       const std::vector<size_t> texts = linesOf(main, "TED");
-      const int kind = Pick(9);
+      const int kind = Pick(10);
       if (kind <= 1 && !articles.empty()) {
         // A field of an article record.
         const size_t i = articles[size_t(Pick(int(articles.size())))];
@@ -314,6 +322,20 @@ class TGen {
         else
           main.push_back(
               Staffel(Split(main[articles[size_t(Pick(int(articles.size())))]])[2], Pick(4) + 1));
+      } else if (kind == 9 && !articles.empty()) {
+        // The copper of an article given, changed or taken away.
+        if (Dn5) {
+          main.push_back(Metal5(Split(main[articles[size_t(Pick(int(articles.size())))]])[2]));
+        } else {
+          const std::vector<size_t> bs = linesOf(main, "B");
+          if (!bs.empty()) {
+            const size_t i = bs[size_t(Pick(int(bs.size())))];
+            std::vector<std::string> f = Split(main[i]);
+            const std::vector<std::string> m = Split(Chance(30) ? std::string("0;;") : Metal4());
+            for (size_t k = 0; k < 3 && 6 + k < f.size(); ++k) f[6 + k] = k < m.size() ? m[k] : "";
+            main[i] = Join(f);
+          }
+        }
       }
     }
   }
@@ -422,6 +444,14 @@ TEST(CompareGenerated, NamesExactlyTheColumnsThatDiffer) {
     TDnLoadResult n = LoadCatalog(newFiles, nullptr);
     ASSERT_EQ(o.Err, QString());
     ASSERT_EQ(n.Err, QString());
+    // A quote and markups, so that the surcharge and the selling price have values to differ.
+    TDnKalkulation k;
+    k.Notierung = 879;
+    k.HasAufschlag = true;
+    k.Aufschlag = 20;
+    k.GruppenAufschlag.insert(QStringLiteral("R1"), 30);
+    o.Cat->Kalkulation = k;
+    n.Cat->Kalkulation = k;
     TDnComparison cmp;
     cmp.Compare(*o.Cat, *n.Cat);
     const TOutcome got = FromComparison(cmp);
