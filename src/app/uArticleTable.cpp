@@ -108,7 +108,8 @@ bool TCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 
 // --- frozen columns ---------------------------------------------------------------------------
 
-TFrozenColumns::TFrozenColumns(QTableView* table) : QTableView(table), FTable(table) {
+TFrozenColumns::TFrozenColumns(QTableView* table)
+    : QTableView(table), FTable(table), FViewport(table->viewport()) {
   setObjectName(QStringLiteral("grdFrozen"));
   setModel(table->model());
   setSelectionModel(table->selectionModel());
@@ -148,7 +149,7 @@ TFrozenColumns::TFrozenColumns(QTableView* table) : QTableView(table), FTable(ta
 }
 
 bool TFrozenColumns::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FTable->viewport() && event->type() == QEvent::Resize) Place();
+  if (event->type() == QEvent::Resize && watched == FViewport) Place();
   return QTableView::eventFilter(watched, event);
 }
 

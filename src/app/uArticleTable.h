@@ -68,5 +68,8 @@ class TFrozenColumns : public QTableView {
 
  private:
   QTableView* FTable;
+  /// The table's viewport, whose size the overlay follows. Kept, because the filter still sees
+  /// the viewport's last events while the table is being destroyed.
+  QWidget* FViewport;
   int FCount = 0;
 };
