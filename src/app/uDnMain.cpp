@@ -1193,12 +1193,7 @@ void TFrmMain::RunExport(const QString& fileName, const TCsvOptions& opt, bool o
     StartExport(TDnExportJob());  // says why not
     return;
   }
-  Settings().LastExportDir = QFileInfo(fileName).absolutePath();
-  try {
-    Settings().Save();
-  } catch (const TDnError& e) {
-    QMessageBox::warning(this, QStringLiteral("Tessaro"), e.Message());
-  }
+  RememberExportDir(fileName);
   StartExport(ArticleExportJob(FBrowser, fileName, opt, onlyFiltered));
 }
 
@@ -1215,18 +1210,22 @@ QString TFrmMain::AskDeliveryTarget(const QString& proposed) {
   return DatanormTargetName(dlg.selectedFiles().first());
 }
 
-void TFrmMain::RunDatanormExport(const QString& target, const TDnDatanormOptions& opt,
-                                 bool onlyFiltered) {
-  if (FJob != TJob::jNone || !FBrowser.HasCatalog()) {
-    StartExport(TDnExportJob());  // says why not
-    return;
-  }
+void TFrmMain::RememberExportDir(const QString& target) {
   Settings().LastExportDir = QFileInfo(target).absolutePath();
   try {
     Settings().Save();
   } catch (const TDnError& e) {
     QMessageBox::warning(this, QStringLiteral("Tessaro"), e.Message());
   }
+}
+
+void TFrmMain::RunDatanormExport(const QString& target, const TDnDatanormOptions& opt,
+                                 bool onlyFiltered) {
+  if (FJob != TJob::jNone || !FBrowser.HasCatalog()) {
+    StartExport(TDnExportJob());  // says why not
+    return;
+  }
+  RememberExportDir(target);
   auto out = std::make_shared<TDnDatanormOutcome>();
   StartExport(DatanormExportJob(FBrowser, target, opt, onlyFiltered, out), out);
 }
@@ -1511,12 +1510,7 @@ void TFrmMain::ExportComparisonCommand() {
 
 void TFrmMain::RunCompareExport(const QString& name, const TCsvOptions& opt) {
   if (!FCompare.IsActive()) return;
-  Settings().LastExportDir = QFileInfo(name).absolutePath();
-  try {
-    Settings().Save();
-  } catch (const TDnError& e) {
-    QMessageBox::warning(this, QStringLiteral("Tessaro"), e.Message());
-  }
+  RememberExportDir(name);
   // Like every export of the window: on a worker, with progress and "Abbrechen".
   StartExport(ComparisonExportJob(FCompare.Comparison(), FCompare.ExportRows(), name, opt,
                                   FCompare.ExportFields()));
@@ -1528,12 +1522,7 @@ void TFrmMain::RunChangeDelivery(const QString& target, const TDnDatanormOptions
     StartExport(TDnExportJob());  // says why not
     return;
   }
-  Settings().LastExportDir = QFileInfo(target).absolutePath();
-  try {
-    Settings().Save();
-  } catch (const TDnError& e) {
-    QMessageBox::warning(this, QStringLiteral("Tessaro"), e.Message());
-  }
+  RememberExportDir(target);
   auto out = std::make_shared<TDnDatanormOutcome>();
   StartExport(ChangeDatanormJob(FCompare.OlderCatalog(), FCompare.OlderFiles(), FBrowser.Catalog(),
                                 target, opt, out),

@@ -77,6 +77,9 @@ class TFrmMain : public QMainWindow {
   void RunExport(const QString& fileName, const TCsvOptions& opt, bool onlyFiltered);
   /// The same for a DATANORM delivery to the ZIP archive \a target: all articles, or the
   /// filtered ones, in catalog order. The finish message shows the check.
+  /// Keeps the folder of \a target as the next export's and saves the settings; a failed save
+  /// is said, the export goes on.
+  void RememberExportDir(const QString& target);
   void RunDatanormExport(const QString& target, const TDnDatanormOptions& opt, bool onlyFiltered);
   /// Runs \a job on the job runner, with the progress panel and its "Abbrechen" button; the
   /// open commands are off and the catalog does not change until it ends. Then the result is
