@@ -10,10 +10,15 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "export/DnColumns.h"
 #include "export/DnNumbers.h"
@@ -124,6 +129,11 @@ class TWriter {
  public:
   TWriter(TDnCatalog& cat, const TDnDatanormOptions& opt, TDnDelivery& d)
       : C(cat), V(opt.Version), Cp(opt.Codepage), D(d) {
+    for (int u = 0; u < 256; ++u) {
+      const QChar c(u);
+      FByte[u] = EncodeText(QStringView(&c, 1), Cp).at(0);
+      FEncodable[u] = IsEncodable(c, Cp);
+    }
     Main.Name = QStringLiteral("DATANORM.001");
     Prices.Name = QStringLiteral("DATPREIS.001");
     Groups.Name = QStringLiteral("DATANORM.WRG");
@@ -157,15 +167,24 @@ class TWriter {
 
   /// \a v made fit for a field: separators replaced, cut to \a maxLen (0: any length),
   /// characters the code page lacks marked. The flags of what was done are or-ed into *flags.
-  QString Clean(QStringView v, int maxLen, uint8_t* flags) const {
-    QString s = v.toString();
-    for (QChar& c : s) {
-      if (c == u';') {
-        c = u',';
-        *flags |= kFlagSeparator;
-      } else if (c == u'\r' || c == u'\n') {
-        c = u' ';
-        *flags |= kFlagSeparator;
+  QString Clean(QString s, int maxLen, uint8_t* flags) const {
+    // Most values need nothing: they are looked at first and changed only where needed.
+    const QChar* p = s.constData();
+    const qsizetype n = s.size();
+    bool separators = false;
+    for (qsizetype i = 0; i < n && !separators; ++i) {
+      const char16_t u = p[i].unicode();
+      separators = u == u';' || u == u'\r' || u == u'\n';
+    }
+    if (separators) {
+      for (QChar& c : s) {
+        if (c == u';') {
+          c = u',';
+          *flags |= kFlagSeparator;
+        } else if (c == u'\r' || c == u'\n') {
+          c = u' ';
+          *flags |= kFlagSeparator;
+        }
       }
     }
     if (maxLen > 0 && s.size() > maxLen) {
@@ -174,7 +193,7 @@ class TWriter {
     }
     if (Cp != TDnCodepage::cpUtf8)
       for (QChar c : s)
-        if (!IsEncodable(c, Cp)) {
+        if (!(c.unicode() < 256 ? FEncodable[c.unicode()] : IsEncodable(c, Cp))) {
           *flags |= kFlagCodepage;
           break;
         }
@@ -213,9 +232,9 @@ class TWriter {
 
   /// A field of the article being written, noted under \a col. Under a change record an empty
   /// value is written as one blank, which the reader takes as "cleared" rather than "kept".
-  QString Fld(QStringView v, int maxLen, TDnCol col) {
+  QString Fld(QString v, int maxLen, TDnCol col) {
     uint8_t flags = 0;
-    QString s = Clean(v, maxLen, &flags);
+    QString s = Clean(std::move(v), maxLen, &flags);
     NoteFlags(col, flags);
     if (flags != 0)
       for (TDnCol d : MadeOf(col)) NoteFlags(d, flags);
@@ -226,13 +245,55 @@ class TWriter {
 
   // --- lines ---------------------------------------------------------------------------------
 
+  /// A record of \a fields, each followed by ";", as the code page has it, and a line end.
+  void Line(TFile& f, std::initializer_list<QStringView> fields) {
+    LineOf(f, fields.begin(), fields.size());
+  }
   void Line(TFile& f, const QStringList& fields) {
-    QString line = fields.join(u';');
-    line += u';';
-    f.Data += EncodeText(line, Cp);
-    f.Data += "\r\n";
+    std::vector<QStringView> views(fields.begin(), fields.end());
+    LineOf(f, views.data(), views.size());
+  }
+  void LineOf(TFile& f, const QStringView* fields, size_t count) {
+    QByteArray& out = f.Data;
+    if (Cp == TDnCodepage::cpUtf8) {
+      // Lone surrogates are encoded with the whole line around them.
+      bool surrogates = false;
+      for (size_t i = 0; i < count && !surrogates; ++i)
+        for (QChar c : fields[i])
+          if (c.isSurrogate()) {
+            surrogates = true;
+            break;
+          }
+      if (surrogates) {
+        QString line;
+        for (size_t i = 0; i < count; ++i) {
+          line += fields[i];
+          line += u';';
+        }
+        out += EncodeText(line, Cp);
+      } else {
+        for (size_t i = 0; i < count; ++i) {
+          out += fields[i].toUtf8();
+          out += ';';
+        }
+      }
+    } else {
+      qsizetype len = 0;
+      for (size_t i = 0; i < count; ++i) len += fields[i].size() + 1;
+      qsizetype at = out.size();
+      out.resize(at + len);
+      char* o = out.data() + at;
+      for (size_t i = 0; i < count; ++i) {
+        for (QChar c : fields[i]) {
+          const char16_t u = c.unicode();
+          *o++ = u < 256 ? FByte[u] : EncodeText(QStringView(&c, 1), Cp).at(0);
+        }
+        *o++ = ';';
+      }
+    }
+    out += "\r\n";
     ++f.Lines;
-    if (f.Sink && f.Data.size() >= kSinkPiece) f.Flush();
+    if (f.Sink && out.size() >= kSinkPiece) f.Flush();
   }
 
   QChar Flag() const { return FChange ? u'A' : u'N'; }
@@ -762,6 +823,8 @@ class TWriter {
   QHash<QString, uint8_t> FBlockFlags;
   QHash<QString, QString> FPics;
   bool FPicsLoaded = false;
+  char FByte[256];       ///< the byte of each character below 256 in the code page
+  bool FEncodable[256];  ///< whether the code page has it
 };
 
 void Progress(const TDnExportRun& run, qint64 done, qint64 total) {
@@ -824,8 +887,78 @@ bool NeedsReset(const TDnCatalog& oc, const TDnArticle& o, const TDnCatalog& nc,
   return false;
 }
 
+/// The key of column \a c, made once and shared by every row that names it.
+const QString& SharedColumnKey(TDnCol c) {
+  static const std::vector<QString> keys = [] {
+    std::vector<QString> k;
+    for (int i = 0; i < kDnColCount; ++i) k.push_back(ColumnKey(TDnCol(i)));
+    return k;
+  }();
+  return keys[size_t(c)];
+}
+
+/// Report rows of a run kept compact: their texts one after another in one string, until the
+/// check is through and the rows are made (see TRowStore::MoveTo).
+class TRowStore {
+ public:
+  void Add(QStringView nr, QStringView key, QStringView reason, QStringView before,
+           QStringView after) {
+    TRow r;
+    const QStringView parts[5] = {nr, key, reason, before, after};
+    for (int i = 0; i < 5; ++i) {
+      r.At[i] = quint32(FTexts.size());
+      r.Len[i] = quint32(parts[i].size());
+      FTexts += parts[i];
+    }
+    FRows.push_back(r);
+  }
+  size_t Size() const { return FRows.size(); }
+  /// Appends the rows to *\a out, each text shared with an equal one made before (through
+  /// \a seen): a report repeats its keys, reasons and many values.
+  void MoveTo(std::vector<TDnCheckRow>* out, QHash<QStringView, QString>* seen, size_t skip) {
+    for (size_t j = 0; j < FRows.size(); ++j) {
+      if (j == skip) continue;
+      const TRow& r = FRows[j];
+      QString t[5];
+      for (int i = 0; i < 5; ++i) {
+        const QStringView v = QStringView(FTexts).sliced(r.At[i], r.Len[i]);
+        if (v.isEmpty()) continue;
+        auto it = seen->constFind(v);
+        if (it == seen->constEnd()) {
+          QString copy = v.toString();
+          // The key must stay valid: it views the copy, not the run's texts.
+          it = seen->insert(QStringView(copy), copy);
+        }
+        t[i] = *it;
+      }
+      out->push_back(TDnCheckRow{std::move(t[0]), std::move(t[1]), std::move(t[2]), std::move(t[3]),
+                                 std::move(t[4])});
+    }
+    FRows = {};
+    FTexts = QString();
+  }
+
+ private:
+  struct TRow {
+    quint32 At[5];
+    quint32 Len[5];
+  };
+  std::vector<TRow> FRows;
+  QString FTexts;
+};
+
+void AddRow(std::vector<TDnCheckRow>* rows, const QString& nr, const QString& key,
+            const QString& reason, const QString& before, const QString& after) {
+  rows->push_back(TDnCheckRow{nr, key, reason, before, after});
+}
+void AddRow(TRowStore* rows, const QString& nr, const QString& key, const QString& reason,
+            const QString& before, const QString& after) {
+  rows->Add(nr, key, reason, before, after);
+}
+
+template <typename TRows>
 void CompareArticle(TDnCatalog& cat, const TDnArticle& a, TDnCatalog& back, const TDnArticle& b,
-                    const TDnDelivery& d, std::vector<TDnCheckRow>* rows) {
+                    const TDnDelivery& d, TRows* rows) {
   const QString nr = cat.Str(a.ArtNr);
   // The quote and markups are the office's, not the delivery's: the same on both sides.
   back.Kalkulation = cat.Kalkulation;
@@ -835,7 +968,7 @@ void CompareArticle(TDnCatalog& cat, const TDnArticle& a, TDnCatalog& back, cons
     if (before == after) continue;
     QString reason = d.NoteFor(&a, c);
     if (reason.isEmpty()) reason = CheckReasonDiffers();
-    rows->push_back(TDnCheckRow{nr, ColumnKey(c), reason, before, after});
+    AddRow(rows, nr, SharedColumnKey(c), reason, before, after);
   }
 }
 
@@ -1324,10 +1457,96 @@ class TQuickSame {
   QHash<QString, bool> FBlocks;
 };
 
+/// The field \a n (from 0) of a record line, as bytes; empty when the line has fewer fields.
+QByteArrayView RawField(QByteArrayView line, int n) {
+  qsizetype from = 0;
+  for (int i = 0; i < n; ++i) {
+    from = line.indexOf(';', from);
+    if (from < 0) return {};
+    ++from;
+  }
+  qsizetype to = line.indexOf(';', from);
+  if (to < 0) to = line.size();
+  return line.sliced(from, to - from);
+}
+
+/// The lines that all articles may need (text blocks, pictures and the like) as they were read
+/// so far, by the key they are filed under, so that a run takes only those its articles name.
+/// The reading thread adds, the checking threads take; all under one lock.
+class TSharedLines {
+ public:
+  explicit TSharedLines(TDnCodepage cp) : Cp(cp) {}
+
+  /// Starts the record \a line (of kind \a kind); continuation lines go on with Append.
+  void Start(char kind, QByteArrayView line) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    // Text blocks, insert blocks and pictures name their key in the third field; the reader
+    // takes it trimmed. Anything else goes along with every run.
+    QString key;
+    if (kind == 'T' || kind == 'E' || kind == 'G')
+      key = DecodeBytes(RawField(line, 2), Cp).trimmed();
+    const qsizetype i = qsizetype(FLines.size());
+    FLines.emplace_back(line.data(), line.size());
+    FLines.back().append("\r\n");
+    if (key.isNull())
+      FAlways.push_back(i);
+    else
+      FByKey[key].push_back(i);
+  }
+  void Append(QByteArrayView line) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FLines.empty()) {
+      FAlways.push_back(0);
+      FLines.emplace_back();
+    }
+    FLines.back().append(line.data(), line.size());
+    FLines.back().append("\r\n");
+  }
+  qsizetype Count() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return qsizetype(FLines.size());
+  }
+  /// The first \a count lines kept that go with every run or are filed under one of \a keys,
+  /// in the order they were read.
+  QByteArray Select(const QSet<QString>& keys, qsizetype count) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    std::vector<qsizetype> pick;
+    for (qsizetype i : FAlways)
+      if (i < count) pick.push_back(i);
+    for (const QString& k : keys) {
+      auto it = FByKey.constFind(k);
+      if (it == FByKey.constEnd()) continue;
+      for (qsizetype i : *it)
+        if (i < count) pick.push_back(i);
+    }
+    std::sort(pick.begin(), pick.end());
+    QByteArray out;
+    for (qsizetype i : pick) out += FLines[size_t(i)];
+    return out;
+  }
+
+ private:
+  TDnCodepage Cp;
+  std::mutex FMutex;
+  std::deque<QByteArray> FLines;
+  std::vector<qsizetype> FAlways;
+  QHash<QString, std::vector<qsizetype>> FByKey;
+};
+
+/// The keys of text blocks, insert blocks and pictures article \a a of \a cat names.
+void AddKeys(const TDnCatalog& cat, const TDnArticle& a, QSet<QString>* keys) {
+  for (TDnStr s : {a.LangtextKey, a.BildKey, a.Anbindung})
+    if (!s.IsEmpty()) keys->insert(cat.Str(s));
+  if (!a.HasDLines) return;
+  for (const TDnDEntry& e : cat.DLines(a))
+    if (!e.Key.IsEmpty()) keys->insert(cat.Str(e.Key));
+}
+
 /// Reads a delivery back in runs of articles, each into a catalog of its own that holds the
-/// header, the blocks, pictures and groups read so far and the run's article and price records,
-/// and compares every article with the one it was written from; so the check never holds a
-/// second catalog as large as the one written.
+/// header, the run's article and price records, the groups and those blocks and pictures read
+/// so far that its articles name, and compares every article with the one it was written from;
+/// so the check never holds a second catalog as large as the one written. Runs are read and
+/// compared on two threads while the reading thread cuts the next ones.
 class TStreamCheck {
  public:
   TStreamCheck(TDnCatalog& cat, const TDnDelivery& d, const TDnDatanormOptions& opt,
@@ -1337,20 +1556,81 @@ class TStreamCheck {
         Dn5(opt.Version == TDnFormat::dfDN5),
         Cp(opt.Codepage),
         Run(run),
-        Quick(cat) {}
+        Shared(Cp) {}
 
   std::vector<TDnCheckRow> Check(TLines& main, TLines* prices, const QByteArray& groups,
                                  const QByteArray& discounts, bool whole) {
-    Rows = D.NotWritten;
     Prices = prices;
     Groups = groups;
     Discounts = discounts;
+    // The columns of the catalog written from are read on two threads: no Langtext is cached
+    // meanwhile.
+    struct TSharedMode {
+      TDnCatalog& Cat;
+      bool Was;
+      ~TSharedMode() { Cat.SetShared(Was); }
+    } mode{C, C.IsShared()};
+    C.SetShared(true);
+    StartWorkers();
+    try {
+      Read(main);
+    } catch (...) {
+      StopWorkers();
+      throw;
+    }
+    StopWorkers();
+    if (FError) std::rethrow_exception(FError);
+
+    std::vector<TDnCheckRow> rows = D.NotWritten;
+    size_t total = rows.size();
+    for (const TRunResult& r : Results) total += r.Rows.Size();
+    rows.reserve(total);
+    // Only the first article out of order is told.
+    bool orderTold = false;
+    QHash<QStringView, QString> seen;
+    for (TRunResult& r : Results) {
+      size_t skip = size_t(-1);
+      if (r.OrderRow >= 0) {
+        if (orderTold) skip = size_t(r.OrderRow);
+        orderTold = true;
+      }
+      r.Rows.MoveTo(&rows, &seen, skip);
+    }
+    Results.clear();
+    if (Dn5 && EndCount != Lines)
+      rows.push_back(TDnCheckRow{QString(), QStringLiteral("Satzzahl"), CheckReasonDiffers(),
+                                 QString::number(Lines),
+                                 EndCount < 0 ? QString() : QString::number(EndCount)});
+    if (whole && Last) CompareGroups(C, *Last, &rows);
+    return rows;
+  }
+
+ private:
+  static constexpr qsizetype kRunArticles = 16384;
+  /// Runs cut but not yet taken by a checking thread.
+  static constexpr size_t kQueued = 2;
+
+  struct TRun {
+    size_t Index = 0;
+    qsizetype Base = 0;
+    qsizetype Count = 0;
+    QByteArray Lines;
+    QByteArray PriceLines;
+    qsizetype SharedCount = 0;
+    bool Last = false;
+  };
+  struct TRunResult {
+    TRowStore Rows;
+    qsizetype OrderRow = -1;  ///< the row about the order, if the run has one
+  };
+
+  void Read(TLines& main) {
     QByteArrayView line;
     if (Prices && Prices->Next(&line)) PriceHeader = line.toByteArray() + "\r\n";
-    qint64 lines = 0, endCount = -1;
     bool shared = true;
+    TRun cur;
     while (main.Next(&line)) {
-      if (++lines == 1) {
+      if (++Lines == 1) {
         Header = line.toByteArray() + "\r\n";
         continue;
       }
@@ -1358,59 +1638,47 @@ class TStreamCheck {
       if (Dn5 && k == 'E') {
         const QList<QByteArray> f = line.toByteArray().split(';');
         bool ok = false;
-        if (f.size() > 1) endCount = f[1].trimmed().toLongLong(&ok);
-        if (!ok) endCount = -1;
+        if (f.size() > 1) EndCount = f[1].trimmed().toLongLong(&ok);
+        if (!ok) EndCount = -1;
         continue;
       }
       if (k != 0) {
         shared = k == 'T' || k == 'G' || k == 'S' || k == 'R' || (!Dn5 && k == 'E');
         if (k == 'A') {
-          if (InRun == kRunArticles) ReadRun(false);
-          ++InRun;
+          if (cur.Count == kRunArticles) Dispatch(cur, false);
+          ++cur.Count;
+          RunNumbers.insert(DecodeBytes(RawField(line, 2), Cp).trimmed());
+        }
+        if (shared) {
+          Shared.Start(k, line);
+          continue;
         }
       }
-      QByteArray& to = shared ? Shared : RunLines;
-      to.append(line.data(), line.size());
-      to.append("\r\n");
+      if (shared) {
+        Shared.Append(line);
+        continue;
+      }
+      cur.Lines.append(line.data(), line.size());
+      cur.Lines.append("\r\n");
     }
-    ReadRun(true);
-    if (Dn5 && endCount != lines)
-      Rows.push_back(TDnCheckRow{QString(), QStringLiteral("Satzzahl"), CheckReasonDiffers(),
-                                 QString::number(lines),
-                                 endCount < 0 ? QString() : QString::number(endCount)});
-    if (whole && Last) CompareGroups(C, *Last, &Rows);
-    return std::move(Rows);
+    Dispatch(cur, true);
   }
-
- private:
-  static constexpr qsizetype kRunArticles = 32768;
 
   /// The article number of a price record.
   QString PriceNr(QByteArrayView line) const {
-    const int field = Dn5 ? 1 : 2;
-    qsizetype from = 0;
-    for (int i = 0; i < field; ++i) {
-      from = line.indexOf(';', from);
-      if (from < 0) return QString();
-      ++from;
-    }
-    qsizetype to = line.indexOf(';', from);
-    if (to < 0) to = line.size();
-    return DecodeBytes(line.sliced(from, to - from), Cp);
+    return DecodeBytes(RawField(line, Dn5 ? 1 : 2), Cp);
   }
 
-  void ReadRun(bool last) {
+  /// Hands run \a cur on to the checking threads and starts the next one in it.
+  void Dispatch(TRun& cur, bool last) {
     CheckCancel(Run);
-    auto back = std::make_unique<TDnCatalog>();
-    {
-      const QByteArray data = Header + Shared + RunLines;
-      RunLines.clear();
-      back->ReadSource(QStringLiteral("DATANORM.001"), data, {}, 0, 100, nullptr, Cp);
-    }
-    if (!Groups.isEmpty())
-      back->ReadSource(QStringLiteral("DATANORM.WRG"), Groups, {}, 0, 100, nullptr, Cp);
-    if (!Discounts.isEmpty())
-      back->ReadSource(QStringLiteral("DATANORM.RAB"), Discounts, {}, 0, 100, nullptr, Cp);
+    TRun r;
+    r.Index = NextIndex++;
+    r.Base = NextBase;
+    r.Count = cur.Count;
+    r.Lines = std::move(cur.Lines);
+    r.Last = last;
+    r.SharedCount = Shared.Count();
     if (Prices) {
       QByteArray data = PriceHeader;
       for (;;) {
@@ -1420,48 +1688,123 @@ class TStreamCheck {
           Pending = line.toByteArray();
           HavePending = true;
         }
-        if (!last && !back->FindArticle(PriceNr(Pending))) break;
+        if (!last && !RunNumbers.contains(PriceNr(Pending))) break;
         data += Pending;
         data += "\r\n";
         HavePending = false;
       }
-      back->ReadSource(QStringLiteral("DATPREIS.001"), data, {}, 0, 100, nullptr, Cp);
+      r.PriceLines = std::move(data);
     }
-    back->FinishReading();
-    Compare(*back);
-    Base += InRun;
-    InRun = 0;
-    if (last) Last = std::move(back);
+    RunNumbers.clear();
+    NextBase += cur.Count;
+    cur = TRun();
+    std::unique_lock<std::mutex> lock(FMutex);
+    FChanged.wait(lock, [&] { return FQueue.size() < kQueued || FError; });
+    if (FError) {
+      const std::exception_ptr e = FError;
+      lock.unlock();
+      std::rethrow_exception(e);
+    }
+    if (Results.size() <= r.Index) Results.resize(r.Index + 1);
+    FQueue.push_back(std::move(r));
+    lock.unlock();
+    FChanged.notify_all();
   }
 
-  void Compare(TDnCatalog& back) {
-    for (qsizetype j = 0; j < InRun; ++j) {
-      const size_t at = size_t(Base + j);
+  void StartWorkers() {
+    for (int i = 0; i < 2; ++i) FWorkers.emplace_back([this] { Work(); });
+  }
+  void StopWorkers() {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FDone = true;
+    }
+    FChanged.notify_all();
+    for (std::thread& t : FWorkers) t.join();
+    FWorkers.clear();
+  }
+
+  void Work() {
+    TQuickSame quick(C);
+    for (;;) {
+      TRun r;
+      {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FChanged.wait(lock, [&] { return !FQueue.empty() || FDone || FError; });
+        if (FError || FQueue.empty()) return;
+        r = std::move(FQueue.front());
+        FQueue.pop_front();
+      }
+      FChanged.notify_all();
+      try {
+        TRunResult res;
+        std::unique_ptr<TDnCatalog> back = ReadRun(r);
+        quick.Forget();
+        Compare(r, *back, quick, &res);
+        std::lock_guard<std::mutex> lock(FMutex);
+        Results[r.Index] = std::move(res);
+        if (r.Last) Last = std::move(back);
+      } catch (...) {
+        {
+          std::lock_guard<std::mutex> lock(FMutex);
+          if (!FError) FError = std::current_exception();
+        }
+        FChanged.notify_all();
+        return;
+      }
+    }
+  }
+
+  std::unique_ptr<TDnCatalog> ReadRun(TRun& r) {
+    auto back = std::make_unique<TDnCatalog>();
+    back->ReadSource(QStringLiteral("DATANORM.001"), Header + r.Lines, {}, 0, 100, nullptr, Cp);
+    r.Lines = QByteArray();
+    // The blocks and pictures the run's articles name, as written and as read back.
+    QSet<QString> keys;
+    for (qsizetype j = 0; j < r.Count && size_t(r.Base + j) < D.Articles.size(); ++j)
+      AddKeys(C, *D.Articles[size_t(r.Base + j)], &keys);
+    for (const TDnArticle& b : back->Articles) AddKeys(*back, b, &keys);
+    const QByteArray shared = Shared.Select(keys, r.SharedCount);
+    if (!shared.isEmpty())
+      back->ReadSource(QStringLiteral("DATANORM.001"), Header + shared, {}, 0, 100, nullptr, Cp);
+    if (!Groups.isEmpty())
+      back->ReadSource(QStringLiteral("DATANORM.WRG"), Groups, {}, 0, 100, nullptr, Cp);
+    if (!Discounts.isEmpty())
+      back->ReadSource(QStringLiteral("DATANORM.RAB"), Discounts, {}, 0, 100, nullptr, Cp);
+    if (Prices)
+      back->ReadSource(QStringLiteral("DATPREIS.001"), r.PriceLines, {}, 0, 100, nullptr, Cp);
+    r.PriceLines = QByteArray();
+    back->FinishReading();
+    return back;
+  }
+
+  void Compare(const TRun& r, TDnCatalog& back, TQuickSame& quick, TRunResult* res) {
+    TRowStore& rows = res->Rows;
+    for (qsizetype j = 0; j < r.Count; ++j) {
+      const size_t at = size_t(r.Base + j);
       if (at >= D.Articles.size()) break;
       const TDnArticle& a = *D.Articles[at];
       const TDnArticle* b = j < back.Articles.size() ? &back.Articles[j] : nullptr;
       if (!b || !SameStr(C, a.ArtNr, back, b->ArtNr)) {
         const QString nr = C.Str(a.ArtNr);
-        if (b && !OrderTold) {
-          Rows.push_back(TDnCheckRow{nr, QStringLiteral("Reihenfolge"), CheckReasonDiffers(),
-                                     QString::number(at + 1), back.Str(b->ArtNr)});
-          OrderTold = true;
+        if (b && res->OrderRow < 0) {
+          res->OrderRow = qsizetype(rows.Size());
+          rows.Add(nr, u"Reihenfolge", CheckReasonDiffers(), QString::number(at + 1),
+                   back.Str(b->ArtNr));
         }
         b = back.FindArticle(nr);
         if (!b) {
-          Rows.push_back(
-              TDnCheckRow{nr, QStringLiteral("ArtNr"), CheckReasonDiffers(), nr, QString()});
+          rows.Add(nr, u"ArtNr", CheckReasonDiffers(), nr, {});
           continue;
         }
       }
-      if (!Quick.Same(a, back, *b)) CompareArticle(C, a, back, *b, D, &Rows);
+      if (!quick.Same(a, back, *b)) CompareArticle(C, a, back, *b, D, &rows);
     }
-    for (qsizetype j = InRun; j < back.Articles.size(); ++j) {
+    // Articles read beyond those written: the count tells them.
+    for (qsizetype j = r.Count; j < back.Articles.size(); ++j) {
       const QString nr = back.Str(back.Articles[j].ArtNr);
-      Rows.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), CheckReasonDiffers(), QString(), nr});
+      rows.Add(nr, u"ArtNr", CheckReasonDiffers(), {}, nr);
     }
-    // The extra articles read in a run beyond those written cannot be told apart from the
-    // run's own by position, but the count above tells them.
   }
 
   TDnCatalog& C;
@@ -1469,15 +1812,23 @@ class TStreamCheck {
   bool Dn5;
   TDnCodepage Cp;
   const TDnExportRun& Run;
-  TQuickSame Quick;
+  TSharedLines Shared;
   TLines* Prices = nullptr;
-  QByteArray Groups, Discounts, Header, PriceHeader, Shared, RunLines, Pending;
+  QByteArray Groups, Discounts, Header, PriceHeader, Pending;
   bool HavePending = false;
-  bool OrderTold = false;
-  qsizetype InRun = 0;
-  qsizetype Base = 0;
+  QSet<QString> RunNumbers;
+  qint64 Lines = 0, EndCount = -1;
+  size_t NextIndex = 0;
+  qsizetype NextBase = 0;
+
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::deque<TRun> FQueue;
+  bool FDone = false;
+  std::exception_ptr FError;
+  std::vector<std::thread> FWorkers;
+  std::vector<TRunResult> Results;
   std::unique_ptr<TDnCatalog> Last;
-  std::vector<TDnCheckRow> Rows;
 };
 
 /// Reads the delivery at \a s back and compares it with the articles it was written from.
