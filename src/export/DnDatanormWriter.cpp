@@ -1385,7 +1385,9 @@ class TQuickSame {
       return false;
     // Units and the currency come from the catalog: the Staffeln's texts name them.
     const bool unitsAlike = C.Format == back.Format;
-    if (!unitsAlike && C.Einheit(a) != back.Einheit(b)) return false;
+    if (!unitsAlike &&
+        !Looked(FUnits, a.ME.Bits(), 0, [&] { return C.Einheit(a) == back.Einheit(b); }))
+      return false;
     if (a.StCount > 0 && (!unitsAlike || C.Waehrung != back.Waehrung)) return false;
     if (a.HasDLines && !SameLines(a, back, b)) return false;
     if (a.RabCount > 0) {
@@ -1403,21 +1405,43 @@ class TQuickSame {
             x[i].Langtext != y[i].Langtext)
           return false;
     }
-    if (C.HWGText(a) != back.HWGText(b) || C.WGText(a) != back.WGText(b) ||
-        C.BildName(a) != back.BildName(b))
+    // What the groups, the picture and the discount group give depends only on their keys,
+    // found equal above: each key is looked up once per catalog read back.
+    if (!Looked(FGroups, a.HWG.Bits(), a.WG.Bits(),
+                [&] { return C.HWGText(a) == back.HWGText(b) && C.WGText(a) == back.WGText(b); }))
       return false;
-    TDnRabatt x, y;
-    if (C.FindRabatt(a, &x) != back.FindRabatt(b, &y) || x.Kz != y.Kz || x.Wert != y.Wert ||
-        x.Text != y.Text)
+    if (!Looked(FPictures, a.BildKey.Bits(), 0, [&] { return C.BildName(a) == back.BildName(b); }))
+      return false;
+    if (!Looked(FDiscounts, a.RabGr.Bits(), 0, [&] {
+          TDnRabatt x, y;
+          return C.FindRabatt(a, &x) == back.FindRabatt(b, &y) && x.Kz == y.Kz &&
+                 x.Wert == y.Wert && x.Text == y.Text;
+        }))
       return false;
     if (!a.LangtextKey.IsEmpty() && !SameBlocks(C.Str(a.LangtextKey), back)) return false;
     return true;
   }
 
-  /// Forgets which blocks were found equal: for a catalog read back that holds other blocks.
-  void Forget() { FBlocks.clear(); }
+  /// Forgets which blocks and keys were found equal: for another catalog read back.
+  void Forget() {
+    FBlocks.clear();
+    FUnits.clear();
+    FGroups.clear();
+    FPictures.clear();
+    FDiscounts.clear();
+  }
 
  private:
+  using TKeys = std::map<std::pair<uint64_t, uint64_t>, bool>;
+  /// What \a same says for the key (\a k1, \a k2) of the catalog written from, asked once.
+  template <typename F>
+  static bool Looked(TKeys& keys, uint64_t k1, uint64_t k2, F&& same) {
+    const auto key = std::make_pair(k1, k2);
+    auto it = keys.find(key);
+    if (it == keys.end()) it = keys.emplace(key, same()).first;
+    return it->second;
+  }
+
   bool SameLines(const TDnArticle& a, TDnCatalog& back, const TDnArticle& b) {
     const std::vector<TDnDEntry> x = C.DLines(a), y = back.DLines(b);
     if (x.size() != y.size()) return false;
@@ -1455,6 +1479,7 @@ class TQuickSame {
 
   TDnCatalog& C;
   QHash<QString, bool> FBlocks;
+  TKeys FUnits, FGroups, FPictures, FDiscounts;
 };
 
 /// The field \a n (from 0) of a record line, as bytes; empty when the line has fewer fields.
@@ -1606,7 +1631,7 @@ class TStreamCheck {
   }
 
  private:
-  static constexpr qsizetype kRunArticles = 16384;
+  static constexpr qsizetype kRunArticles = 8192;
   /// Runs cut but not yet taken by a checking thread.
   static constexpr size_t kQueued = 2;
 
@@ -1658,6 +1683,7 @@ class TStreamCheck {
         Shared.Append(line);
         continue;
       }
+      if (cur.Lines.isEmpty()) cur.Lines = Header;
       cur.Lines.append(line.data(), line.size());
       cur.Lines.append("\r\n");
     }
@@ -1757,7 +1783,9 @@ class TStreamCheck {
 
   std::unique_ptr<TDnCatalog> ReadRun(TRun& r) {
     auto back = std::make_unique<TDnCatalog>();
-    back->ReadSource(QStringLiteral("DATANORM.001"), Header + r.Lines, {}, 0, 100, nullptr, Cp);
+    // The run's lines begin with the header.
+    back->ReadSource(QStringLiteral("DATANORM.001"), r.Lines.isEmpty() ? Header : r.Lines, {}, 0,
+                     100, nullptr, Cp);
     r.Lines = QByteArray();
     // The blocks and pictures the run's articles name, as written and as read back.
     QSet<QString> keys;
