@@ -19,10 +19,12 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 
 #include "export/DnColumns.h"
 #include "export/DnNumbers.h"
 #include "infra/DnError.h"
+#include "infra/DnParallel.h"
 #include "infra/DnTargetFile.h"
 #include "infra/DnZipReader.h"
 #include "infra/DnZipWriter.h"
@@ -144,7 +146,27 @@ class TWriter {
     Header(Discounts, QStringLiteral("Rabattgruppen"));
   }
 
+  /// A writer of some of the articles of \a proto's delivery, for another thread: its main and
+  /// price files without a header, its notes and articles into \a d. Which articles write a
+  /// picture is told article by article (SetPictureFirst).
+  TWriter(const TWriter& proto, TDnDelivery& d)
+      : C(proto.C),
+        V(proto.V),
+        Cp(proto.Cp),
+        D(d),
+        FBlockFlags(proto.FBlockFlags),
+        FPicturesPlanned(true) {
+    std::copy(std::begin(proto.FByte), std::end(proto.FByte), std::begin(FByte));
+    std::copy(std::begin(proto.FEncodable), std::end(proto.FEncodable), std::begin(FEncodable));
+    Main.Name = proto.Main.Name;
+    Prices.Name = proto.Prices.Name;
+  }
+
   bool Dn5() const { return V == TDnFormat::dfDN5; }
+  /// Whether the next article is the first to name its picture (a writer for another thread).
+  void SetPictureFirst(bool first) { FPictureFirst = first; }
+  /// The pictures that articles written on other threads named.
+  void SetPicturesDone(QSet<QString> done) { FPicturesDone = std::move(done); }
 
   /// Whether an article number can be written at all; the reason in *why when not.
   bool ArtNrFits(QStringView nr, QString* why) const {
@@ -168,6 +190,10 @@ class TWriter {
   /// \a v made fit for a field: separators replaced, cut to \a maxLen (0: any length),
   /// characters the code page lacks marked. The flags of what was done are or-ed into *flags.
   QString Clean(QString s, int maxLen, uint8_t* flags) const {
+    CleanInPlace(s, maxLen, flags);
+    return s;
+  }
+  void CleanInPlace(QString& s, int maxLen, uint8_t* flags) const {
     // Most values need nothing: they are looked at first and changed only where needed.
     const QChar* p = s.constData();
     const qsizetype n = s.size();
@@ -197,7 +223,6 @@ class TWriter {
           *flags |= kFlagCodepage;
           break;
         }
-    return s;
   }
 
   void Note(TDnCol col, const QString& reason) {
@@ -241,7 +266,22 @@ class TWriter {
     if (s.isEmpty() && FChange) return QStringLiteral(" ");
     return s;
   }
-  QString Fld(TDnStr v, int maxLen, TDnCol col) { return Fld(C.Str(v), maxLen, col); }
+  /// As above for a text of the catalog, made in a string of the writer's own that lasts
+  /// until the next record is written: most fields then cost no allocation.
+  QStringView Fld(TDnStr v, int maxLen, TDnCol col) {
+    if (v.IsEmpty()) return FChange ? QStringView(u" ") : QStringView();
+    if (FScratchNext == FScratch.size()) FScratch.emplace_back();
+    QString& s = FScratch[FScratchNext++];
+    s.truncate(0);
+    C.Pool().Visit(v, [&s](auto text) { s.append(text); });
+    uint8_t flags = 0;
+    CleanInPlace(s, maxLen, &flags);
+    NoteFlags(col, flags);
+    if (flags != 0)
+      for (TDnCol d : MadeOf(col)) NoteFlags(d, flags);
+    if (s.isEmpty() && FChange) return QStringView(u" ");
+    return s;
+  }
 
   // --- lines ---------------------------------------------------------------------------------
 
@@ -293,6 +333,7 @@ class TWriter {
     }
     out += "\r\n";
     ++f.Lines;
+    FScratchNext = 0;
     if (f.Sink && out.size() >= kSinkPiece) f.Flush();
   }
 
@@ -398,8 +439,13 @@ class TWriter {
   }
 
   void Picture(const QString& key) {
-    if (!Dn5() || key.isEmpty() || FPicturesDone.contains(key)) return;
-    FPicturesDone.insert(key);
+    if (!Dn5() || key.isEmpty()) return;
+    if (FPicturesPlanned) {
+      if (!FPictureFirst) return;
+    } else {
+      if (FPicturesDone.contains(key)) return;
+      FPicturesDone.insert(key);
+    }
     const QHash<QString, QString> pics = PicturesOf();
     auto it = pics.constFind(key);
     if (it == pics.constEnd()) return;
@@ -594,8 +640,8 @@ class TWriter {
     TPriceOp first{1, false, 0, false};
     if (!ops.empty() && !ops.front().Discounts) first = ops[next++];
     const QString flag = FlagText();
-    const QString kt1 = Fld(a.Kurztext1, kKurztextLen, TDnCol::dcKurztext1);
-    QString kt2 = Fld(a.Kurztext2, kKurztextLen, TDnCol::dcKurztext2);
+    const QString kt1 = Fld(a.Kurztext1, kKurztextLen, TDnCol::dcKurztext1).toString();
+    QString kt2 = Fld(a.Kurztext2, kKurztextLen, TDnCol::dcKurztext2).toString();
     // Line 2 begins with a blank where the lines were not joined but would be without it.
     if (!a.KtJoin && NeedsKtJoin(kt1, kt2)) kt2.prepend(u' ');
     const QString priceText = first.HasValue ? Price(first, PriceCol(first)) : QString();
@@ -825,6 +871,10 @@ class TWriter {
   bool FPicsLoaded = false;
   char FByte[256];       ///< the byte of each character below 256 in the code page
   bool FEncodable[256];  ///< whether the code page has it
+  bool FPicturesPlanned = false;
+  bool FPictureFirst = false;
+  std::deque<QString> FScratch;  ///< the fields of the record being made (see Fld)
+  size_t FScratchNext = 0;
 };
 
 void Progress(const TDnExportRun& run, qint64 done, qint64 total) {
@@ -1044,15 +1094,22 @@ class TDeliveryMaker {
     }
     D.Articles.reserve(FFit.size());
     FSteps.emplace_back([this, &cat, whole] { WriteBlocks(W, cat, FFit, whole); });
+    PlanPictures(cat);
     const size_t total = FFit.size();
-    for (size_t from = 0; from < total; from += kStepArticles) {
-      FSteps.emplace_back([this, &cat, &run, whole, from, total] {
+    const size_t chunks = (total + kStepArticles - 1) / kStepArticles;
+    for (size_t k = 0; k < chunks; ++k) {
+      FSteps.emplace_back([this, &cat, &run, whole, k, chunks, total] {
+        const size_t from = k * kStepArticles;
         Progress(run, qint64(from), qint64(total));
+        // The blocks are written now, and with them what they bring to the notes.
+        if (!FPipe) StartArticles(chunks);
+        TChunk c;
+        FPipe->Next(&c);
+        TakeChunk(c);
+        if (whole) return;
         const size_t to = std::min(total, from + kStepArticles);
         for (size_t i = from; i < to; ++i) {
           const TDnArticle* a = FFit[i];
-          W.Article(*a, nullptr, false);
-          if (whole) continue;
           const QString hwg = cat.Str(a->HWG), wg = cat.Str(a->WG);
           FMains << hwg << wg;
           FGroups << hwg + QLatin1Char('|') + wg << QLatin1Char('|') + wg;
@@ -1154,6 +1211,76 @@ class TDeliveryMaker {
   TWriter W;
 
  private:
+  /// The records of kStepArticles articles, written on another thread.
+  struct TChunk {
+    TDnDelivery D;
+    QByteArray Main, Prices;
+    qint64 MainLines = 0, PriceLines = 0;
+  };
+
+  /// Which articles are the first to name their picture, whose record follows theirs; the
+  /// main writer learns them all, for the pictures no article names.
+  void PlanPictures(TDnCatalog& cat) {
+    if (!W.Dn5()) return;
+    FPictureFirst.assign(FFit.size(), false);
+    QSet<QString> done;
+    std::unordered_set<uint64_t> handles;  // a handle names one text: seen once, seen
+    for (size_t i = 0; i < FFit.size(); ++i) {
+      const TDnArticle& a = *FFit[i];
+      const TDnStr key = !a.BildKey.IsEmpty() ? a.BildKey : a.Anbindung;
+      if (key.IsEmpty() || !handles.insert(key.Bits()).second) continue;
+      const QString text = cat.Str(key);
+      if (done.contains(text)) continue;
+      done.insert(text);
+      FPictureFirst[i] = true;
+    }
+    W.SetPicturesDone(std::move(done));
+  }
+
+  /// Starts writing the articles' records on two threads, \a chunks pieces in all.
+  void StartArticles(size_t chunks) {
+    FProto = std::make_unique<TWriter>(W, FProtoNotes);
+    FPipe = std::make_unique<TDnOrderedPipeline<TChunk>>(chunks, 2, 4,
+                                                         [this](size_t k) { return MakeChunk(k); });
+  }
+
+  TChunk MakeChunk(size_t k) {
+    TChunk c;
+    TWriter w(*FProto, c.D);
+    const size_t from = k * kStepArticles, to = std::min(FFit.size(), from + kStepArticles);
+    c.D.Articles.reserve(to - from);
+    for (size_t i = from; i < to; ++i) {
+      if (!FPictureFirst.empty()) w.SetPictureFirst(FPictureFirst[i]);
+      w.Article(*FFit[i], nullptr, false);
+    }
+    c.Main = std::move(w.Main.Data);
+    c.Prices = std::move(w.Prices.Data);
+    c.MainLines = w.Main.Lines;
+    c.PriceLines = w.Prices.Lines;
+    return c;
+  }
+
+  /// Adds chunk \a c to the delivery, as if its articles had been written here.
+  void TakeChunk(TChunk& c) {
+    W.Main.Data += c.Main;
+    W.Main.Lines += c.MainLines;
+    W.Prices.Data += c.Prices;
+    W.Prices.Lines += c.PriceLines;
+    if (W.Prices.Sink && W.Prices.Data.size() >= kSinkPiece) W.Prices.Flush();
+    D.Written += c.D.Written;
+    D.Articles.insert(D.Articles.end(), c.D.Articles.begin(), c.D.Articles.end());
+    std::vector<uint16_t> reason(size_t(c.D.Reasons.size()));
+    for (qsizetype i = 0; i < c.D.Reasons.size(); ++i) {
+      qsizetype j = D.Reasons.indexOf(c.D.Reasons[i]);
+      if (j < 0) {
+        j = D.Reasons.size();
+        D.Reasons << c.D.Reasons[i];
+      }
+      reason[size_t(i)] = uint16_t(j);
+    }
+    for (const auto& [key, i] : c.D.Notes) D.Notes.emplace(key, reason[i]);
+  }
+
   struct TItem {
     const TDnArticle* New;
     const TDnArticle* Old;
@@ -1165,6 +1292,11 @@ class TDeliveryMaker {
   std::vector<const TDnArticle*> FFit;
   std::vector<TItem> FItems;
   QSet<QString> FMains, FGroups, FDiscounts;
+  std::vector<bool> FPictureFirst;
+  TDnDelivery FProtoNotes;  // notes of the prototype writer: none are made there
+  std::unique_ptr<TWriter> FProto;
+  // Last: its threads stop before anything they read goes.
+  std::unique_ptr<TDnOrderedPipeline<TChunk>> FPipe;
 };
 
 /// The delivery of \a m in memory, its main file first.
