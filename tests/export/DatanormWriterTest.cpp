@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <map>
 #include <vector>
 
 #include "TestCatalog.h"
@@ -528,6 +529,81 @@ TEST(DatanormChanges, GeneratedPairsOldThenChangeDeliveryGiveTheNewCatalog) {
 }
 
 // --- report and targets --------------------------------------------------------------------
+
+// --- long catalogs: records made in pieces, the check in runs ---------------------------------
+
+/// A version-5 catalog of 20,000 articles "100000" … "119999": two text blocks named all
+/// through it, pictures first named early, late and by no article, and a unit too long for
+/// its field in the first, a middle and the last part.
+void FillLong(TDnCatalog& cat) {
+  QByteArray data =
+      "V;050;A;20240713;EUR;Lang;;;;\r\n"
+      "T;N;B1;1;1;Erste Zeile;\r\nT;N;B1;1;2;Zweite Zeile;\r\nT;N;B2;1;1;Andere;\r\n"
+      "G;N;P1;;;bild1;jpg;\r\nG;N;P2;;;bild2;jpg;\r\nG;N;P3;;;bild3;png;\r\n"
+      "G;N;P4;;;bild4;png;\r\n";
+  const std::map<int, const char*> pictures{
+      {0, "P1"}, {9000, "P1"}, {15000, "P2"}, {15001, "P2"}, {19999, "P3"}};
+  for (int i = 0; i < 20000; ++i) {
+    const bool longUnit = i == 5 || i == 9000 || i == 17000;
+    auto pic = pictures.find(i);
+    data += QStringLiteral("A;N;%1;Rohr %2;;%3;1;1;%4;;10;1001;;;;;;;;%5;;;;%6;;;;;\r\n")
+                .arg(QString::number(100000 + i), QString::number(i),
+                     longUnit ? U("St\xC3\xBC"
+                                  "ck")
+                              : U("St"),
+                     QString::number(100 + i % 977), pic != pictures.end() ? U(pic->second) : U(""),
+                     i % 3 == 0   ? U("B1")
+                     : i % 3 == 1 ? U("B2")
+                                  : U(""))
+                .toUtf8();
+  }
+  cat.ReadSource(QStringLiteral("DATANORM.001"), data, {}, 0, 100, nullptr, TDnCodepage::cpUtf8);
+  cat.FinishReading();
+}
+
+TEST(DatanormLong, PicturesFollowTheFirstArticleNamingThemAndEveryCutValueIsReported) {
+  TDnCatalog cat;
+  FillLong(cat);
+  ASSERT_EQ(cat.Articles.size(), 20000);
+  QStringList reports;  // the folder's and the archive's, which must agree
+  for (const char* target : {"folder", "out.zip"}) {
+    QTemporaryDir dir;
+    std::vector<TDnCheckRow> rows;
+    EXPECT_EQ(ExportDatanorm(cat, AllOf(cat), true, dir.filePath(U(target)),
+                             {TDnFormat::dfDN5, TDnCodepage::cpDos850}, &rows),
+              20000);
+    // Only the cut units, each article's rows together and the articles in their order;
+    // the blocks and pictures written before a run of the check are found in it.
+    QStringList told;
+    for (const TDnCheckRow& r : rows) {
+      EXPECT_EQ(r.Reason, CheckReasonCut(0)) << qPrintable(Print({r}));
+      if (told.isEmpty() || told.last() != r.ArtNr) told << r.ArtNr;
+    }
+    EXPECT_EQ(told, (QStringList{U("100005"), U("109000"), U("117000")}))
+        << qPrintable(Print(rows));
+    reports << QString::fromUtf8(CheckReportCsv(rows));
+    if (QLatin1String(target) == QLatin1String("out.zip")) continue;
+    QFile f(QDir(dir.filePath(U(target))).filePath(QStringLiteral("DATANORM.001")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = DecodeBytes(f.readAll(), TDnCodepage::cpDos850).split(U("\r\n"));
+    auto at = [&](const QString& start) {
+      qsizetype found = -1;
+      for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(start)) {
+          EXPECT_EQ(found, -1) << "once only: " << qPrintable(start);
+          found = i;
+        }
+      EXPECT_GE(found, 0) << qPrintable(start);
+      return found;
+    };
+    EXPECT_EQ(at(U("G;N;P1;")), at(U("A;N;100000;")) + 1);
+    EXPECT_EQ(at(U("G;N;P2;")), at(U("A;N;115000;")) + 1);
+    EXPECT_EQ(at(U("G;N;P3;")), at(U("A;N;119999;")) + 1);
+    EXPECT_GT(at(U("G;N;P4;")), at(U("G;N;P3;")));
+  }
+  ASSERT_EQ(reports.size(), 2);
+  EXPECT_EQ(reports[0], reports[1]);
+}
 
 TEST(DatanormReport, CsvHasBomHeaderAndQuotedValues) {
   const QByteArray csv = CheckReportCsv(
