@@ -1102,9 +1102,12 @@ class TDeliveryMaker {
         const size_t from = k * kStepArticles;
         Progress(run, qint64(from), qint64(total));
         // The blocks are written now, and with them what they bring to the notes.
-        if (!FPipe) StartArticles(chunks);
+        if (!FProto) StartArticles(chunks);
         TChunk c;
-        FPipe->Next(&c);
+        if (FPipe)
+          FPipe->Next(&c);
+        else
+          c = MakeChunk(k);
         TakeChunk(c);
         if (whole) return;
         const size_t to = std::min(total, from + kStepArticles);
@@ -1237,11 +1240,13 @@ class TDeliveryMaker {
     W.SetPicturesDone(std::move(done));
   }
 
-  /// Starts writing the articles' records on two threads, \a chunks pieces in all.
+  /// Starts writing the articles' records, \a chunks pieces in all: on two threads, unless a
+  /// single piece is not worth starting them.
   void StartArticles(size_t chunks) {
     FProto = std::make_unique<TWriter>(W, FProtoNotes);
-    FPipe = std::make_unique<TDnOrderedPipeline<TChunk>>(chunks, 2, 4,
-                                                         [this](size_t k) { return MakeChunk(k); });
+    if (chunks > 1)
+      FPipe = std::make_unique<TDnOrderedPipeline<TChunk>>(
+          chunks, 2, 4, [this](size_t k) { return MakeChunk(k); });
   }
 
   TChunk MakeChunk(size_t k) {
@@ -1728,7 +1733,6 @@ class TStreamCheck {
       ~TSharedMode() { Cat.SetShared(Was); }
     } mode{C, C.IsShared()};
     C.SetShared(true);
-    StartWorkers();
     try {
       Read(main);
     } catch (...) {
@@ -1856,6 +1860,15 @@ class TStreamCheck {
     RunNumbers.clear();
     NextBase += cur.Count;
     cur = TRun();
+    if (FWorkers.empty()) {
+      // A delivery of one run is checked here: starting threads is not worth it.
+      if (last) {
+        TQuickSame quick(C);
+        Process(r, quick);
+        return;
+      }
+      StartWorkers();
+    }
     std::unique_lock<std::mutex> lock(FMutex);
     FChanged.wait(lock, [&] { return FQueue.size() < kQueued || FError; });
     if (FError) {
@@ -1895,13 +1908,7 @@ class TStreamCheck {
       }
       FChanged.notify_all();
       try {
-        TRunResult res;
-        std::unique_ptr<TDnCatalog> back = ReadRun(r);
-        quick.Forget();
-        Compare(r, *back, quick, &res);
-        std::lock_guard<std::mutex> lock(FMutex);
-        Results[r.Index] = std::move(res);
-        if (r.Last) Last = std::move(back);
+        Process(r, quick);
       } catch (...) {
         {
           std::lock_guard<std::mutex> lock(FMutex);
@@ -1911,6 +1918,18 @@ class TStreamCheck {
         return;
       }
     }
+  }
+
+  /// Reads run \a r back and compares it; the rows go to its place in Results.
+  void Process(TRun& r, TQuickSame& quick) {
+    TRunResult res;
+    std::unique_ptr<TDnCatalog> back = ReadRun(r);
+    quick.Forget();
+    Compare(r, *back, quick, &res);
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (Results.size() <= r.Index) Results.resize(r.Index + 1);
+    Results[r.Index] = std::move(res);
+    if (r.Last) Last = std::move(back);
   }
 
   std::unique_ptr<TDnCatalog> ReadRun(TRun& r) {
