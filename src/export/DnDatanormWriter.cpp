@@ -964,7 +964,8 @@ class TRowStore {
   }
   size_t Size() const { return FRows.size(); }
   /// Appends the rows to *\a out, each text shared with an equal one made before (through
-  /// \a seen): a report repeats its keys, reasons and many values.
+  /// \a seen; the article number with the row before): a report repeats its keys, reasons and
+  /// many values.
   void MoveTo(std::vector<TDnCheckRow>* out, QHash<QStringView, QString>* seen, size_t skip) {
     for (size_t j = 0; j < FRows.size(); ++j) {
       if (j == skip) continue;
@@ -973,6 +974,14 @@ class TRowStore {
       for (int i = 0; i < 5; ++i) {
         const QStringView v = QStringView(FTexts).sliced(r.At[i], r.Len[i]);
         if (v.isEmpty()) continue;
+        if (i == 0) {
+          // An article's rows follow each other: its number is shared with the row before.
+          if (!out->empty() && out->back().ArtNr == v)
+            t[0] = out->back().ArtNr;
+          else
+            t[0] = v.toString();
+          continue;
+        }
         auto it = seen->constFind(v);
         if (it == seen->constEnd()) {
           QString copy = v.toString();
