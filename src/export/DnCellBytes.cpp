@@ -285,7 +285,8 @@ bool TDnCellBytes::Append(TDnByteBuf& out, const TDnArticle& a, TDnCol col) {
           });
         };
         put(a.Kurztext1);
-        if (!a.Kurztext1.IsEmpty() && !a.Kurztext2.IsEmpty() && !a.KtJoin) PutText(out, QLatin1StringView(" ", 1));
+        if (!a.Kurztext1.IsEmpty() && !a.Kurztext2.IsEmpty() && !a.KtJoin)
+          PutText(out, QLatin1StringView(" ", 1));
         put(a.Kurztext2);
         has = out.Size() > start;
         if (wide) {

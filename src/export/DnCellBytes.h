@@ -129,7 +129,7 @@ class TDnCellBytes {
   bool FPerUnit;
   TLangtextMode FMode;
   bool FCrLf;
-  bool FOwnNumbers;  // whether numbers are made here rather than by CellValue
+  bool FOwnNumbers;       // whether numbers are made here rather than by CellValue
   uint8_t FWin1252[256];  // Latin-1 character to Windows-1252 byte
   qsizetype FUnits = 0;   // UTF-16 units of the cell being written
   std::unordered_map<uint64_t, TText> FUnitNames;

@@ -65,9 +65,10 @@ void XlsxSheetTail(TDnXmlWriter& w, const QString& range, bool filter);
 /// \a opt, written in pieces: Head, then Rows for consecutive ranges of those articles, then
 /// Tail. The sheet of the first article is the one selected when the workbook opens. Numbers of the
 /// numeric columns but the discount become number cells (prices in format 2), everything else
-/// inline text; Langtexte with line breaks wrap. Reads the catalog through CellValue only, which
-/// fills the Langtext cache: one thread at a time. \a opt names at least one column; \a cat, \a
-/// articles and \a opt must outlive the generator.
+/// inline text; Langtexte with line breaks wrap. Reads the catalog through CellValue (directly or
+/// through TDnCellBytes), which fills the Langtext cache: one thread at a time, unless that cache
+/// is filled already for these articles. \a opt names at least one column; \a cat, \a articles
+/// and \a opt must outlive the generator.
 class TDnSheetXml {
  public:
   TDnSheetXml(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,

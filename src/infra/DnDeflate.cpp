@@ -110,6 +110,9 @@ class THuffman {
     return true;
   }
 
+  /// The look-up of the next code in \a b: (symbol << 8) | bits it takes with its extra bits,
+  /// or 0 for a code longer than kFastBits.
+  uint32_t Fast(uint64_t b) const { return FFast[b & ((1u << kFastBits) - 1)]; }
   /// The next symbol, with its extra bits skipped, or -1 for a code that the lengths do not
   /// define.
   int Decode(TBits& bits) const {
@@ -255,19 +258,68 @@ bool DnDeflateFinalBlock(const uchar* data, qint64 bytes, qint64* finalStart, qi
       } else if (type != 1) {
         return false;
       }
-      for (;;) {
+      // Literals, the end of the block, or a length and then a distance; the extra bits of
+      // both are skipped with their codes. Walking the codes is a chain of look-ups, so as
+      // many codes as fit are taken from one read of the bits (57): a literal or length with
+      // its extra bits takes at most 20, a distance at most 28. Codes too long for the quick
+      // look-up go the slow way, one at a time.
+      bool blockEnd = false;
+      while (!blockEnd) {
         if (!bits.Inside()) return false;
-        // A literal, the end of the block, or a length and then a distance; the extra bits
-        // of both are skipped with their codes.
-        const int sym = lit->Decode(bits);
-        if (sym < 256) {
-          if (sym < 0) return false;
-          continue;
+        uint64_t b = bits.Peek();
+        int left = 57;
+        bool slowLength = false;    // the next literal or length is a long code
+        bool slowDistance = false;  // a length was taken; its distance is a long code
+        while (left >= 20) {
+          const uint32_t e = lit->Fast(b);
+          if (e == 0) {
+            slowLength = true;
+            break;
+          }
+          const int n = int(e & 0xFF);
+          const int sym = int(e >> 8);
+          if (sym < 256) {
+            b >>= n;
+            left -= n;
+            continue;
+          }
+          if (sym == 256) {
+            b >>= n;
+            left -= n;
+            blockEnd = true;
+            break;
+          }
+          if (sym >= 286) return false;
+          if (left - n < 28) break;  // the distance may not fit: read again first
+          b >>= n;
+          left -= n;
+          const uint32_t d = dist->Fast(b);
+          if (d == 0) {
+            slowDistance = true;
+            break;
+          }
+          if ((d >> 8) >= 30) return false;
+          b >>= int(d & 0xFF);
+          left -= int(d & 0xFF);
         }
-        if (sym == 256) break;
-        if (sym >= 286) return false;
-        const int d = dist->Decode(bits);
-        if (d < 0 || d >= 30) return false;
+        bits.Skip(57 - left);
+        if (slowDistance) {
+          if (!bits.Inside()) return false;
+          const int d = dist->Decode(bits);
+          if (d < 0 || d >= 30) return false;
+        } else if (slowLength) {
+          if (!bits.Inside()) return false;
+          const int sym = lit->Decode(bits);
+          if (sym < 256) {
+            if (sym < 0) return false;
+            continue;
+          }
+          if (sym == 256) break;
+          if (sym >= 286) return false;
+          if (!bits.Inside()) return false;
+          const int d = dist->Decode(bits);
+          if (d < 0 || d >= 30) return false;
+        }
       }
     }
     if (final) {

@@ -92,16 +92,50 @@ void FeedAwkward(TDnCatalog& cat) {
         "T;N;K1;;3;  Zeile;drei  ", "T;N;K2;;1;\xCE\xA9 und \xE2\x82\xAC"});
   TDnSourceInfo src;
   const std::vector<std::vector<std::pair<int, const char*>>> articles = {
-      {{3, "A1"}, {4, "Rohr 1/2\""}, {5, "DN 20; lang"}, {6, "MTR"}, {7, "2"}, {8, "2"},
-       {9, "1000,00"}, {10, "R1"}, {11, "1"}, {12, "20"}, {20, "B1"}, {24, "K1"}},
-      {{3, "A2"}, {4, " Muffe \xC3\xA4\xC3\x9F"}, {5, "Gr\xC3\xB6\xC3\x9F" "e "}, {6, "Stk."},
-       {9, "12,345"}, {10, "R2"}, {11, "2"}, {12, "7"}, {24, "K2"}},
-      {{3, "A3"}, {4, "\xCE\xA9-Widerstand"}, {5, "a,b"}, {6, "PCE"}, {7, "3"}, {9, "0,5"},
+      {{3, "A1"},
+       {4, "Rohr 1/2\""},
+       {5, "DN 20; lang"},
+       {6, "MTR"},
+       {7, "2"},
+       {8, "2"},
+       {9, "1000,00"},
+       {10, "R1"},
+       {11, "1"},
+       {12, "20"},
+       {20, "B1"},
+       {24, "K1"}},
+      {{3, "A2"},
+       {4, " Muffe \xC3\xA4\xC3\x9F"},
+       {5,
+        "Gr\xC3\xB6\xC3\x9F"
+        "e "},
+       {6, "Stk."},
+       {9, "12,345"},
+       {10, "R2"},
+       {11, "2"},
+       {12, "7"},
+       {24, "K2"}},
+      {{3, "A3"},
+       {4, "\xCE\xA9-Widerstand"},
+       {5, "a,b"},
+       {6, "PCE"},
+       {7, "3"},
+       {9, "0,5"},
        {10, "R3"}},
-      {{3, "A4"}, {4, "Tag <b> & \x01" "co"}, {5, "\xC2\x81" "C1"}, {6, "m\xC2\xB2"}},
+      {{3, "A4"},
+       {4,
+        "Tag <b> & \x01"
+        "co"},
+       {5,
+        "\xC2\x81"
+        "C1"},
+       {6, "m\xC2\xB2"}},
       {{3, "A5"}},
-      {{3, "A6"}, {4, "\xF0\x9F\x94\xA7 Werkzeug"}, {5, "Ende \xE2\x80\x9Eok\xE2\x80\x9C"},
-       {9, "99999999,99"}, {10, "R9"}},
+      {{3, "A6"},
+       {4, "\xF0\x9F\x94\xA7 Werkzeug"},
+       {5, "Ende \xE2\x80\x9Eok\xE2\x80\x9C"},
+       {9, "99999999,99"},
+       {10, "R9"}},
       {{3, "A7"}, {4, "Kurz"}, {9, "-3,50"}, {10, "R1"}, {12, "99"}},
   };
   for (const auto& fields : articles) {
@@ -116,6 +150,11 @@ void FeedAwkward(TDnCatalog& cat) {
   Feed(cat, TDnFormat::dfDN5,
        {"P;A1;1;;1234,50;;1;10,00;2;0,85", "P;A1;4;;1500,00", "P;A2;2;;8,125",
         "P;A3;1;;100,00;;3;5,00", "P;A6;4;;0,0050"});
+  // Halves of surrogate pairs on their own: at a field's end and start, and split between the
+  // two short texts.
+  QString lone = QStringLiteral("A;N;A9;x") + QChar(0xD83D) + QStringLiteral(";") + QChar(0xDD27) +
+                 QStringLiteral("y;;;;;;;;;;;;;") + QChar(0xDC00) + QStringLiteral("z");
+  cat.ParseRecord(TDnFormat::dfDN5, lone, src);
   // A text longer than a worksheet cell holds.
   cat.ParseRecord(TDnFormat::dfDN5,
                   QStringLiteral("A;N;A8;") + QString(40000, u'\u00E4') + QStringLiteral(";x"),
@@ -143,7 +182,7 @@ TEST(CellBytesTest, ExamplesAsCellValue) {
 TEST(CellBytesTest, AwkwardValuesAsCellValue) {
   TDnCatalog cat;
   FeedAwkward(cat);
-  ASSERT_EQ(cat.Articles.size(), 8);
+  ASSERT_EQ(cat.Articles.size(), 9);
   // The long text must really be longer than a cell, else the cut is not compared.
   ASSERT_GT(cat.Str(Art(cat, "A8").Kurztext1).size(), kXlsxMaxCellChars);
   CompareEveryCell(cat);
