@@ -259,67 +259,61 @@ bool DnDeflateFinalBlock(const uchar* data, qint64 bytes, qint64* finalStart, qi
         return false;
       }
       // Literals, the end of the block, or a length and then a distance; the extra bits of
-      // both are skipped with their codes. Walking the codes is a chain of look-ups, so as
-      // many codes as fit are taken from one read of the bits (57): a literal or length with
-      // its extra bits takes at most 20, a distance at most 28. Codes too long for the quick
-      // look-up go the slow way, one at a time.
+      // both are skipped with their codes. Walking the codes is a chain of look-ups, so the
+      // bits are kept in a buffer that is topped up without a branch, and as literals and
+      // lengths come in no order that a branch could guess, each step looks up both a
+      // literal-or-length (at most 20 bits with its extra bits) and the distance that would
+      // follow it (at most 28), and takes the distance only for a length. The end of the
+      // block, codes too long for the quick look-up and codes that mean nothing go the slow
+      // way, one at a time.
       bool blockEnd = false;
       while (!blockEnd) {
         if (!bits.Inside()) return false;
-        uint64_t b = bits.Peek();
-        int left = 57;
-        bool slowLength = false;    // the next literal or length is a long code
-        bool slowDistance = false;  // a length was taken; its distance is a long code
-        while (left >= 20) {
-          const uint32_t e = lit->Fast(b);
-          if (e == 0) {
-            slowLength = true;
-            break;
-          }
-          const int n = int(e & 0xFF);
-          const int sym = int(e >> 8);
-          if (sym < 256) {
-            b >>= n;
-            left -= n;
-            continue;
-          }
-          if (sym == 256) {
-            b >>= n;
-            left -= n;
-            blockEnd = true;
-            break;
-          }
-          if (sym >= 286) return false;
-          if (left - n < 28) break;  // the distance may not fit: read again first
-          b >>= n;
-          left -= n;
-          const uint32_t d = dist->Fast(b);
-          if (d == 0) {
-            slowDistance = true;
-            break;
-          }
-          if ((d >> 8) >= 30) return false;
-          b >>= int(d & 0xFF);
-          left -= int(d & 0xFF);
+        const qint64 from = bits.Pos();
+        const uchar* in = data + (from >> 3);
+        uint64_t buf = 0;
+        uint32_t left = 0;  // bits of buf that are read, from 56 to 63 after a top-up
+        auto topUp = [&] {
+          uint64_t v;
+          memcpy(&v, in, sizeof v);
+          buf |= qFromLittleEndian(v) << left;
+          in += (63 - left) >> 3;
+          left |= 56;
+        };
+        topUp();
+        buf >>= (from & 7);
+        left -= uint32_t(from & 7);
+        for (;;) {
+          // As Inside: the position must be within the data before a code is read from it.
+          if (qint64(in - data) * 8 - qint64(left) > bytes * 8) return false;
+          topUp();
+          const uint32_t e = lit->Fast(buf);
+          const uint32_t n = e & 0xFF;
+          const uint32_t sym = e >> 8;
+          const uint32_t d = dist->Fast(buf >> n);
+          // Flags as integers, so that they combine without branches.
+          const uint32_t length = uint32_t(sym > 256);
+          const uint32_t rare = uint32_t(e == 0) | uint32_t(sym == 256) | uint32_t(sym >= 286) |
+                                (length & (uint32_t(d == 0) | uint32_t((d >> 8) >= 30)));
+          if (rare != 0) break;
+          const uint32_t skip = n + (d & 0xFF & (0u - length));
+          buf >>= skip;
+          left -= skip;
         }
-        bits.Skip(57 - left);
-        if (slowDistance) {
-          if (!bits.Inside()) return false;
-          const int d = dist->Decode(bits);
-          if (d < 0 || d >= 30) return false;
-        } else if (slowLength) {
-          if (!bits.Inside()) return false;
-          const int sym = lit->Decode(bits);
-          if (sym < 256) {
-            if (sym < 0) return false;
-            continue;
-          }
-          if (sym == 256) break;
-          if (sym >= 286) return false;
-          if (!bits.Inside()) return false;
-          const int d = dist->Decode(bits);
-          if (d < 0 || d >= 30) return false;
+        bits.Skip(qint64(in - data) * 8 - qint64(left) - bits.Pos());
+        if (!bits.Inside()) return false;
+        const int sym = lit->Decode(bits);
+        if (sym < 256) {
+          if (sym < 0) return false;
+          continue;
         }
+        if (sym == 256) {
+          blockEnd = true;
+          continue;
+        }
+        if (sym >= 286) return false;
+        const int d = dist->Decode(bits);
+        if (d < 0 || d >= 30) return false;
       }
     }
     if (final) {
