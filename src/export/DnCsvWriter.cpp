@@ -4,15 +4,21 @@
 // Asking the catalog for the cell texts and putting the rows together is most of the work. Two
 // threads build and encode batches of a few thousand rows; the calling thread writes the
 // batches in their order. Only a few batches wait at any time, so memory stays small whatever
-// the number of articles.
+// the number of articles. The cells go straight into the batch as the file's bytes
+// (TDnCellBytes), and the quoting is decided on those bytes: with an ASCII delimiter a field's
+// delimiters, quotes, line breaks and outer blanks are the same bytes in UTF-8 and in
+// Windows-1252 as the characters of its text.
 #include "export/DnCsvWriter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <new>
 #include <optional>
 #include <system_error>
 #include <vector>
 
+#include "export/DnCellBytes.h"
 #include "export/DnNumbers.h"
 #include "infra/DnError.h"
 #include "infra/DnParallel.h"
@@ -55,6 +61,34 @@ void AppendCsvField(QString& out, QStringView text, QChar delimiter, bool crLf) 
   out += text.sliced(run);
   out += u'"';
 }
+
+/// Encloses the field that starts at \a start of \a out in quotes when CsvField would, with
+/// its quotes doubled; \a special marks the bytes that call for quotes.
+void QuoteCsvBytes(TDnByteBuf& out, size_t start, const bool (&special)[256], TDnByteBuf& scratch) {
+  const size_t n = out.Size() - start;
+  if (n == 0) return;
+  const auto* p = reinterpret_cast<const uint8_t*>(out.Data() + start);
+  bool enclose = p[0] == ' ' || p[n - 1] == ' ';
+  for (size_t i = 0; i < n && !enclose; ++i) enclose = special[p[i]];
+  if (!enclose) return;
+  scratch.Clear();
+  scratch.Put(out.Data() + start, n);
+  out.Truncate(start);
+  out.Put('"');
+  const char* q = scratch.Data();
+  size_t run = 0;  // start of the bytes not yet copied
+  for (size_t i = 0; i < n; ++i)
+    if (q[i] == '"') {
+      out.Put(q + run, i + 1 - run);
+      out.Put('"');
+      run = i + 1;
+    }
+  out.Put(q + run, n - run);
+  out.Put('"');
+}
+
+// Tells the workers' cell writers of one export from those of an earlier one.
+std::atomic<uint64_t> gCsvExportId{0};
 
 }  // namespace
 
@@ -112,7 +146,7 @@ void WriteCsv(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
     }
 
   // Two workers build and encode the batches; this thread writes them in their order.
-  auto build = [&](size_t b) {
+  auto buildText = [&](size_t b) {
     // Each worker keeps the memory of its text from one batch to the next, until it ends.
     thread_local QString text;
     text.resize(0);
@@ -128,6 +162,48 @@ void WriteCsv(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
     }
     return encode(text);
   };
+  // The bytes of a field decide its quotes as its characters would, as long as the delimiter
+  // is an ASCII character that no encoding makes of another one (Windows-1252 writes "?" for
+  // what it lacks).
+  const char16_t delimiter = opt.Delimiter.unicode();
+  const bool bytePath = delimiter < 0x80 && delimiter != u'?';
+  bool special[256] = {};
+  special[uint8_t(delimiter)] = special[uint8_t('"')] = special[uint8_t('\n')] =
+      special[uint8_t('\r')] = true;
+  const uint64_t exportId = ++gCsvExportId;
+  const TDnCellCoding coding =
+      opt.Encoding == TCsvEncoding::ceWin1252 ? TDnCellCoding::ccWin1252 : TDnCellCoding::ccUtf8;
+  auto buildBytes = [&](size_t b) {
+    // Each worker keeps its cell writer (with what it has looked up) and its buffers from one
+    // batch to the next, until it ends.
+    struct TWorker {
+      uint64_t Export = 0;
+      std::unique_ptr<TDnCellBytes> Cells;
+      TDnByteBuf Rows;
+      TDnByteBuf Field;
+    };
+    thread_local TWorker w;
+    if (w.Export != exportId) {
+      w.Cells = std::make_unique<TDnCellBytes>(cat, coding, fmt, opt.PricePerUnit, opt.LangMode,
+                                               opt.LangMode == TLangtextMode::lmLineBreaks);
+      w.Export = exportId;
+    }
+    w.Rows.Clear();
+    const char delim = char(delimiter);
+    const size_t end = std::min(total, (b + 1) * kCsvBatchRows);
+    for (size_t r = b * kCsvBatchRows; r < end; ++r) {
+      const TDnArticle& a = *articles[r];
+      for (size_t i = 0; i < colCount; ++i) {
+        if (i > 0) w.Rows.Put(delim);
+        const size_t start = w.Rows.Size();
+        w.Cells->Append(w.Rows, a, opt.Cols[i]);
+        QuoteCsvBytes(w.Rows, start, special, w.Field);
+      }
+      w.Rows.Put("\r\n");
+    }
+    return QByteArray(w.Rows.Data(), qsizetype(w.Rows.Size()));
+  };
+  auto build = [&](size_t b) { return bytePath ? buildBytes(b) : buildText(b); };
   std::optional<TDnOrderedPipeline<QByteArray>> pipeline;
   try {
     pipeline.emplace(batches, 2, kCsvBatchesAhead, build);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,20 +18,22 @@
 
 namespace {
 
-/// Adds one to the decimal digit string \a digits; false when it overflowed ("99" → "00").
-bool Increment(std::string& digits) {
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-    if (*it != '9') {
-      ++*it;
+/// Adds one to the decimal digits [\a digits, + \a n); false when it overflowed ("99" → "00").
+bool Increment(char* digits, int n) {
+  for (int i = n - 1; i >= 0; --i) {
+    if (digits[i] != '9') {
+      ++digits[i];
       return true;
     }
-    *it = '0';
+    digits[i] = '0';
   }
   return false;
 }
 
-bool AllZero(const std::string& digits) {
-  return std::all_of(digits.begin(), digits.end(), [](char c) { return c == '0'; });
+bool AllZero(const char* digits, int n) {
+  for (int i = 0; i < n; ++i)
+    if (digits[i] != '0') return false;
+  return true;
 }
 
 // A hyphen at a line end before one of these words ends a word of its own ("Kalt- und
@@ -40,14 +43,26 @@ constexpr QLatin1StringView kLangtextConjunctions[] = {
     QLatin1StringView("bzw."), QLatin1StringView("sowie"), QLatin1StringView("bis"),
 };
 
-}  // namespace
+// The most decimals a number text is given; far beyond what any double holds.
+constexpr int kMaxDecimals = 340;
 
-QString FormatDecimal(double value, int minDecimals, int maxDecimals, const TDnNumFmt& fmt) {
+/// A number laid out in decimal digits: the integer digits, the fraction and the sign.
+struct TDigits {
+  char Int[320];  // a finite double has at most 309 integer digits, one more after rounding
+  int IntLen = 0;
+  char Frac[kMaxDecimals + 24];
+  int FracLen = 0;
+  bool Minus = false;
+};
+
+/// Fills \a d with \a value rounded to between \a minDecimals and \a maxDecimals decimals;
+/// false for NaN and infinity.
+bool Digits(double value, int minDecimals, int maxDecimals, TDigits* d) {
   // The reader stores only finite numbers; NaN and infinity have no decimal text, so they give
   // an empty cell rather than a made-up one.
-  if (!std::isfinite(value)) return QString();
-  minDecimals = std::max(minDecimals, 0);
-  maxDecimals = std::max(maxDecimals, minDecimals);
+  if (!std::isfinite(value)) return false;
+  minDecimals = std::clamp(minDecimals, 0, kMaxDecimals);
+  maxDecimals = std::clamp(maxDecimals, minDecimals, kMaxDecimals);
 
   // Round the number as it is written, not as it is stored: 2.675 is held as 2.67499999…, but
   // the catalog said 2.675, and a person rounds that to 2.68. The shortest digits that read back
@@ -56,62 +71,100 @@ QString FormatDecimal(double value, int minDecimals, int maxDecimals, const TDnN
   char buf[32];
   const auto res =
       std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
-  const std::string_view sci(buf, res.ptr - buf);  // "d.ddde+xx" or "de-xx"
+  const std::string_view sci(buf, size_t(res.ptr - buf));  // "d.ddde+xx" or "de-xx"
   const size_t ePos = sci.find('e');
-  std::string digits(1, sci[0]);
-  if (ePos > 1) digits.append(sci.substr(2, ePos - 2));
+  char digits[24];
+  int digitCount = 1;
+  digits[0] = sci[0];
+  for (size_t i = 2; i < ePos; ++i) digits[digitCount++] = sci[i];
   int exponent = 0;  // of the first digit
   std::from_chars(sci.data() + ePos + 2, sci.data() + sci.size(), exponent);
   if (sci[ePos + 1] == '-') exponent = -exponent;
 
-  std::string intPart;
-  std::string fraction;
+  d->IntLen = 0;
+  d->FracLen = 0;
   if (exponent >= 0) {
-    const size_t intLen = size_t(exponent) + 1;
-    if (digits.size() <= intLen) {
-      intPart = digits + std::string(intLen - digits.size(), '0');
-    } else {
-      intPart = digits.substr(0, intLen);
-      fraction = digits.substr(intLen);
-    }
+    const int intLen = exponent + 1;
+    for (int i = 0; i < intLen; ++i) d->Int[d->IntLen++] = i < digitCount ? digits[i] : '0';
+    for (int i = intLen; i < digitCount; ++i) d->Frac[d->FracLen++] = digits[i];
   } else {
-    intPart = "0";
-    fraction = std::string(size_t(-exponent - 1), '0') + digits;
+    d->Int[d->IntLen++] = '0';
+    // Only the digits up to one beyond the most decimals matter for the text.
+    const int zeros = std::min(-exponent - 1, maxDecimals + 1);
+    for (int i = 0; i < zeros; ++i) d->Frac[d->FracLen++] = '0';
+    for (int i = 0; i < digitCount && d->FracLen <= maxDecimals; ++i)
+      d->Frac[d->FracLen++] = digits[i];
   }
 
   // Half away from zero: the sign is added afterwards, so rounding the magnitude up is enough.
-  if (fraction.size() > size_t(maxDecimals)) {
-    const bool up = fraction[size_t(maxDecimals)] >= '5';
-    fraction.resize(size_t(maxDecimals));
-    if (up && !Increment(fraction) && !Increment(intPart)) intPart.insert(0, 1, '1');
+  if (d->FracLen > maxDecimals) {
+    const bool up = d->Frac[maxDecimals] >= '5';
+    d->FracLen = maxDecimals;
+    if (up && !Increment(d->Frac, d->FracLen) && !Increment(d->Int, d->IntLen)) {
+      memmove(d->Int + 1, d->Int, size_t(d->IntLen));
+      d->Int[0] = '1';
+      ++d->IntLen;
+    }
   }
-  while (fraction.size() > size_t(minDecimals) && fraction.back() == '0') fraction.pop_back();
-  fraction.append(size_t(minDecimals) - std::min(fraction.size(), size_t(minDecimals)), '0');
-
-  QString out;
-  out.reserve(qsizetype(intPart.size() + intPart.size() / 3 + fraction.size() + 2));
+  while (d->FracLen > minDecimals && d->Frac[d->FracLen - 1] == '0') --d->FracLen;
+  while (d->FracLen < minDecimals) d->Frac[d->FracLen++] = '0';
   // A value that rounds to zero is written without a sign: "-0,00" would read as a debt.
-  if (value < 0 && !(AllZero(intPart) && AllZero(fraction))) out += u'-';
-  for (size_t i = 0; i < intPart.size(); ++i) {
-    if (!fmt.Thousands.isNull() && i > 0 && (intPart.size() - i) % 3 == 0) out += fmt.Thousands;
-    out += QLatin1Char(intPart[i]);
-  }
-  if (!fraction.empty()) {
-    out += fmt.Decimal;
-    out += QLatin1StringView(fraction.data(), qsizetype(fraction.size()));
-  }
-  return out;
+  d->Minus = value < 0 && !(AllZero(d->Int, d->IntLen) && AllZero(d->Frac, d->FracLen));
+  return true;
 }
 
-QString FormatPrice(double value, const TDnNumFmt& fmt) {
-  // Prices normally have two decimals; up to four are shown only when the cents are not whole.
+/// Whether a price is shown with up to four decimals: when its cents are not whole.
+bool FractionalCents(double value) {
   const double cents = value * 100;
   const double whole = std::round(cents);
   // Beyond about 1.8e306 the product overflows: cents and whole are infinite, their difference
   // is NaN and the comparison false, so such values get two decimals. A double that large has
   // no digits after the point anyway.
-  const bool fractionalCents = std::fabs(cents - whole) > 0.000001;
-  return fractionalCents ? FormatDecimal(value, 2, 4, fmt) : FormatDecimal(value, 2, 2, fmt);
+  return std::fabs(cents - whole) > 0.000001;
+}
+
+}  // namespace
+
+QString FormatDecimal(double value, int minDecimals, int maxDecimals, const TDnNumFmt& fmt) {
+  TDigits d;
+  if (!Digits(value, minDecimals, maxDecimals, &d)) return QString();
+  QString out;
+  out.reserve(qsizetype(d.IntLen + d.IntLen / 3 + d.FracLen + 2));
+  if (d.Minus) out += u'-';
+  for (int i = 0; i < d.IntLen; ++i) {
+    if (!fmt.Thousands.isNull() && i > 0 && (d.IntLen - i) % 3 == 0) out += fmt.Thousands;
+    out += QLatin1Char(d.Int[i]);
+  }
+  if (d.FracLen > 0) {
+    out += fmt.Decimal;
+    out += QLatin1StringView(d.Frac, qsizetype(d.FracLen));
+  }
+  return out;
+}
+
+int FormatDecimalChars(double value, int minDecimals, int maxDecimals, char decimal, char* out) {
+  TDigits d;
+  if (!Digits(value, minDecimals, maxDecimals, &d)) return 0;
+  char* o = out;
+  if (d.Minus) *o++ = '-';
+  memcpy(o, d.Int, size_t(d.IntLen));
+  o += d.IntLen;
+  if (d.FracLen > 0) {
+    *o++ = decimal;
+    memcpy(o, d.Frac, size_t(d.FracLen));
+    o += d.FracLen;
+  }
+  return int(o - out);
+}
+
+int FormatPriceChars(double value, char decimal, char* out) {
+  return FractionalCents(value) ? FormatDecimalChars(value, 2, 4, decimal, out)
+                                : FormatDecimalChars(value, 2, 2, decimal, out);
+}
+
+QString FormatPrice(double value, const TDnNumFmt& fmt) {
+  // Prices normally have two decimals; up to four are shown only when the cents are not whole.
+  return FractionalCents(value) ? FormatDecimal(value, 2, 4, fmt) : FormatDecimal(value, 2, 2, fmt);
 }
 
 QString JoinLangtextLines(const QString& text) {

@@ -22,6 +22,14 @@ inline const TDnNumFmt kNumFmtDE{u',', u'.'};
 QString FormatDecimal(double value, int minDecimals, int maxDecimals, const TDnNumFmt& fmt);
 /// Price text: "0.00##" when the value has more than two decimals, else "0.00".
 QString FormatPrice(double value, const TDnNumFmt& fmt);
+
+/// Room that FormatDecimalChars and FormatPriceChars need at most.
+constexpr int kDnNumberChars = 720;
+/// FormatDecimal without grouping, as ASCII into \a out (kDnNumberChars bytes) with the decimal
+/// separator \a decimal; returns the length, 0 where FormatDecimal gives "". Touches no heap.
+int FormatDecimalChars(double value, int minDecimals, int maxDecimals, char decimal, char* out);
+/// FormatPrice without grouping, as FormatDecimalChars writes.
+int FormatPriceChars(double value, char decimal, char* out);
 /// The one-line form of a Langtext: lines trimmed and joined by blanks, words divided at a
 /// line end rejoined.
 QString JoinLangtextLines(const QString& text);

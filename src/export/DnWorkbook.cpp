@@ -22,6 +22,7 @@
 #include <optional>
 #include <system_error>
 
+#include "export/DnCellBytes.h"
 #include "infra/DnDeflate.h"
 #include "infra/DnError.h"
 #include "infra/DnParallel.h"
@@ -102,6 +103,30 @@ void DeflateSheet(const TDnSheetSource& sheet, TDnZipScratch& scratch, const QSt
     // Both cores make and deflate pieces; this thread only writes them to the scratch file.
     // Each worker keeps its XML writer from one piece to the next, until it ends.
     auto makeAndDeflate = [&](size_t piece) {
+      if (piece >= 1 && piece <= rowPieces) {
+        // Rows that the source writes as bytes skip the UTF-16 writer and its encoding.
+        thread_local TDnByteBuf bytes;
+        bytes.Clear();
+        const size_t from = (piece - 1) * kSheetPieceRows;
+        bool made = false;
+        try {
+          made = sheet.RowsUtf8(bytes, from, std::min(rows, from + kSheetPieceRows));
+        } catch (const TDnError&) {
+          throw;
+        } catch (const std::bad_alloc&) {
+          throw TDnError(CannotWriteMessage(fileName, DnOutOfMemoryText()));
+        } catch (...) {
+          throw TDnError(CannotWriteMessage(
+              fileName, QStringLiteral("Das Tabellenblatt konnte nicht erzeugt werden.")));
+        }
+        if (made) {
+          try {
+            return DnDeflatePiece(bytes.View());
+          } catch (const std::bad_alloc&) {
+            throw TDnError(CannotWriteMessage(fileName, DnOutOfMemoryText()));
+          }
+        }
+      }
       thread_local std::unique_ptr<TDnXmlWriter> xml;
       if (!xml) xml = std::make_unique<TDnXmlWriter>(kSheetPieceChars);
       return deflate(make(piece, *xml));

@@ -10,6 +10,7 @@
 #include "export/DnExport.h"
 #include "export/DnXlsxParts.h"
 
+class TDnByteBuf;
 class TDnXmlWriter;
 
 /// One worksheet of a workbook, handed out in pieces while the workbook is written: Head, then
@@ -29,6 +30,15 @@ class TDnSheetSource {
   virtual void Rows(TDnXmlWriter& w, size_t from, size_t to) const = 0;
   /// From the end of the sheet data to the end.
   virtual void Tail(TDnXmlWriter& w) const = 0;
+  /// The XML of Rows(from, to) in UTF-8, appended straight to \a out by a source that can;
+  /// false, with nothing appended, when it cannot (then Rows is used). Called only where rows
+  /// are made on both cores (ConcurrentRows), on the pipeline's own threads.
+  virtual bool RowsUtf8(TDnByteBuf& out, size_t from, size_t to) const {
+    (void)out;
+    (void)from;
+    (void)to;
+    return false;
+  }
   /// Whether the pieces are made on a producer thread while the calling thread deflates the
   /// ones before (worth it for a long sheet), else in the calling thread as they are needed. A
   /// source on the producer thread must touch nothing that the caller's progress function

@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <charconv>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 
+#include "export/DnCellBytes.h"
 #include "export/DnNumbers.h"
 #include "infra/DnXmlWriter.h"
 #include "model/DnCatalog.h"
@@ -61,6 +65,8 @@ class TCellRef {
   char16_t FUnits[32];  // three letters and a 64-bit row number fit many times
   qsizetype FSize;
 };
+
+std::atomic<uint64_t> gSheetXmlId{0};
 
 /// The relationships part with the single relationships \a rels of (id, type, target).
 QByteArray RelsXml(std::initializer_list<std::array<QStringView, 3>> rels) {
@@ -270,7 +276,11 @@ QByteArray WorkbookXml(bool header, const QString& lastLetters, qsizetype lastRo
 
 TDnSheetXml::TDnSheetXml(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
                          const TCsvOptions& opt, size_t first, size_t last)
-    : FCat(cat), FArticles(articles), FOpt(opt), FFirst(std::min(first, articles.size())) {
+    : FCat(cat),
+      FArticles(articles),
+      FOpt(opt),
+      FFirst(std::min(first, articles.size())),
+      FId(++gSheetXmlId) {
   last = std::clamp(last, FFirst, articles.size());
   const bool lineBreaks = opt.LangMode == TLangtextMode::lmLineBreaks;
   FLetters.reserve(opt.Cols.size());
@@ -278,6 +288,7 @@ TDnSheetXml::TDnSheetXml(TDnCatalog& cat, const std::vector<const TDnArticle*>& 
   for (size_t i = 0; i < opt.Cols.size(); ++i) {
     const TDnCol c = opt.Cols[i];
     FLetters.push_back(ColumnLetter(int(i)));
+    FLetterBytes.push_back(FLetters.back().toStdString());
     FPlan.push_back({c, NumericCols.Has(c) && c != TDnCol::dcRabatt, PriceCols.Has(c),
                      lineBreaks && (c == TDnCol::dcLangtext || c == TDnCol::dcGesamttext)});
   }
@@ -382,6 +393,68 @@ void TDnSheetXml::Rows(TDnXmlWriter& w, size_t from, size_t to) const {
       w.End(u"c");
     }
     w.End(u"row");
+  }
+}
+
+void TDnSheetXml::RowsUtf8(TDnByteBuf& out, size_t from, size_t to) const {
+  struct TWorker {
+    uint64_t Sheet = 0;
+    std::unique_ptr<TDnCellBytes> Cells;
+    TDnByteBuf Number;
+  };
+  thread_local TWorker w;
+  if (w.Sheet != FId) {
+    w.Cells = std::make_unique<TDnCellBytes>(FCat, TDnCellCoding::ccXml, kNumFmtInvariant,
+                                             FOpt.PricePerUnit, FOpt.LangMode);
+    w.Sheet = FId;
+  }
+  const qsizetype firstRow = FOpt.Header ? 2 : 1;
+  char row[24];
+  for (size_t k = from; k < to; ++k) {
+    const TDnArticle& a = *FArticles[k];
+    const size_t rowLen =
+        size_t(std::to_chars(row, row + sizeof row, firstRow + qsizetype(k - FFirst)).ptr - row);
+    out.Put("<row r=\"");
+    out.Put(row, rowLen);
+    out.Put("\">");
+    for (size_t i = 0; i < FPlan.size(); ++i) {
+      const TColPlan& p = FPlan[i];
+      const std::string& letters = FLetterBytes[i];
+      if (p.Numeric) {
+        TDnByteBuf& v = w.Number;
+        v.Clear();
+        if (!w.Cells->Append(v, a, p.Col)) continue;
+        if (IsPlainNumberBytes(v.Data(), v.Size())) {
+          out.Put("<c r=\"");
+          out.Put(letters.data(), letters.size());
+          out.Put(row, rowLen);
+          if (p.Price)
+            out.Put("\" s=\"2\"><v>");
+          else
+            out.Put("\"><v>");
+          out.Put(v.Data(), v.Size());
+          out.Put("</v></c>");
+          continue;
+        }
+      }
+      // A text cell: the value goes in behind the opening tags, which go again if it is empty.
+      const size_t start = out.Size();
+      out.Put("<c r=\"");
+      out.Put(letters.data(), letters.size());
+      out.Put(row, rowLen);
+      if (p.Wrap)
+        out.Put("\" s=\"3\" t=\"inlineStr\"><is><t xml:space=\"preserve\">");
+      else
+        out.Put("\" t=\"inlineStr\"><is><t xml:space=\"preserve\">");
+      if (p.Numeric) {
+        out.Put(w.Number.Data(), w.Number.Size());
+      } else if (!w.Cells->Append(out, a, p.Col)) {
+        out.Truncate(start);
+        continue;
+      }
+      out.Put("</t></is></c>");
+    }
+    out.Put("</row>");
   }
 }
 

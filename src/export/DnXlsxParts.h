@@ -4,11 +4,14 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "export/DnExport.h"
 #include "model/DnCatalog.h"
 
+class TDnByteBuf;
 class TDnXmlWriter;
 
 // The members of the XLSX package, each from its own function: the fixed ones as UTF-8, the
@@ -62,9 +65,10 @@ void XlsxSheetTail(TDnXmlWriter& w, const QString& range, bool filter);
 /// \a opt, written in pieces: Head, then Rows for consecutive ranges of those articles, then
 /// Tail. The sheet of the first article is the one selected when the workbook opens. Numbers of the
 /// numeric columns but the discount become number cells (prices in format 2), everything else
-/// inline text; Langtexte with line breaks wrap. Reads the catalog through CellValue only, which
-/// fills the Langtext cache: one thread at a time. \a opt names at least one column; \a cat, \a
-/// articles and \a opt must outlive the generator.
+/// inline text; Langtexte with line breaks wrap. Reads the catalog through CellValue (directly or
+/// through TDnCellBytes), which fills the Langtext cache: one thread at a time, unless that cache
+/// is filled already for these articles. \a opt names at least one column; \a cat, \a articles
+/// and \a opt must outlive the generator.
 class TDnSheetXml {
  public:
   TDnSheetXml(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
@@ -76,6 +80,9 @@ class TDnSheetXml {
   void Rows(TDnXmlWriter& w, size_t from, size_t to) const;
   /// From the end of the sheet data to the end.
   void Tail(TDnXmlWriter& w) const;
+  /// What Rows writes, as UTF-8 appended to \a out. Keeps a cell writer per thread, so two
+  /// threads may write rows of the same sheet at once.
+  void RowsUtf8(TDnByteBuf& out, size_t from, size_t to) const;
 
   /// The letters of the last column.
   const QString& LastLetters() const { return FLetters.back(); }
@@ -97,7 +104,9 @@ class TDnSheetXml {
   const TCsvOptions& FOpt;
   size_t FFirst;
   std::vector<QString> FLetters;
+  std::vector<std::string> FLetterBytes;  // the same, for RowsUtf8
   std::vector<TColPlan> FPlan;
+  uint64_t FId;  // tells this sheet's cell writers from those of other sheets
   qsizetype FLastRow = 1;
   QString FRange;  // A1 to the last cell
 };

@@ -38,6 +38,10 @@ class TArticleSheet final : public TDnSheetSource {
     FXml.Rows(w, FFirst + from, FFirst + to);
   }
   void Tail(TDnXmlWriter& w) const override { FXml.Tail(w); }
+  bool RowsUtf8(TDnByteBuf& out, size_t from, size_t to) const override {
+    FXml.RowsUtf8(out, FFirst + from, FFirst + to);
+    return true;
+  }
   // The catalog is touched by the producers alone until the sheet is done, and only read.
   bool OnPipeline() const override { return true; }
   bool ConcurrentRows() const override { return true; }

@@ -110,6 +110,9 @@ class THuffman {
     return true;
   }
 
+  /// The look-up of the next code in \a b: (symbol << 8) | bits it takes with its extra bits,
+  /// or 0 for a code longer than kFastBits.
+  uint32_t Fast(uint64_t b) const { return FFast[b & ((1u << kFastBits) - 1)]; }
   /// The next symbol, with its extra bits skipped, or -1 for a code that the lengths do not
   /// define.
   int Decode(TBits& bits) const {
@@ -255,16 +258,59 @@ bool DnDeflateFinalBlock(const uchar* data, qint64 bytes, qint64* finalStart, qi
       } else if (type != 1) {
         return false;
       }
-      for (;;) {
+      // Literals, the end of the block, or a length and then a distance; the extra bits of
+      // both are skipped with their codes. Walking the codes is a chain of look-ups, so the
+      // bits are kept in a buffer that is topped up without a branch, and as literals and
+      // lengths come in no order that a branch could guess, each step looks up both a
+      // literal-or-length (at most 20 bits with its extra bits) and the distance that would
+      // follow it (at most 28), and takes the distance only for a length. The end of the
+      // block, codes too long for the quick look-up and codes that mean nothing go the slow
+      // way, one at a time.
+      bool blockEnd = false;
+      while (!blockEnd) {
         if (!bits.Inside()) return false;
-        // A literal, the end of the block, or a length and then a distance; the extra bits
-        // of both are skipped with their codes.
+        const qint64 from = bits.Pos();
+        const uchar* in = data + (from >> 3);
+        uint64_t buf = 0;
+        uint32_t left = 0;  // bits of buf that are read, from 56 to 63 after a top-up
+        auto topUp = [&] {
+          uint64_t v;
+          memcpy(&v, in, sizeof v);
+          buf |= qFromLittleEndian(v) << left;
+          in += (63 - left) >> 3;
+          left |= 56;
+        };
+        topUp();
+        buf >>= (from & 7);
+        left -= uint32_t(from & 7);
+        for (;;) {
+          // As Inside: the position must be within the data before a code is read from it.
+          if (qint64(in - data) * 8 - qint64(left) > bytes * 8) return false;
+          topUp();
+          const uint32_t e = lit->Fast(buf);
+          const uint32_t n = e & 0xFF;
+          const uint32_t sym = e >> 8;
+          const uint32_t d = dist->Fast(buf >> n);
+          // Flags as integers, so that they combine without branches.
+          const uint32_t length = uint32_t(sym > 256);
+          const uint32_t rare = uint32_t(e == 0) | uint32_t(sym == 256) | uint32_t(sym >= 286) |
+                                (length & (uint32_t(d == 0) | uint32_t((d >> 8) >= 30)));
+          if (rare != 0) break;
+          const uint32_t skip = n + (d & 0xFF & (0u - length));
+          buf >>= skip;
+          left -= skip;
+        }
+        bits.Skip(qint64(in - data) * 8 - qint64(left) - bits.Pos());
+        if (!bits.Inside()) return false;
         const int sym = lit->Decode(bits);
         if (sym < 256) {
           if (sym < 0) return false;
           continue;
         }
-        if (sym == 256) break;
+        if (sym == 256) {
+          blockEnd = true;
+          continue;
+        }
         if (sym >= 286) return false;
         const int d = dist->Decode(bits);
         if (d < 0 || d >= 30) return false;
