@@ -8,11 +8,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 #include "export/DnNumbers.h"
 #include "infra/DnError.h"
+#include "infra/DnMemory.h"
 #include "infra/DnParallel.h"
 #include "model/DnRecordFields.h"
 
@@ -20,6 +24,14 @@ namespace {
 
 // Keys of this many articles and more are built on two threads.
 constexpr qsizetype kParallelMin = 200000;
+
+/// Room for \a n items that is not cleared first. Large ones come in huge pages: a sort of a
+/// million articles would otherwise spend as long on first touching its memory as on sorting.
+template <typename T>
+std::unique_ptr<T, TDnLargeFree> Scratch(size_t n) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return std::unique_ptr<T, TDnLargeFree>(static_cast<T*>(DnAllocLarge(sizeof(T) * n)));
+}
 
 /// Whole text as a decimal number with a point: optional sign, digits, optional fraction and
 /// exponent.
@@ -279,33 +291,220 @@ inline uint64_t OrderedBits(double v) {
   return (b >> 63) ? ~b : (b | (uint64_t(1) << 63));
 }
 
+// --- numbers -------------------------------------------------------------------------------
+// A number column sorts by the number its cell shows, read back. The cell's text is made only
+// where it could read back as anything but the stored number; the common prices and discounts
+// are taken as they are.
+
+constexpr double kExactInt = 9007199254740992.0;  // 2^53: every whole number below is a double
+
+/// The number a price's cell shows for \a v, read back; false when the cell is empty.
+bool PriceSortValue(double v, double* out) {
+  // FormatPrice writes two decimals, or up to four where the cents are not whole. When the
+  // decimal number of that many places nearest to v reads as v again, v's shortest decimal text
+  // has no more places, so the cell is that text, which reads back as v.
+  const double cents = v * 100;
+  const double whole = std::round(cents);
+  if (!(std::fabs(cents - whole) > 0.000001)) {
+    if (std::fabs(whole) < kExactInt && whole / 100 == v) {
+      *out = v;
+      return true;
+    }
+  } else {
+    const double w = std::round(v * 10000);
+    if (std::fabs(w) < kExactInt && w / 10000 == v) {
+      *out = v;
+      return true;
+    }
+  }
+  return SortNumber(FormatPrice(v, kNumFmtInvariant), out);
+}
+
+/// Sort values of one number column, read on one thread. Values that depend on a discount
+/// group only are made once per group.
+class TNumberReader {
+ public:
+  TNumberReader(TDnCatalog& cat, TDnCol col) : FCat(cat), FCol(col) {}
+  /// The article's sort value, NaN when it has none.
+  double Value(const TDnArticle& a) {
+    double v = 0;
+    switch (FCol) {
+      case TDnCol::dcListenpreis:
+        return a.HasListe && PriceSortValue(a.Listenpreis, &v) ? v : kNone;
+      case TDnCol::dcNettopreis:
+        return a.HasNetto && PriceSortValue(a.Nettopreis, &v) ? v : kNone;
+      case TDnCol::dcUVP:
+        return a.HasUVP && PriceSortValue(a.UVP, &v) ? v : kNone;
+      case TDnCol::dcEK:
+        return Einkaufspreis(a, &v) && PriceSortValue(v, &v) ? v : kNone;
+      case TDnCol::dcRabatt:
+        // Without discounts of its own, the article's discount is its group's.
+        if (a.RabCount == 0) return Group(a).Sort;
+        break;
+      default:
+        break;
+    }
+    return Slow(a);
+  }
+
+ private:
+  static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  /// What the sort needs of a discount group.
+  struct TGroup {
+    bool Found = false;  // the group is known
+    int32_t Kz = 0;
+    double Wert = 0;
+    double Sort = kNone;  // the Rabatt cell's value of an article in the group
+  };
+  double Slow(const TDnArticle& a) {
+    double v = 0;
+    return SortNumber(SortText(FCat, a, FCol), &v) ? v : kNone;
+  }
+  const TGroup& Group(const TDnArticle& a) {
+    const uint64_t key = a.RabGr.Bits();
+    if (FHaveLast && key == FLastKey) return *FLast;
+    auto it = FGroups.find(key);
+    if (it == FGroups.end()) {
+      TGroup g;
+      TDnRabatt r;
+      g.Found = FCat.FindRabatt(a, &r);
+      g.Kz = r.Kz;
+      g.Wert = r.Wert;
+      double v = 0;
+      QString text;
+      if (g.Found) text = SortText(FCat, a, TDnCol::dcRabatt);
+      if (a.RabCount == 0 && SortNumber(text, &v)) g.Sort = v;
+      it = FGroups.emplace(key, g).first;
+    }
+    FHaveLast = true;
+    FLastKey = key;
+    FLast = &it->second;
+    return *FLast;
+  }
+  /// TDnCatalog::Einkaufspreis, with the discount group's looked up once per group.
+  bool Einkaufspreis(const TDnArticle& a, double* v) {
+    if (a.RabCount > 0 || (a.HasNetto && (a.LastPK == 2 || !a.HasListe)) || !a.HasListe)
+      return FCat.Einkaufspreis(a, v);
+    const TGroup& g = Group(a);
+    *v = 0;
+    if (!g.Found) return false;
+    double x = a.Listenpreis;
+    if (g.Kz == 1)
+      x *= 1 - g.Wert / 100;
+    else if (g.Kz == 2)
+      x *= g.Wert;
+    else if (g.Kz == 3)
+      x *= 1 + g.Wert / 100;
+    *v = std::trunc(x * 100 + 0.5) / 100;
+    return true;
+  }
+
+  TDnCatalog& FCat;  // only read: a number column asks for no Langtext
+  TDnCol FCol;
+  std::unordered_map<uint64_t, TGroup> FGroups;
+  bool FHaveLast = false;
+  uint64_t FLastKey = 0;
+  const TGroup* FLast = nullptr;
+};
+
+/// Sorts the \a n items of \a a (keys above bit 32, indices below) stably by bits
+/// [32, 32 + \a bits), eleven at a time from the lowest. \a tmp is scratch room of \a n items.
+void RadixByHigh(uint64_t* a, uint64_t* tmp, size_t n, int bits) {
+  std::array<uint32_t, 2048> count;
+  uint64_t* src = a;
+  uint64_t* dst = tmp;
+  for (int shift = 32; shift < 32 + bits; shift += 11) {
+    count.fill(0);
+    for (size_t i = 0; i < n; ++i) ++count[(src[i] >> shift) & 2047];
+    if (count[(src[0] >> shift) & 2047] == n) continue;
+    uint32_t sum = 0;
+    for (uint32_t& x : count) {
+      const uint32_t k = x;
+      x = sum;
+      sum += k;
+    }
+    for (size_t i = 0; i < n; ++i) dst[count[(src[i] >> shift) & 2047]++] = src[i];
+    std::swap(src, dst);
+  }
+  if (src != a) std::memcpy(a, src, n * sizeof(uint64_t));
+}
+
+// A rank no article gets: marks those without a value until the last rank is known.
+constexpr uint32_t kNoRank = 0xFFFFFFFFu;
+
 TDnColumnRanks RankNumbers(TDnCatalog& cat, TDnCol col, int parts) {
   const qsizetype n = cat.Articles.size();
-  std::vector<double> value(static_cast<size_t>(n));
-  std::vector<uint8_t> has(static_cast<size_t>(n));
+  // Each article's value (NaN for none), later in the same room its key and index: fresh
+  // memory costs as much as the work here, so little of it is taken.
+  auto room = Scratch<uint64_t>(size_t(n));
+  uint64_t* slot = room.get();
+  auto value = [&](size_t i) { return std::bit_cast<double>(slot[i]); };
   DnSplitRange(n, parts, [&](qsizetype from, qsizetype to, int) {
-    for (qsizetype i = from; i < to; ++i) {
-      double v = 0;
-      has[size_t(i)] = SortNumber(SortText(cat, cat.Articles[i], col), &v) ? 1 : 0;
-      value[size_t(i)] = v;
-    }
+    TNumberReader reader(cat, col);
+    for (qsizetype i = from; i < to; ++i)
+      slot[size_t(i)] = std::bit_cast<uint64_t>(reader.Value(cat.Articles[i]));
   });
-  std::vector<TItem> items;
-  for (qsizetype i = 0; i < n; ++i)
-    if (has[size_t(i)]) items.push_back(TItem{OrderedBits(value[size_t(i)]), uint32_t(i), 0});
-  std::vector<TItem> tmp(items.size());
-  if (!items.empty()) RadixByPrefix(items.data(), tmp.data(), items.size());
-  TDnColumnRanks r;
-  r.Rank.assign(size_t(n), 0);
-  uint32_t rank = 0;
-  for (size_t i = 0; i < items.size(); ++i) {
-    // A number within the tolerance of the one before it shares its rank.
-    if (i > 0 && CompareSortNumbers(value[items[i - 1].Idx], value[items[i].Idx]) != 0) ++rank;
-    r.Rank[items[i].Idx] = rank;
+  // Numbers of at most four decimals, the usual prices and discounts, are sorted as whole
+  // ten-thousandths: in order of the numbers themselves, as rounding keeps the order.
+  size_t count = 0;
+  bool whole = true;
+  int64_t lo = 0, hi = 0;
+  for (qsizetype i = 0; i < n && whole; ++i) {
+    const double v = value(size_t(i));
+    if (std::isnan(v)) continue;
+    const double w = std::round(v * 10000);
+    whole = std::fabs(w) < kExactInt && w / 10000 == v;
+    const int64_t k = int64_t(w);
+    lo = count == 0 ? k : std::min(lo, k);
+    hi = count == 0 ? k : std::max(hi, k);
+    ++count;
   }
-  r.Last = items.empty() ? 0 : rank + 1;
-  for (qsizetype i = 0; i < n; ++i)
-    if (!has[size_t(i)]) r.Rank[size_t(i)] = r.Last;
+  TDnColumnRanks r;
+  r.Rank.resize(size_t(n));
+  uint32_t rank = 0;
+  if (whole && std::bit_width(uint64_t(hi - lo)) <= 32) {
+    // The articles without a value get their rank now; the others' keys move to the front.
+    size_t m = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+      const double v = value(size_t(i));
+      if (std::isnan(v)) {
+        r.Rank[size_t(i)] = kNoRank;
+        continue;
+      }
+      slot[m++] = (uint64_t(int64_t(std::round(v * 10000)) - lo) << 32) | uint64_t(i);
+    }
+    if (m > 0) {
+      auto tmp = Scratch<uint64_t>(m);
+      RadixByHigh(slot, tmp.get(), m, std::bit_width(uint64_t(hi - lo)));
+    }
+    double before = 0;
+    for (size_t i = 0; i < m; ++i) {
+      const double v = double(int64_t(slot[i] >> 32) + lo) / 10000;
+      // A number within the tolerance of the one before it shares its rank.
+      if (i > 0 && CompareSortNumbers(before, v) != 0) ++rank;
+      r.Rank[uint32_t(slot[i])] = rank;
+      before = v;
+    }
+    count = m;
+  } else {
+    std::vector<TItem> items;
+    for (qsizetype i = 0; i < n; ++i)
+      if (!std::isnan(value(size_t(i))))
+        items.push_back(TItem{OrderedBits(value(size_t(i))), uint32_t(i), 0});
+    std::vector<TItem> tmp(items.size());
+    if (!items.empty()) RadixByPrefix(items.data(), tmp.data(), items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i > 0 && CompareSortNumbers(value(items[i - 1].Idx), value(items[i].Idx)) != 0) ++rank;
+      r.Rank[items[i].Idx] = rank;
+    }
+    for (qsizetype i = 0; i < n; ++i)
+      if (std::isnan(value(size_t(i)))) r.Rank[size_t(i)] = kNoRank;
+    count = items.size();
+  }
+  r.Last = count == 0 ? 0 : rank + 1;
+  if (count < size_t(n))
+    for (uint32_t& x : r.Rank)
+      if (x == kNoRank) x = r.Last;
   return r;
 }
 
@@ -410,21 +609,11 @@ void SortByRanks(const TDnColumnRanks& ranks, bool desc, std::vector<uint32_t>& 
     for (size_t i = 0; i < n; ++i) items[i] = keyed[i].second;
     return;
   }
-  // Eleven bits at a time from the lowest; stable, so equal ranks keep the view's order.
-  std::vector<uint64_t> a(n), b(n);
-  for (size_t i = 0; i < n; ++i) a[i] = (uint64_t(key(items[i])) << 32) | items[i];
-  const int bits = std::bit_width(last);
-  for (int shift = 0; shift < bits; shift += 11) {
-    std::vector<uint32_t> count(2048, 0);
-    for (size_t i = 0; i < n; ++i) ++count[(a[i] >> (32 + shift)) & 2047];
-    uint32_t sum = 0;
-    for (uint32_t& x : count) {
-      const uint32_t k = x;
-      x = sum;
-      sum += k;
-    }
-    for (size_t i = 0; i < n; ++i) b[count[(a[i] >> (32 + shift)) & 2047]++] = a[i];
-    a.swap(b);
-  }
-  for (size_t i = 0; i < n; ++i) items[i] = uint32_t(a[i]);
+  // Eleven bits at a time from the lowest; stable, so equal ranks keep the view's order. The
+  // room is not cleared first: every item is written before it is read.
+  auto a = Scratch<uint64_t>(n), b = Scratch<uint64_t>(n);
+  uint64_t* pa = a.get();
+  for (size_t i = 0; i < n; ++i) pa[i] = (uint64_t(key(items[i])) << 32) | items[i];
+  RadixByHigh(pa, b.get(), n, std::bit_width(last));
+  for (size_t i = 0; i < n; ++i) items[i] = uint32_t(pa[i]);
 }
