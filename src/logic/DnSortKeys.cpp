@@ -308,9 +308,74 @@ void SortKeyItems(TKeyItem* a, TKeyItem* tmp, size_t n, size_t depth, int level 
   }
 }
 
-/// Sorts the items on \a threads threads: the first byte splits them, then each thread sorts
-/// whole groups.
+/// -1, 0 or 1 as key x is before, equal to or after key y: mostly told by the first bytes.
+inline int CompareKeys(const TKeyItem& x, const TKeyItem& y) {
+  if (x.Head != y.Head) return x.Head < y.Head ? -1 : 1;
+  // Equal first bytes that both keys have need no second look.
+  return CompareFrom(x, y, std::min<size_t>({x.Len, y.Len, 8}));
+}
+
+/// Sorts \a n items by their first eight bytes, sixteen bits at a time from the lowest, then
+/// the items alike in those by their keys. For many distinct keys, whose first bytes differ in
+/// few places: a pass for every byte would read them over and over.
+void SortByHead(TKeyItem* a, TKeyItem* tmp, size_t n) {
+  std::vector<uint32_t> count(4 * 65536, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t h = a[i].Head;
+    for (int d = 0; d < 4; ++d) ++count[size_t(d) * 65536 + ((h >> (16 * d)) & 0xFFFF)];
+  }
+  TKeyItem* src = a;
+  TKeyItem* dst = tmp;
+  for (int d = 0; d < 4; ++d) {
+    uint32_t* c = count.data() + size_t(d) * 65536;
+    if (c[(src[0].Head >> (16 * d)) & 0xFFFF] == n) continue;
+    uint32_t sum = 0;
+    for (size_t k = 0; k < 65536; ++k) {
+      const uint32_t x = c[k];
+      c[k] = sum;
+      sum += x;
+    }
+    for (size_t i = 0; i < n; ++i) dst[c[(src[i].Head >> (16 * d)) & 0xFFFF]++] = src[i];
+    std::swap(src, dst);
+  }
+  if (src != a) std::memcpy(static_cast<void*>(a), src, n * sizeof(TKeyItem));
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    bool shortKey = a[i].Len < 8;
+    while (j < n && a[j].Head == a[i].Head) shortKey = shortKey || a[j++].Len < 8;
+    if (j - i > 1) {
+      // A key shorter than eight bytes ended where another may go on with a zero byte.
+      if (shortKey)
+        std::sort(a + i, a + j,
+                  [](const TKeyItem& x, const TKeyItem& y) { return CompareFrom(x, y, 0) < 0; });
+      else
+        SortKeyItems(a + i, tmp + i, j - i, 8);
+    }
+    i = j;
+  }
+}
+
+/// From this many keys on, they are sorted by their first eight bytes at once.
+constexpr size_t kManyKeys = 65536;
+
+/// Sorts the items on \a threads threads: many by their first bytes, each half on a thread of
+/// its own; fewer by their first byte, then each thread sorts whole groups of those.
 void SortKeyItemsOn(TKeyItem* a, TKeyItem* tmp, size_t n, int threads) {
+  if (n >= kManyKeys) {
+    // Each half on a thread of its own, then the halves merged.
+    const size_t half = threads < 2 ? n : n / 2;
+    DnSplitRange(threads < 2 ? 1 : 2, threads < 2 ? 1 : 2, [&](qsizetype from, qsizetype, int) {
+      const size_t lo = from == 0 ? 0 : half;
+      const size_t hi = from == 0 ? half : n;
+      SortByHead(a + lo, tmp + lo, hi - lo);
+    });
+    if (half < n) {
+      std::merge(a, a + half, a + half, a + n, tmp,
+                 [](const TKeyItem& x, const TKeyItem& y) { return CompareKeys(x, y) < 0; });
+      std::memcpy(static_cast<void*>(a), tmp, n * sizeof(TKeyItem));
+    }
+    return;
+  }
   if (threads < 2 || n < 4096) {
     SortKeyItems(a, tmp, n, size_t(0));
     return;
@@ -440,11 +505,6 @@ class TKeyPart {
       }
     }
   }
-  /// Points the items at the keys, once no key is added any more.
-  void Finish() {
-    for (uint32_t e = 0; e < FCount; ++e) FItems[e].Key = FArena.data() + FOffset[e];
-    FOffset = std::vector<uint64_t>();
-  }
   uint32_t Count() const { return FCount; }
   TKeyItem* Items() const { return FItems; }
 
@@ -473,6 +533,21 @@ class TKeyPart {
     }
     put(false);
   }
+  static constexpr size_t kBlock = size_t(2) << 20;
+  /// A copy of \a len bytes at \a key that stays where it is.
+  const uint8_t* Store(const uint8_t* key, size_t len) {
+    if (len > FFree) {
+      const size_t size = std::max(len, kBlock);
+      FBlocks.emplace_back(static_cast<uint8_t*>(DnAllocLarge(size)));
+      FAt = FBlocks.back().get();
+      FFree = size;
+    }
+    uint8_t* at = FAt;
+    std::memcpy(at, key, len);
+    FAt += len;
+    FFree -= len;
+    return at;
+  }
   /// The entry of the key in FBuf, new when it is the first of its kind.
   uint32_t Intern() {
     const uint8_t* key = FBuf.Data();
@@ -485,8 +560,7 @@ class TKeyPart {
       const size_t mask = FSlots.size() - 1;
       for (slot = h & mask; FSlots[slot] != 0; slot = (slot + 1) & mask) {
         const uint32_t e = FSlots[slot] - 1;
-        if (FHash[e] == h && FItems[e].Len == len &&
-            std::memcmp(FArena.data() + FOffset[e], key, len) == 0)
+        if (FHash[e] == h && FItems[e].Len == len && std::memcmp(FItems[e].Key, key, len) == 0)
           return e;
       }
     }
@@ -496,11 +570,9 @@ class TKeyPart {
     uint64_t head = 0;
     for (size_t k = 0; k < 8; ++k) head = (head << 8) | (k < len ? key[k] : 0);
     it.Head = head;
-    it.Key = nullptr;
     it.Len = uint32_t(std::min<size_t>(len, 0xFFFFFFFFu));
+    it.Key = Store(key, it.Len);
     it.Entry = e;
-    FOffset.push_back(FArena.size());
-    FArena.insert(FArena.end(), key, key + len);
     if (FDedup) {
       FHash.push_back(h);
       FSlots[slot] = e + 1;
@@ -527,8 +599,10 @@ class TKeyPart {
   QString FText;
   TKeyItem* FItems = nullptr;
   uint32_t FCount = 0;
-  std::vector<uint8_t> FArena;
-  std::vector<uint64_t> FOffset;
+  // The keys' bytes, in blocks that never move.
+  std::vector<std::unique_ptr<uint8_t, TDnLargeFree>> FBlocks;
+  size_t FFree = 0;  // bytes left in the last block
+  uint8_t* FAt = nullptr;
   bool FDedup = true;
   std::vector<uint32_t> FSlots;  // entry + 1, 0 for free
   std::vector<uint32_t> FHash;   // per entry
@@ -554,7 +628,6 @@ TDnColumnRanks RankTexts(TDnCatalog& cat, TDnCol col, bool german, int parts) {
   size_t m = 0;
   for (int p = 0; p < parts; ++p) {
     TKeyPart& kp = *keyParts[size_t(p)];
-    kp.Finish();
     const uint32_t base = uint32_t(m);
     if (kp.Items() != items + m)
       std::memmove(static_cast<void*>(items + m), kp.Items(), kp.Count() * sizeof(TKeyItem));
@@ -574,7 +647,7 @@ TDnColumnRanks RankTexts(TDnCatalog& cat, TDnCol col, bool german, int parts) {
   entryRank.resize(m);
   uint32_t rank = 0;
   for (size_t i = 0; i < m; ++i) {
-    if (i > 0 && CompareFrom(items[i - 1], items[i], 0) != 0) ++rank;
+    if (i > 0 && CompareKeys(items[i - 1], items[i]) != 0) ++rank;
     entryRank[items[i].Entry] = rank;
   }
   r.Last = m == 0 ? 0 : rank + 1;
