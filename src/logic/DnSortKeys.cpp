@@ -23,6 +23,9 @@
 
 namespace {
 
+// 2^53: every whole number below is a double.
+constexpr double kExactInt = 9007199254740992.0;
+
 // Keys of this many articles and more are built on two threads.
 constexpr qsizetype kParallelMin = 200000;
 
@@ -666,30 +669,6 @@ inline uint64_t OrderedBits(double v) {
 // where it could read back as anything but the stored number; the common prices and discounts
 // are taken as they are.
 
-constexpr double kExactInt = 9007199254740992.0;  // 2^53: every whole number below is a double
-
-/// The number a price's cell shows for \a v, read back; false when the cell is empty.
-bool PriceSortValue(double v, double* out) {
-  // FormatPrice writes two decimals, or up to four where the cents are not whole. When the
-  // decimal number of that many places nearest to v reads as v again, v's shortest decimal text
-  // has no more places, so the cell is that text, which reads back as v.
-  const double cents = v * 100;
-  const double whole = std::round(cents);
-  if (!(std::fabs(cents - whole) > 0.000001)) {
-    if (std::fabs(whole) < kExactInt && whole / 100 == v) {
-      *out = v;
-      return true;
-    }
-  } else {
-    const double w = std::round(v * 10000);
-    if (std::fabs(w) < kExactInt && w / 10000 == v) {
-      *out = v;
-      return true;
-    }
-  }
-  return SortNumber(FormatPrice(v, kNumFmtInvariant), out);
-}
-
 /// Sort values of one number column, read on one thread. Values that depend on a discount
 /// group only are made once per group.
 class TNumberReader {
@@ -898,6 +877,27 @@ bool SortNumber(QString text, double* n) {
   if (ReadInvariantNumber(text, n)) return true;
   *n = 0;
   return false;
+}
+
+bool PriceSortValue(double v, double* out) {
+  // FormatPrice writes two decimals, or up to four where the cents are not whole. When the
+  // decimal number of that many places nearest to v reads as v again, v's shortest decimal text
+  // has no more places, so the cell is that text, which reads back as v.
+  const double cents = v * 100;
+  const double whole = std::round(cents);
+  if (!(std::fabs(cents - whole) > 0.000001)) {
+    if (std::fabs(whole) < kExactInt && whole / 100 == v) {
+      *out = v + 0.0;  // -0 is written "0.00"
+      return true;
+    }
+  } else {
+    const double w = std::round(v * 10000);
+    if (std::fabs(w) < kExactInt && w / 10000 == v) {
+      *out = v + 0.0;
+      return true;
+    }
+  }
+  return SortNumber(FormatPrice(v, kNumFmtInvariant), out);
 }
 
 TDnColumnRanks BuildColumnRanks(TDnCatalog& cat, TDnCol col, bool german, int threads) {

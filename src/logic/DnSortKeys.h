@@ -33,6 +33,9 @@ QString SortText(TDnCatalog& cat, const TDnArticle& a, TDnCol col);
 /// Reads a number column's sort text: " %", "x " and "+" removed, then a decimal number with a
 /// point. False, with *n 0, when it is none.
 bool SortNumber(QString text, double* n);
+/// The number a price's cell shows for \a v (FormatPrice), read back as SortNumber reads it;
+/// false when the cell is empty. Reads the common prices without making the text.
+bool PriceSortValue(double v, double* out);
 /// The ranks of the columns sorted so far, for one catalog; kept until Clear. At most
 /// kKeep columns are kept, the least recently used one is dropped first.
 class TDnSortRanks {
