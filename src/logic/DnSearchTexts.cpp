@@ -106,7 +106,11 @@ __attribute__((target("avx2"))) bool FindLatin1Avx2(const char* hay, size_t n, c
   return false;
 }
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+// Asked while the program starts: the processor's features are read first.
+const bool kHaveAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 /// Whether \a needle (\a m bytes, m >= 1) occurs in \a hay (\a n bytes). Compares 16 or 32
