@@ -927,7 +927,11 @@ qint64 TDnSortRanks::MemoryBytes() const {
   return bytes;
 }
 
-void SortByRanks(const TDnColumnRanks& ranks, bool desc, std::vector<uint32_t>& items) {
+namespace {
+
+/// SortByRanks with room for 2 × items.size() numbers at \a room, or null for new room.
+void SortByRanksIn(const TDnColumnRanks& ranks, bool desc, std::vector<uint32_t>& items,
+                   uint64_t* room) {
   const size_t n = items.size();
   const uint32_t last = ranks.Last;
   auto key = [&](uint32_t idx) {
@@ -944,9 +948,33 @@ void SortByRanks(const TDnColumnRanks& ranks, bool desc, std::vector<uint32_t>& 
   }
   // Eleven bits at a time from the lowest; stable, so equal ranks keep the view's order. The
   // room is not cleared first: every item is written before it is read.
-  auto a = Scratch<uint64_t>(n), b = Scratch<uint64_t>(n);
-  uint64_t* pa = a.get();
+  std::unique_ptr<uint64_t, TDnLargeFree> fresh;
+  if (!room) {
+    fresh = Scratch<uint64_t>(2 * n);
+    room = fresh.get();
+  }
+  uint64_t* pa = room;
   for (size_t i = 0; i < n; ++i) pa[i] = (uint64_t(key(items[i])) << 32) | items[i];
-  RadixByHigh(pa, b.get(), n, std::bit_width(last));
+  RadixByHigh(pa, room + n, n, std::bit_width(last));
   for (size_t i = 0; i < n; ++i) items[i] = uint32_t(pa[i]);
+}
+
+}  // namespace
+
+void SortByRanks(const TDnColumnRanks& ranks, bool desc, std::vector<uint32_t>& items) {
+  SortByRanksIn(ranks, desc, items, nullptr);
+}
+
+void TDnSortRanks::Sort(const TDnColumnRanks& ranks, bool desc, std::vector<uint32_t>& items) {
+  // Small views are sorted without the room.
+  if (items.size() < 2048) {
+    SortByRanksIn(ranks, desc, items, nullptr);
+    return;
+  }
+  if (FRoomSize < 2 * items.size()) {
+    FRoom.reset();
+    FRoom = Scratch<uint64_t>(2 * items.size());
+    FRoomSize = 2 * items.size();
+  }
+  SortByRanksIn(ranks, desc, items, FRoom.get());
 }
