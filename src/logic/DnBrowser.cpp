@@ -151,7 +151,7 @@ bool TDnBrowser::IsSorted() const {
 void TDnBrowser::ApplySort() {
   if (!IsSorted()) return;
   const TDnColumnRanks& ranks = FRanks.For(*FCat, FGridCols[size_t(FSortCol)], FGermanOrder);
-  SortByRanks(ranks, FSortDesc, FViewIdx);
+  FRanks.Sort(ranks, FSortDesc, FViewIdx);
   SyncView();
 }
 

@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "infra/DnParallel.h"
 #include "model/DnCatalog.h"
@@ -54,20 +57,72 @@ QString TDnSearchTexts::At(qsizetype i) const {
 
 namespace {
 
-/// Whether \a needle (\a m bytes, m >= 1) occurs in \a hay (\a n bytes). Compares 16 places
-/// at a time on their first and last byte, then the candidates in full: texts of a hundred
-/// bytes are searched without the set-up of a general search.
+/// The inner characters of a candidate place: short words, the usual ones, without a call.
+inline bool SameInner(const char* at, const char* needle, size_t m) {
+  if (m > 8) return std::memcmp(at + 1, needle + 1, m - 2) == 0;
+  for (size_t k = 1; k + 1 < m; ++k)
+    if (at[k] != needle[k]) return false;
+  return true;
+}
+
+/// The search of FindLatin1 from place \a i on, one place at a time.
+inline bool FindLatin1Rest(const char* hay, size_t i, size_t last, const char* needle, size_t m) {
+  for (; i <= last; ++i)
+    if (hay[i] == needle[0] && hay[i + m - 1] == needle[m - 1] && SameInner(hay + i, needle, m))
+      return true;
+  return false;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+/// FindLatin1 on 32 places at a time, for processors with AVX2.
+__attribute__((target("avx2"))) bool FindLatin1Avx2(const char* hay, size_t n, const char* needle,
+                                                    size_t m) {
+  const size_t last = n - m;
+  if (last + 1 < 32) return FindLatin1Rest(hay, 0, last, needle, m);
+  const __m256i first = _mm256_set1_epi8(needle[0]);
+  const __m256i end = _mm256_set1_epi8(needle[m - 1]);
+  // Places [i, i + 32) whose first and last byte fit; the last block may start before i, as it
+  // ends at the last place: the places before i were seen.
+  size_t i = 0;
+  bool more = true;
+  while (more) {
+    size_t at = i;
+    unsigned skip = 0;
+    if (i + 32 > last + 1) {
+      at = last + 1 - 32;
+      skip = unsigned(i - at);
+      more = false;
+    }
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + at));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + at + m - 1));
+    unsigned mask = unsigned(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, end))));
+    if (skip != 0) mask &= ~((1u << skip) - 1);
+    for (; mask != 0; mask &= mask - 1)
+      if (SameInner(hay + at + size_t(__builtin_ctz(mask)), needle, m)) return true;
+    i += 32;
+    if (i > last) more = false;
+  }
+  return false;
+}
+
+// Asked while the program starts: the processor's features are read first.
+const bool kHaveAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+/// Whether \a needle (\a m bytes, m >= 1) occurs in \a hay (\a n bytes). Compares 16 or 32
+/// places at a time on their first and last byte, then the candidates in full: texts of a
+/// hundred bytes are searched without the set-up of a general search.
 bool FindLatin1(const char* hay, size_t n, const char* needle, size_t m) {
   if (n < m) return false;
   if (m == 1) return std::memchr(hay, needle[0], n) != nullptr;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHaveAvx2) return FindLatin1Avx2(hay, n, needle, m);
+#endif
   const size_t last = n - m;  // the last place a match may start
-  // The inner characters of a candidate; short words, the usual ones, without a call.
-  auto same = [needle, m](const char* at) {
-    if (m > 8) return std::memcmp(at + 1, needle + 1, m - 2) == 0;
-    for (size_t k = 1; k + 1 < m; ++k)
-      if (at[k] != needle[k]) return false;
-    return true;
-  };
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i first = _mm_set1_epi8(needle[0]);
@@ -79,14 +134,12 @@ bool FindLatin1(const char* hay, size_t n, const char* needle, size_t m) {
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, end))));
     while (mask != 0) {
       const int bit = __builtin_ctz(mask);
-      if (same(hay + i + size_t(bit))) return true;
+      if (SameInner(hay + i + size_t(bit), needle, m)) return true;
       mask &= mask - 1;
     }
   }
 #endif
-  for (; i <= last; ++i)
-    if (hay[i] == needle[0] && hay[i + m - 1] == needle[m - 1] && same(hay + i)) return true;
-  return false;
+  return FindLatin1Rest(hay, i, last, needle, m);
 }
 
 /// Whether a text needs folding: it holds ä, ö, ü, ß in either case or A–Z.

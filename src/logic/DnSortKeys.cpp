@@ -8,18 +8,34 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 
 #include "export/DnNumbers.h"
 #include "infra/DnError.h"
+#include "infra/DnMemory.h"
 #include "infra/DnParallel.h"
 #include "model/DnRecordFields.h"
 
 namespace {
 
+// 2^53: every whole number below is a double.
+constexpr double kExactInt = 9007199254740992.0;
+
 // Keys of this many articles and more are built on two threads.
 constexpr qsizetype kParallelMin = 200000;
+
+/// Room for \a n items that is not cleared first. Large ones come in huge pages: a sort of a
+/// million articles would otherwise spend as long on first touching its memory as on sorting.
+template <typename T>
+std::unique_ptr<T, TDnLargeFree> Scratch(size_t n) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return std::unique_ptr<T, TDnLargeFree>(static_cast<T*>(DnAllocLarge(sizeof(T) * n)));
+}
 
 /// Whole text as a decimal number with a point: optional sign, digits, optional fraction and
 /// exponent.
@@ -124,34 +140,12 @@ void PutKey(const View& s, bool german, std::string& out) {
   PutPlain(s, out);
 }
 
-/// The keys of a range of articles, one after the other in one buffer.
-struct TKeyPart {
-  qsizetype From = 0;
-  std::string Bytes;
-  std::vector<uint64_t> End;  // end of each article's key in Bytes
-};
-
-/// The keys of all articles, in one or two parts.
-class TKeys {
- public:
-  std::vector<TKeyPart> Parts;
-  void Get(uint32_t idx, const uint8_t** data, size_t* len) const {
-    const TKeyPart& p = Parts.size() > 1 && qsizetype(idx) >= Parts[1].From ? Parts[1] : Parts[0];
-    const size_t i = size_t(qsizetype(idx) - p.From);
-    const uint64_t start = i == 0 ? 0 : p.End[i - 1];
-    *data = reinterpret_cast<const uint8_t*>(p.Bytes.data()) + start;
-    *len = size_t(p.End[i] - start);
-  }
-};
-
+/// A number's key and its article, for RadixByPrefix.
 struct TItem {
   uint64_t Prefix;
   uint32_t Idx;
-  // While sorted: the bytes of the key from the prefix on when they are at most 8, else 9.
-  // Once in place: kSame when the key equals the one before it.
-  uint32_t Tail;
+  uint32_t Unused;
 };
-constexpr uint32_t kSame = 0x80000000u;
 
 /// Sorts \a a stably by its 64-bit Prefix, eight bits at a time from the lowest; digits that
 /// are the same in every item are skipped. \a tmp is scratch room of the same size.
@@ -178,98 +172,489 @@ void RadixByPrefix(TItem* a, TItem* tmp, size_t n) {
   if (src != a) std::memcpy(a, src, n * sizeof(TItem));
 }
 
+// --- text keys of articles ---------------------------------------------------------------
+
+/// The key bytes of one Latin-1 character in either order: at most eight.
+struct TByteCode {
+  uint8_t Len = 0;
+  std::array<uint8_t, 8> B{};
+};
+struct TLatinCodes {
+  std::array<TByteCode, 256> Plain, German;
+};
+
+/// The codes of all Latin-1 characters, made by the functions above: a key is the codes of its
+/// characters one after the other, in either order.
+const TLatinCodes& LatinCodes() {
+  static const TLatinCodes codes = [] {
+    TLatinCodes t;
+    for (int c = 0; c < 256; ++c) {
+      const char ch = char(c);
+      std::string plain, german;
+      PutPlain(QLatin1StringView(&ch, 1), plain);
+      PutGerman(QLatin1StringView(&ch, 1), german);
+      t.Plain[size_t(c)].Len = uint8_t(plain.size());
+      std::memcpy(t.Plain[size_t(c)].B.data(), plain.data(), plain.size());
+      t.German[size_t(c)].Len = uint8_t(german.size());
+      std::memcpy(t.German[size_t(c)].B.data(), german.data(), german.size());
+    }
+    return t;
+  }();
+  return codes;
+}
+
+/// The key of one article at a time, in a buffer that is reused and never cleared.
+class TKeyBuf {
+ public:
+  void Clear() { FLen = 0; }
+  size_t Size() const { return FLen; }
+  const uint8_t* Data() const { return FBuf.data(); }
+  void Put(uint8_t b) {
+    *Room(1) = b;
+    ++FLen;
+  }
+  /// Appends the key of \a s in the German (\a german) or the plain order.
+  template <typename View>
+  void Put(const View& s, bool german) {
+    if constexpr (std::is_same_v<View, QLatin1StringView>) {
+      const auto& codes = german ? LatinCodes().German : LatinCodes().Plain;
+      const size_t n = size_t(s.size());
+      uint8_t* d = Room(n * 8);
+      size_t k = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const TByteCode& c = codes[uchar(s.data()[i])];
+        d[k] = c.B[0];
+        if (c.Len > 1) std::memcpy(d + k + 1, c.B.data() + 1, 7);
+        k += c.Len;
+      }
+      FLen += k;
+    } else {
+      FWide.clear();
+      if (german)
+        PutGerman(s, FWide);
+      else
+        PutPlain(s, FWide);
+      std::memcpy(Room(FWide.size()), FWide.data(), FWide.size());
+      FLen += FWide.size();
+    }
+  }
+
+ private:
+  uint8_t* Room(size_t more) {
+    if (FLen + more > FBuf.size()) FBuf.resize(std::max(FBuf.size() * 2, FLen + more + 256));
+    return FBuf.data() + FLen;
+  }
+  std::vector<uint8_t> FBuf = std::vector<uint8_t>(1024);
+  size_t FLen = 0;
+  std::string FWide;
+};
+
+/// One distinct key of a column: where its bytes are and which entry it is. The first eight
+/// bytes are kept in the item itself, as a number of the same order.
+struct TKeyItem {
+  uint64_t Head;
+  const uint8_t* Key;
+  uint32_t Len;
+  uint32_t Entry;
+};
+
 /// -1, 0 or 1 as key x is before, equal to or after key y, both from byte \a depth on.
-int CompareKeys(const TKeys& keys, uint32_t x, uint32_t y, size_t depth) {
-  const uint8_t *dx, *dy;
-  size_t lx, ly;
-  keys.Get(x, &dx, &lx);
-  keys.Get(y, &dy, &ly);
-  const size_t m = std::min(lx, ly);
+inline int CompareFrom(const TKeyItem& x, const TKeyItem& y, size_t depth) {
+  const size_t m = std::min(x.Len, y.Len);
   if (depth < m) {
-    const int c = std::memcmp(dx + depth, dy + depth, m - depth);
+    const int c = std::memcmp(x.Key + depth, y.Key + depth, m - depth);
     if (c != 0) return c < 0 ? -1 : 1;
   }
-  return lx < ly ? -1 : (lx > ly ? 1 : 0);
+  return x.Len < y.Len ? -1 : (x.Len > y.Len ? 1 : 0);
 }
 
-/// Sorts the items [lo, hi) whose keys agree in their first \a depth bytes by their keys.
-void SortKeys(const TKeys& keys, std::vector<TItem>& items, std::vector<TItem>& tmp, size_t lo,
-              size_t hi, size_t depth) {
-  const size_t n = hi - lo;
-  if (n < 2) return;
-  if (n < 48) {
-    std::sort(
-        items.begin() + qsizetype(lo), items.begin() + qsizetype(hi),
-        [&](const TItem& x, const TItem& y) { return CompareKeys(keys, x.Idx, y.Idx, depth) < 0; });
-    items[lo].Tail = 0;
-    for (size_t i = lo + 1; i < hi; ++i)
-      items[i].Tail = CompareKeys(keys, items[i - 1].Idx, items[i].Idx, depth) == 0 ? kSame : 0;
+/// Byte \a depth of a key plus one, 0 where the key has ended: ended keys come first.
+inline uint32_t Digit(const TKeyItem& x, size_t depth) {
+  if (depth >= x.Len) return 0;
+  if (depth < 8) return uint32_t((x.Head >> (56 - 8 * depth)) & 0xFF) + 1;
+  return uint32_t(x.Key[depth]) + 1;
+}
+
+/// Sorts \a n items whose keys agree in their first \a depth bytes by their keys: byte by byte
+/// from the first, small groups by comparison. \a tmp is scratch room of \a n items.
+void SortKeyItems(TKeyItem* a, TKeyItem* tmp, size_t n, size_t depth, int level = 0) {
+  while (true) {
+    if (n < 2) return;
+    // Small groups, and the rare deep ones, by comparison: bounded recursion.
+    if (n < 24 || level > 48) {
+      std::sort(a, a + n, [depth](const TKeyItem& x, const TKeyItem& y) {
+        return CompareFrom(x, y, depth) < 0;
+      });
+      return;
+    }
+    std::array<uint32_t, 257> count{};
+    for (size_t i = 0; i < n; ++i) ++count[Digit(a[i], depth)];
+    const uint32_t first = Digit(a[0], depth);
+    if (count[first] == n) {
+      if (first == 0) return;  // all keys ended here: equal
+      ++depth;
+      continue;
+    }
+    std::array<uint32_t, 257> start;
+    uint32_t sum = 0;
+    for (size_t d = 0; d < 257; ++d) {
+      start[d] = sum;
+      sum += count[d];
+    }
+    std::array<uint32_t, 257> at = start;
+    for (size_t i = 0; i < n; ++i) tmp[at[Digit(a[i], depth)]++] = a[i];
+    std::memcpy(static_cast<void*>(a), tmp, n * sizeof(TKeyItem));
+    // Keys that ended are equal; the others go on with their next byte.
+    for (size_t d = 1; d < 257; ++d)
+      if (count[d] > 1) SortKeyItems(a + start[d], tmp + start[d], count[d], depth + 1, level + 1);
     return;
   }
-  for (size_t i = lo; i < hi; ++i) {
-    TItem& it = items[i];
-    const uint8_t* d;
-    size_t len;
-    keys.Get(it.Idx, &d, &len);
-    const size_t rest = len > depth ? len - depth : 0;
-    uint64_t p = 0;
-    for (size_t k = 0; k < 8; ++k) p = (p << 8) | (k < rest ? d[depth + k] : 0);
-    it.Prefix = p;
-    it.Tail = uint32_t(std::min<size_t>(rest, 9));
+}
+
+/// -1, 0 or 1 as key x is before, equal to or after key y: mostly told by the first bytes.
+inline int CompareKeys(const TKeyItem& x, const TKeyItem& y) {
+  if (x.Head != y.Head) return x.Head < y.Head ? -1 : 1;
+  // Equal first bytes that both keys have need no second look.
+  return CompareFrom(x, y, std::min<size_t>({x.Len, y.Len, 8}));
+}
+
+/// Sorts \a n items by their first eight bytes, sixteen bits at a time from the lowest, then
+/// the items alike in those by their keys. For many distinct keys, whose first bytes differ in
+/// few places: a pass for every byte would read them over and over.
+void SortByHead(TKeyItem* a, TKeyItem* tmp, size_t n) {
+  std::vector<uint32_t> count(4 * 65536, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t h = a[i].Head;
+    for (int d = 0; d < 4; ++d) ++count[size_t(d) * 65536 + ((h >> (16 * d)) & 0xFFFF)];
   }
-  RadixByPrefix(items.data() + lo, tmp.data() + lo, n);
-  size_t g = lo;
-  while (g < hi) {
-    size_t e = g + 1;
-    while (e < hi && items[e].Prefix == items[g].Prefix) ++e;
-    if (e - g > 1) {
-      // Equal bytes: a key that ended comes before the longer ones (it is their prefix), the
-      // shorter of two that ended first; the keys that go on are sorted by their next bytes.
-      std::stable_sort(items.begin() + qsizetype(g), items.begin() + qsizetype(e),
-                       [](const TItem& x, const TItem& y) { return x.Tail < y.Tail; });
-      size_t longFrom = g;
-      while (longFrom < e && items[longFrom].Tail <= 8) ++longFrom;
-      // Keys that ended here are equal when they are as long.
-      for (size_t i = longFrom; i-- > g + 1;)
-        items[i].Tail = items[i].Tail == items[i - 1].Tail ? kSame : 0;
-      items[g].Tail = 0;
-      if (longFrom < e) items[longFrom].Tail = 0;
-      if (e - longFrom > 1) {
-        // Many equal long texts (one Langtext for a whole series) are seen at once.
-        bool allEqual = true;
-        for (size_t i = longFrom + 1; i < e && allEqual; ++i)
-          allEqual = CompareKeys(keys, items[longFrom].Idx, items[i].Idx, depth + 8) == 0;
-        if (allEqual) {
-          for (size_t i = longFrom + 1; i < e; ++i) items[i].Tail = kSame;
-        } else {
-          SortKeys(keys, items, tmp, longFrom, e, depth + 8);
-        }
-      }
-    } else {
-      items[g].Tail = 0;
+  TKeyItem* src = a;
+  TKeyItem* dst = tmp;
+  for (int d = 0; d < 4; ++d) {
+    uint32_t* c = count.data() + size_t(d) * 65536;
+    if (c[(src[0].Head >> (16 * d)) & 0xFFFF] == n) continue;
+    uint32_t sum = 0;
+    for (size_t k = 0; k < 65536; ++k) {
+      const uint32_t x = c[k];
+      c[k] = sum;
+      sum += x;
     }
-    g = e;
+    for (size_t i = 0; i < n; ++i) dst[c[(src[i].Head >> (16 * d)) & 0xFFFF]++] = src[i];
+    std::swap(src, dst);
+  }
+  if (src != a) std::memcpy(static_cast<void*>(a), src, n * sizeof(TKeyItem));
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    bool shortKey = a[i].Len < 8;
+    while (j < n && a[j].Head == a[i].Head) shortKey = shortKey || a[j++].Len < 8;
+    if (j - i > 1) {
+      // A key shorter than eight bytes ended where another may go on with a zero byte.
+      if (shortKey)
+        std::sort(a + i, a + j,
+                  [](const TKeyItem& x, const TKeyItem& y) { return CompareFrom(x, y, 0) < 0; });
+      else
+        SortKeyItems(a + i, tmp + i, j - i, 8);
+    }
+    i = j;
   }
 }
 
-/// Ranks of keys in order: Rank by position after sorting, equal keys equal.
-TDnColumnRanks RankTexts(const TKeys& keys, std::vector<TItem>& items, qsizetype total) {
-  std::vector<TItem> tmp(items.size());
-  SortKeys(keys, items, tmp, 0, items.size(), 0);
-  tmp = std::vector<TItem>();
-  TDnColumnRanks r;
-  r.Rank.resize(size_t(total));
-  uint32_t rank = 0;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0 && !(items[i].Tail & kSame)) ++rank;
-    r.Rank[items[i].Idx] = rank;
+/// From this many keys on, they are sorted by their first eight bytes at once.
+constexpr size_t kManyKeys = 65536;
+
+/// Sorts the items on \a threads threads: many by their first bytes, each half on a thread of
+/// its own; fewer by their first byte, then each thread sorts whole groups of those.
+void SortKeyItemsOn(TKeyItem* a, TKeyItem* tmp, size_t n, int threads) {
+  if (n >= kManyKeys) {
+    // Each half on a thread of its own, then the halves merged.
+    const size_t half = threads < 2 ? n : n / 2;
+    DnSplitRange(threads < 2 ? 1 : 2, threads < 2 ? 1 : 2, [&](qsizetype from, qsizetype, int) {
+      const size_t lo = from == 0 ? 0 : half;
+      const size_t hi = from == 0 ? half : n;
+      SortByHead(a + lo, tmp + lo, hi - lo);
+    });
+    if (half < n) {
+      std::merge(a, a + half, a + half, a + n, tmp,
+                 [](const TKeyItem& x, const TKeyItem& y) { return CompareKeys(x, y) < 0; });
+      std::memcpy(static_cast<void*>(a), tmp, n * sizeof(TKeyItem));
+    }
+    return;
   }
-  r.Last = items.empty() ? 0 : rank + 1;
-  // Articles without a key were left out of the items.
-  std::vector<uint8_t> has(size_t(total), 0);
-  for (const TItem& it : items) has[it.Idx] = 1;
-  for (qsizetype i = 0; i < total; ++i)
-    if (!has[size_t(i)]) r.Rank[size_t(i)] = r.Last;
+  if (threads < 2 || n < 4096) {
+    SortKeyItems(a, tmp, n, size_t(0));
+    return;
+  }
+  size_t depth = 0;
+  std::array<uint32_t, 257> count{};
+  while (true) {
+    count.fill(0);
+    for (size_t i = 0; i < n; ++i) ++count[Digit(a[i], depth)];
+    const uint32_t first = Digit(a[0], depth);
+    if (count[first] != n) break;
+    if (first == 0) return;
+    ++depth;
+  }
+  std::array<uint32_t, 258> start;
+  uint32_t sum = 0;
+  for (size_t d = 0; d < 257; ++d) {
+    start[d] = sum;
+    sum += count[d];
+  }
+  start[257] = sum;
+  std::array<uint32_t, 257> at;
+  std::copy(start.begin(), start.begin() + 257, at.begin());
+  for (size_t i = 0; i < n; ++i) tmp[at[Digit(a[i], depth)]++] = a[i];
+  std::memcpy(static_cast<void*>(a), tmp, n * sizeof(TKeyItem));
+  // The groups up to about half the items go to the first thread, the rest to the second.
+  size_t split = 1;
+  while (split < 257 && start[split + 1] <= n / 2) ++split;
+  DnSplitRange(2, 2, [&](qsizetype from, qsizetype, int) {
+    const size_t lo = from == 0 ? 1 : split;
+    const size_t hi = from == 0 ? split : 257;
+    for (size_t d = lo; d < hi; ++d)
+      if (count[d] > 1) SortKeyItems(a + start[d], tmp + start[d], count[d], depth + 1, 1);
+  });
+}
+
+/// Columns whose text is a function of one or two of the article's stored fields: the text is
+/// made once per distinct pair of handles.
+bool HandleKeyOf(TDnCol col, const TDnArticle& a, std::pair<uint64_t, uint64_t>* key) {
+  switch (col) {
+    case TDnCol::dcME:
+      *key = {a.ME.Bits(), 0};
+      return true;
+    case TDnCol::dcHWGText:
+      *key = {a.HWG.Bits(), 0};
+      return true;
+    case TDnCol::dcWGText:
+      *key = {a.HWG.Bits(), a.WG.Bits()};
+      return true;
+    case TDnCol::dcRabGrText:
+      *key = {a.RabGr.Bits(), 0};
+      return true;
+    case TDnCol::dcBild:
+      *key = {a.BildKey.Bits(), 0};
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct THandlePairHash {
+  size_t operator()(const std::pair<uint64_t, uint64_t>& k) const {
+    return size_t((k.first * 0x9E3779B97F4A7C15ull) ^ (k.second + 0x632BE59BD9B4E019ull));
+  }
+};
+
+inline uint64_t HashBytes(const uint8_t* p, size_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    p += 8;
+    n -= 8;
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  h = (h ^ w) * 0x94D049BB133111EBull;
+  return h ^ (h >> 31);
+}
+
+/// The keys of one range of articles: each distinct key once (while keys repeat enough to be
+/// worth looking up), with each article's entry.
+class TKeyPart {
+ public:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+  TKeyPart(TDnCatalog& cat, TDnCol col, bool german)
+      : FCat(cat), FPool(cat.Pool()), FCol(col), FGerman(german), FField(ColumnDef(col).Field) {}
+  /// Makes the keys of articles [\a from, \a to): writes each article's entry (or kEmpty) to
+  /// \a entry, and the items of the entries to \a items from \a from on.
+  void Make(qsizetype from, qsizetype to, uint32_t* entry, TKeyItem* items) {
+    FItems = items + from;
+    std::pair<uint64_t, uint64_t> hk, lastHk;
+    uint32_t lastEntry = kEmpty;
+    bool haveLast = false;
+    for (qsizetype i = from; i < to; ++i) {
+      const TDnArticle& a = FCat.Articles[i];
+      const bool byHandle = HandleKeyOf(FCol, a, &hk);
+      if (byHandle) {
+        if (haveLast && hk == lastHk) {
+          entry[i] = lastEntry;
+          continue;
+        }
+        auto it = FByHandle.find(hk);
+        if (it != FByHandle.end()) {
+          entry[i] = lastEntry = it->second;
+          lastHk = hk;
+          haveLast = true;
+          continue;
+        }
+      }
+      MakeKey(a);
+      const uint32_t e = FBuf.Size() == 0 ? kEmpty : Intern();
+      entry[i] = e;
+      if (byHandle) {
+        FByHandle.emplace(hk, e);
+        lastHk = hk;
+        lastEntry = e;
+        haveLast = true;
+      }
+      // A column of (nearly) distinct texts is not looked up any further.
+      if (FDedup && i - from == 65535 && FCount * 4 > 3 * 65536) {
+        FDedup = false;
+        FSlots = std::vector<uint32_t>();
+        FHash = std::vector<uint32_t>();
+      }
+    }
+  }
+  uint32_t Count() const { return FCount; }
+  TKeyItem* Items() const { return FItems; }
+
+ private:
+  void MakeKey(const TDnArticle& a) {
+    FBuf.Clear();
+    auto put = [this, &a](bool german) {
+      auto one = [this, german](auto view) { FBuf.Put(view, german); };
+      if (FField) {
+        FPool.Visit(a.*FField, one);
+      } else if (FCol == TDnCol::dcKurztext) {
+        FPool.Visit(a.Kurztext1, one);
+        if (!a.Kurztext1.IsEmpty() && !a.Kurztext2.IsEmpty() && !a.KtJoin)
+          one(QLatin1StringView(" "));
+        FPool.Visit(a.Kurztext2, one);
+      } else {
+        one(QStringView(FText));
+      }
+    };
+    if (!FField && FCol != TDnCol::dcKurztext) FText = SortText(FCat, a, FCol);
+    if (FGerman) {
+      put(true);
+      // An empty text has no key; a German key of an empty text would be one zero byte.
+      if (FBuf.Size() == 0) return;
+      FBuf.Put(uint8_t(0));
+    }
+    put(false);
+  }
+  static constexpr size_t kBlock = size_t(2) << 20;
+  /// A copy of \a len bytes at \a key that stays where it is.
+  const uint8_t* Store(const uint8_t* key, size_t len) {
+    if (len > FFree) {
+      const size_t size = std::max(len, kBlock);
+      FBlocks.emplace_back(static_cast<uint8_t*>(DnAllocLarge(size)));
+      FAt = FBlocks.back().get();
+      FFree = size;
+    }
+    uint8_t* at = FAt;
+    std::memcpy(at, key, len);
+    FAt += len;
+    FFree -= len;
+    return at;
+  }
+  /// The entry of the key in FBuf, new when it is the first of its kind.
+  uint32_t Intern() {
+    const uint8_t* key = FBuf.Data();
+    const size_t len = FBuf.Size();
+    uint32_t h = 0;
+    size_t slot = 0;
+    if (FDedup) {
+      h = uint32_t(HashBytes(key, len));
+      if (FSlots.empty()) FSlots.assign(1024, 0);
+      const size_t mask = FSlots.size() - 1;
+      for (slot = h & mask; FSlots[slot] != 0; slot = (slot + 1) & mask) {
+        const uint32_t e = FSlots[slot] - 1;
+        if (FHash[e] == h && FItems[e].Len == len && std::memcmp(FItems[e].Key, key, len) == 0)
+          return e;
+      }
+    }
+    // Keys of texts near 4 GB are cut: they sort by their first 4 GB.
+    const uint32_t e = FCount++;
+    TKeyItem& it = FItems[e];
+    uint64_t head = 0;
+    for (size_t k = 0; k < 8; ++k) head = (head << 8) | (k < len ? key[k] : 0);
+    it.Head = head;
+    it.Len = uint32_t(std::min<size_t>(len, 0xFFFFFFFFu));
+    it.Key = Store(key, it.Len);
+    it.Entry = e;
+    if (FDedup) {
+      FHash.push_back(h);
+      FSlots[slot] = e + 1;
+      if (size_t(FCount) * 2 > FSlots.size()) {
+        std::vector<uint32_t> grown(FSlots.size() * 2, 0);
+        const size_t mask = grown.size() - 1;
+        for (uint32_t x = 0; x < FCount; ++x) {
+          size_t s = FHash[x] & mask;
+          while (grown[s] != 0) s = (s + 1) & mask;
+          grown[s] = x + 1;
+        }
+        FSlots.swap(grown);
+      }
+    }
+    return e;
+  }
+
+  TDnCatalog& FCat;
+  const TDnStrPool& FPool;
+  TDnCol FCol;
+  bool FGerman;
+  const TDnStr TDnArticle::*FField;
+  TKeyBuf FBuf;
+  QString FText;
+  TKeyItem* FItems = nullptr;
+  uint32_t FCount = 0;
+  // The keys' bytes, in blocks that never move.
+  std::vector<std::unique_ptr<uint8_t, TDnLargeFree>> FBlocks;
+  size_t FFree = 0;  // bytes left in the last block
+  uint8_t* FAt = nullptr;
+  bool FDedup = true;
+  std::vector<uint32_t> FSlots;  // entry + 1, 0 for free
+  std::vector<uint32_t> FHash;   // per entry
+  std::unordered_map<std::pair<uint64_t, uint64_t>, uint32_t, THandlePairHash> FByHandle;
+};
+
+/// The ranks of a text column: the distinct keys sorted, each article ranked by its key's place.
+TDnColumnRanks RankTexts(TDnCatalog& cat, TDnCol col, bool german, int parts) {
+  const qsizetype n = cat.Articles.size();
+  TDnColumnRanks r;
+  r.Rank.resize(size_t(n));
+  if (n == 0) return r;
+  auto itemRoom = Scratch<TKeyItem>(size_t(n));
+  TKeyItem* items = itemRoom.get();
+  std::vector<std::unique_ptr<TKeyPart>> keyParts;
+  for (int p = 0; p < parts; ++p) keyParts.push_back(std::make_unique<TKeyPart>(cat, col, german));
+  std::vector<qsizetype> from(static_cast<size_t>(parts));
+  DnSplitRange(n, parts, [&](qsizetype lo, qsizetype hi, int part) {
+    from[size_t(part)] = lo;
+    keyParts[size_t(part)]->Make(lo, hi, r.Rank.data(), items);
+  });
+  // The entries of all parts one after the other.
+  size_t m = 0;
+  for (int p = 0; p < parts; ++p) {
+    TKeyPart& kp = *keyParts[size_t(p)];
+    const uint32_t base = uint32_t(m);
+    if (kp.Items() != items + m)
+      std::memmove(static_cast<void*>(items + m), kp.Items(), kp.Count() * sizeof(TKeyItem));
+    for (uint32_t e = 0; e < kp.Count(); ++e) items[m + e].Entry += base;
+    m += kp.Count();
+    if (base != 0) {
+      const qsizetype hi = p + 1 < parts ? from[size_t(p) + 1] : n;
+      for (qsizetype i = from[size_t(p)]; i < hi; ++i)
+        if (r.Rank[size_t(i)] != TKeyPart::kEmpty) r.Rank[size_t(i)] += base;
+    }
+  }
+  std::vector<uint32_t> entryRank;
+  {
+    auto tmp = Scratch<TKeyItem>(std::max<size_t>(m, 1));
+    SortKeyItemsOn(items, tmp.get(), m, parts);
+  }
+  entryRank.resize(m);
+  uint32_t rank = 0;
+  for (size_t i = 0; i < m; ++i) {
+    if (i > 0 && CompareKeys(items[i - 1], items[i]) != 0) ++rank;
+    entryRank[items[i].Entry] = rank;
+  }
+  r.Last = m == 0 ? 0 : rank + 1;
+  for (uint32_t& x : r.Rank) x = x == TKeyPart::kEmpty ? r.Last : entryRank[x];
   return r;
 }
 
@@ -279,33 +664,196 @@ inline uint64_t OrderedBits(double v) {
   return (b >> 63) ? ~b : (b | (uint64_t(1) << 63));
 }
 
+// --- numbers -------------------------------------------------------------------------------
+// A number column sorts by the number its cell shows, read back. The cell's text is made only
+// where it could read back as anything but the stored number; the common prices and discounts
+// are taken as they are.
+
+/// Sort values of one number column, read on one thread. Values that depend on a discount
+/// group only are made once per group.
+class TNumberReader {
+ public:
+  TNumberReader(TDnCatalog& cat, TDnCol col) : FCat(cat), FCol(col) {}
+  /// The article's sort value, NaN when it has none.
+  double Value(const TDnArticle& a) {
+    double v = 0;
+    switch (FCol) {
+      case TDnCol::dcListenpreis:
+        return a.HasListe && PriceSortValue(a.Listenpreis, &v) ? v : kNone;
+      case TDnCol::dcNettopreis:
+        return a.HasNetto && PriceSortValue(a.Nettopreis, &v) ? v : kNone;
+      case TDnCol::dcUVP:
+        return a.HasUVP && PriceSortValue(a.UVP, &v) ? v : kNone;
+      case TDnCol::dcEK:
+        return Einkaufspreis(a, &v) && PriceSortValue(v, &v) ? v : kNone;
+      case TDnCol::dcRabatt:
+        // Without discounts of its own, the article's discount is its group's.
+        if (a.RabCount == 0) return Group(a).Sort;
+        break;
+      default:
+        break;
+    }
+    return Slow(a);
+  }
+
+ private:
+  static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  /// What the sort needs of a discount group.
+  struct TGroup {
+    bool Found = false;  // the group is known
+    int32_t Kz = 0;
+    double Wert = 0;
+    double Sort = kNone;  // the Rabatt cell's value of an article in the group
+  };
+  double Slow(const TDnArticle& a) {
+    double v = 0;
+    return SortNumber(SortText(FCat, a, FCol), &v) ? v : kNone;
+  }
+  const TGroup& Group(const TDnArticle& a) {
+    const uint64_t key = a.RabGr.Bits();
+    if (FHaveLast && key == FLastKey) return *FLast;
+    auto it = FGroups.find(key);
+    if (it == FGroups.end()) {
+      TGroup g;
+      TDnRabatt r;
+      g.Found = FCat.FindRabatt(a, &r);
+      g.Kz = r.Kz;
+      g.Wert = r.Wert;
+      double v = 0;
+      QString text;
+      if (g.Found) text = SortText(FCat, a, TDnCol::dcRabatt);
+      if (a.RabCount == 0 && SortNumber(text, &v)) g.Sort = v;
+      it = FGroups.emplace(key, g).first;
+    }
+    FHaveLast = true;
+    FLastKey = key;
+    FLast = &it->second;
+    return *FLast;
+  }
+  /// TDnCatalog::Einkaufspreis, with the discount group's looked up once per group.
+  bool Einkaufspreis(const TDnArticle& a, double* v) {
+    if (a.RabCount > 0 || (a.HasNetto && (a.LastPK == 2 || !a.HasListe)) || !a.HasListe)
+      return FCat.Einkaufspreis(a, v);
+    const TGroup& g = Group(a);
+    *v = 0;
+    if (!g.Found) return false;
+    double x = a.Listenpreis;
+    if (g.Kz == 1)
+      x *= 1 - g.Wert / 100;
+    else if (g.Kz == 2)
+      x *= g.Wert;
+    else if (g.Kz == 3)
+      x *= 1 + g.Wert / 100;
+    *v = std::trunc(x * 100 + 0.5) / 100;
+    return true;
+  }
+
+  TDnCatalog& FCat;  // only read: a number column asks for no Langtext
+  TDnCol FCol;
+  std::unordered_map<uint64_t, TGroup> FGroups;
+  bool FHaveLast = false;
+  uint64_t FLastKey = 0;
+  const TGroup* FLast = nullptr;
+};
+
+/// Sorts the \a n items of \a a (keys above bit 32, indices below) stably by bits
+/// [32, 32 + \a bits), eleven at a time from the lowest. \a tmp is scratch room of \a n items.
+void RadixByHigh(uint64_t* a, uint64_t* tmp, size_t n, int bits) {
+  std::array<uint32_t, 2048> count;
+  uint64_t* src = a;
+  uint64_t* dst = tmp;
+  for (int shift = 32; shift < 32 + bits; shift += 11) {
+    count.fill(0);
+    for (size_t i = 0; i < n; ++i) ++count[(src[i] >> shift) & 2047];
+    if (count[(src[0] >> shift) & 2047] == n) continue;
+    uint32_t sum = 0;
+    for (uint32_t& x : count) {
+      const uint32_t k = x;
+      x = sum;
+      sum += k;
+    }
+    for (size_t i = 0; i < n; ++i) dst[count[(src[i] >> shift) & 2047]++] = src[i];
+    std::swap(src, dst);
+  }
+  if (src != a) std::memcpy(a, src, n * sizeof(uint64_t));
+}
+
+// A rank no article gets: marks those without a value until the last rank is known.
+constexpr uint32_t kNoRank = 0xFFFFFFFFu;
+
 TDnColumnRanks RankNumbers(TDnCatalog& cat, TDnCol col, int parts) {
   const qsizetype n = cat.Articles.size();
-  std::vector<double> value(static_cast<size_t>(n));
-  std::vector<uint8_t> has(static_cast<size_t>(n));
+  // Each article's value (NaN for none), later in the same room its key and index: fresh
+  // memory costs as much as the work here, so little of it is taken.
+  auto room = Scratch<uint64_t>(size_t(n));
+  uint64_t* slot = room.get();
+  auto value = [&](size_t i) { return std::bit_cast<double>(slot[i]); };
   DnSplitRange(n, parts, [&](qsizetype from, qsizetype to, int) {
-    for (qsizetype i = from; i < to; ++i) {
-      double v = 0;
-      has[size_t(i)] = SortNumber(SortText(cat, cat.Articles[i], col), &v) ? 1 : 0;
-      value[size_t(i)] = v;
-    }
+    TNumberReader reader(cat, col);
+    for (qsizetype i = from; i < to; ++i)
+      slot[size_t(i)] = std::bit_cast<uint64_t>(reader.Value(cat.Articles[i]));
   });
-  std::vector<TItem> items;
-  for (qsizetype i = 0; i < n; ++i)
-    if (has[size_t(i)]) items.push_back(TItem{OrderedBits(value[size_t(i)]), uint32_t(i), 0});
-  std::vector<TItem> tmp(items.size());
-  if (!items.empty()) RadixByPrefix(items.data(), tmp.data(), items.size());
-  TDnColumnRanks r;
-  r.Rank.assign(size_t(n), 0);
-  uint32_t rank = 0;
-  for (size_t i = 0; i < items.size(); ++i) {
-    // A number within the tolerance of the one before it shares its rank.
-    if (i > 0 && CompareSortNumbers(value[items[i - 1].Idx], value[items[i].Idx]) != 0) ++rank;
-    r.Rank[items[i].Idx] = rank;
+  // Numbers of at most four decimals, the usual prices and discounts, are sorted as whole
+  // ten-thousandths: in order of the numbers themselves, as rounding keeps the order.
+  size_t count = 0;
+  bool whole = true;
+  int64_t lo = 0, hi = 0;
+  for (qsizetype i = 0; i < n && whole; ++i) {
+    const double v = value(size_t(i));
+    if (std::isnan(v)) continue;
+    const double w = std::round(v * 10000);
+    whole = std::fabs(w) < kExactInt && w / 10000 == v;
+    const int64_t k = int64_t(w);
+    lo = count == 0 ? k : std::min(lo, k);
+    hi = count == 0 ? k : std::max(hi, k);
+    ++count;
   }
-  r.Last = items.empty() ? 0 : rank + 1;
-  for (qsizetype i = 0; i < n; ++i)
-    if (!has[size_t(i)]) r.Rank[size_t(i)] = r.Last;
+  TDnColumnRanks r;
+  r.Rank.resize(size_t(n));
+  uint32_t rank = 0;
+  if (whole && std::bit_width(uint64_t(hi - lo)) <= 32) {
+    // The articles without a value get their rank now; the others' keys move to the front.
+    size_t m = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+      const double v = value(size_t(i));
+      if (std::isnan(v)) {
+        r.Rank[size_t(i)] = kNoRank;
+        continue;
+      }
+      slot[m++] = (uint64_t(int64_t(std::round(v * 10000)) - lo) << 32) | uint64_t(i);
+    }
+    if (m > 0) {
+      auto tmp = Scratch<uint64_t>(m);
+      RadixByHigh(slot, tmp.get(), m, std::bit_width(uint64_t(hi - lo)));
+    }
+    double before = 0;
+    for (size_t i = 0; i < m; ++i) {
+      const double v = double(int64_t(slot[i] >> 32) + lo) / 10000;
+      // A number within the tolerance of the one before it shares its rank.
+      if (i > 0 && CompareSortNumbers(before, v) != 0) ++rank;
+      r.Rank[uint32_t(slot[i])] = rank;
+      before = v;
+    }
+    count = m;
+  } else {
+    std::vector<TItem> items;
+    for (qsizetype i = 0; i < n; ++i)
+      if (!std::isnan(value(size_t(i))))
+        items.push_back(TItem{OrderedBits(value(size_t(i))), uint32_t(i), 0});
+    std::vector<TItem> tmp(items.size());
+    if (!items.empty()) RadixByPrefix(items.data(), tmp.data(), items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i > 0 && CompareSortNumbers(value(items[i - 1].Idx), value(items[i].Idx)) != 0) ++rank;
+      r.Rank[items[i].Idx] = rank;
+    }
+    for (qsizetype i = 0; i < n; ++i)
+      if (std::isnan(value(size_t(i)))) r.Rank[size_t(i)] = kNoRank;
+    count = items.size();
+  }
+  r.Last = count == 0 ? 0 : rank + 1;
+  if (count < size_t(n))
+    for (uint32_t& x : r.Rank)
+      if (x == kNoRank) x = r.Last;
   return r;
 }
 
@@ -331,49 +879,33 @@ bool SortNumber(QString text, double* n) {
   return false;
 }
 
+bool PriceSortValue(double v, double* out) {
+  // FormatPrice writes two decimals, or up to four where the cents are not whole. When the
+  // decimal number of that many places nearest to v reads as v again, v's shortest decimal text
+  // has no more places, so the cell is that text, which reads back as v.
+  const double cents = v * 100;
+  const double whole = std::round(cents);
+  if (!(std::fabs(cents - whole) > 0.000001)) {
+    if (std::fabs(whole) < kExactInt && whole / 100 == v) {
+      *out = v + 0.0;  // -0 is written "0.00"
+      return true;
+    }
+  } else {
+    const double w = std::round(v * 10000);
+    if (std::fabs(w) < kExactInt && w / 10000 == v) {
+      *out = v + 0.0;
+      return true;
+    }
+  }
+  return SortNumber(FormatPrice(v, kNumFmtInvariant), out);
+}
+
 TDnColumnRanks BuildColumnRanks(TDnCatalog& cat, TDnCol col, bool german, int threads) {
   const qsizetype n = cat.Articles.size();
   const int split = threads > 0 ? std::min(threads, 2) : DnPartsFor(n, kParallelMin);
   if (NumericCols.Has(col)) return RankNumbers(cat, col, split);
-  const TDnStr TDnArticle::*field = ColumnDef(col).Field;
-  const TDnStrPool& pool = cat.Pool();
-  TKeys keys;
   // The Langtext fills the catalog's cache on first use: only one thread may ask for it.
-  const int parts = col == TDnCol::dcLangtext || n < 2 ? 1 : split;
-  keys.Parts.resize(size_t(parts));
-  DnSplitRange(n, parts, [&](qsizetype from, qsizetype to, int part) {
-    TKeyPart& p = keys.Parts[size_t(part)];
-    p.From = from;
-    p.End.resize(size_t(to - from));
-    p.Bytes.reserve(size_t(to - from) * 48);
-    auto put = [&](auto view) { PutKey(view, german, p.Bytes); };
-    for (qsizetype i = from; i < to; ++i) {
-      const TDnArticle& a = cat.Articles[i];
-      const size_t start = p.Bytes.size();
-      // Stored fields and the Kurztext are read where they are kept, without a copy.
-      if (field) {
-        pool.Visit(a.*field, put);
-      } else if (col == TDnCol::dcKurztext && !german) {
-        pool.Visit(a.Kurztext1, put);
-        if (!a.Kurztext1.IsEmpty() && !a.Kurztext2.IsEmpty() && !a.KtJoin) PutUnit(u' ', p.Bytes);
-        pool.Visit(a.Kurztext2, put);
-      } else {
-        put(QStringView(SortText(cat, a, col)));
-      }
-      // An empty text has no key; a German key of an empty text would be one zero byte.
-      if (german && p.Bytes.size() == start + 1) p.Bytes.resize(start);
-      p.End[size_t(i - from)] = p.Bytes.size();
-    }
-  });
-  std::vector<TItem> items;
-  items.reserve(size_t(n));
-  for (qsizetype i = 0; i < n; ++i) {
-    const uint8_t* d;
-    size_t len;
-    keys.Get(uint32_t(i), &d, &len);
-    if (len > 0) items.push_back(TItem{0, uint32_t(i), 0});
-  }
-  return RankTexts(keys, items, n);
+  return RankTexts(cat, col, german, col == TDnCol::dcLangtext ? 1 : split);
 }
 
 const TDnColumnRanks& TDnSortRanks::For(TDnCatalog& cat, TDnCol col, bool german) {
@@ -395,7 +927,11 @@ qint64 TDnSortRanks::MemoryBytes() const {
   return bytes;
 }
 
-void SortByRanks(const TDnColumnRanks& ranks, bool desc, std::vector<uint32_t>& items) {
+namespace {
+
+/// SortByRanks with room for 2 × items.size() numbers at \a room, or null for new room.
+void SortByRanksIn(const TDnColumnRanks& ranks, bool desc, std::vector<uint32_t>& items,
+                   uint64_t* room) {
   const size_t n = items.size();
   const uint32_t last = ranks.Last;
   auto key = [&](uint32_t idx) {
@@ -410,21 +946,35 @@ void SortByRanks(const TDnColumnRanks& ranks, bool desc, std::vector<uint32_t>& 
     for (size_t i = 0; i < n; ++i) items[i] = keyed[i].second;
     return;
   }
-  // Eleven bits at a time from the lowest; stable, so equal ranks keep the view's order.
-  std::vector<uint64_t> a(n), b(n);
-  for (size_t i = 0; i < n; ++i) a[i] = (uint64_t(key(items[i])) << 32) | items[i];
-  const int bits = std::bit_width(last);
-  for (int shift = 0; shift < bits; shift += 11) {
-    std::vector<uint32_t> count(2048, 0);
-    for (size_t i = 0; i < n; ++i) ++count[(a[i] >> (32 + shift)) & 2047];
-    uint32_t sum = 0;
-    for (uint32_t& x : count) {
-      const uint32_t k = x;
-      x = sum;
-      sum += k;
-    }
-    for (size_t i = 0; i < n; ++i) b[count[(a[i] >> (32 + shift)) & 2047]++] = a[i];
-    a.swap(b);
+  // Eleven bits at a time from the lowest; stable, so equal ranks keep the view's order. The
+  // room is not cleared first: every item is written before it is read.
+  std::unique_ptr<uint64_t, TDnLargeFree> fresh;
+  if (!room) {
+    fresh = Scratch<uint64_t>(2 * n);
+    room = fresh.get();
   }
-  for (size_t i = 0; i < n; ++i) items[i] = uint32_t(a[i]);
+  uint64_t* pa = room;
+  for (size_t i = 0; i < n; ++i) pa[i] = (uint64_t(key(items[i])) << 32) | items[i];
+  RadixByHigh(pa, room + n, n, std::bit_width(last));
+  for (size_t i = 0; i < n; ++i) items[i] = uint32_t(pa[i]);
+}
+
+}  // namespace
+
+void SortByRanks(const TDnColumnRanks& ranks, bool desc, std::vector<uint32_t>& items) {
+  SortByRanksIn(ranks, desc, items, nullptr);
+}
+
+void TDnSortRanks::Sort(const TDnColumnRanks& ranks, bool desc, std::vector<uint32_t>& items) {
+  // Small views are sorted without the room.
+  if (items.size() < 2048) {
+    SortByRanksIn(ranks, desc, items, nullptr);
+    return;
+  }
+  if (FRoomSize < 2 * items.size()) {
+    FRoom.reset();
+    FRoom = Scratch<uint64_t>(2 * items.size());
+    FRoomSize = 2 * items.size();
+  }
+  SortByRanksIn(ranks, desc, items, FRoom.get());
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export/DnColumns.h"
+#include "infra/DnMemory.h"
 #include "model/DnCatalog.h"
 
 /// The order of all articles of a catalog by one column: Rank[i] for the article at index i.
@@ -33,18 +34,28 @@ QString SortText(TDnCatalog& cat, const TDnArticle& a, TDnCol col);
 /// Reads a number column's sort text: " %", "x " and "+" removed, then a decimal number with a
 /// point. False, with *n 0, when it is none.
 bool SortNumber(QString text, double* n);
+/// The number a price's cell shows for \a v (FormatPrice), read back as SortNumber reads it;
+/// false when the cell is empty. Reads the common prices without making the text.
+bool PriceSortValue(double v, double* out);
 /// The ranks of the columns sorted so far, for one catalog; kept until Clear. At most
 /// kKeep columns are kept, the least recently used one is dropped first.
 class TDnSortRanks {
  public:
   static constexpr size_t kKeep = 6;
   /// Forgets every column (the catalog changed).
-  void Clear() { FEntries.clear(); }
+  void Clear() {
+    FEntries.clear();
+    FRoom.reset();
+    FRoomSize = 0;
+  }
   /// The ranks of \a col in \a cat, built on first use. \a german: text columns in German
   /// dictionary order.
   const TDnColumnRanks& For(TDnCatalog& cat, TDnCol col, bool german);
   /// The bytes the kept ranks take.
   qint64 MemoryBytes() const;
+  /// SortByRanks in room that is kept for the next sort: a sort of a large view then touches
+  /// no fresh memory.
+  void Sort(const TDnColumnRanks& ranks, bool desc, std::vector<uint32_t>& items);
 
  private:
   struct TEntry {
@@ -53,6 +64,9 @@ class TDnSortRanks {
     TDnColumnRanks Ranks;
   };
   std::list<TEntry> FEntries;  // most recently used first
+  // Two numbers per row of the largest view sorted so far, in huge pages.
+  std::unique_ptr<uint64_t, TDnLargeFree> FRoom;
+  size_t FRoomSize = 0;
 };
 
 /// Builds the ranks of \a col over all articles of \a cat. The keys are made on \a threads

@@ -8,10 +8,12 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "export/DnColumns.h"
@@ -320,6 +322,153 @@ TEST_F(SortKeysTest, KeysMadeOnTwoThreadsRankAsOnOne) {
       EXPECT_EQ(one.Rank, two.Rank);
       EXPECT_EQ(one.Last, two.Last);
     }
+}
+
+/// The ranks of all articles by \a col as the plain comparison orders them: equal keys share a
+/// rank, articles without a value come last.
+TDnColumnRanks RefRanks(TDnCatalog& cat, C col, bool german) {
+  std::vector<const TDnArticle*> all;
+  std::unordered_map<const TDnArticle*, size_t> index;  // the articles are kept in blocks
+  for (const TDnArticle& a : cat.Articles) {
+    index[&a] = all.size();
+    all.push_back(&a);
+  }
+  const std::vector<const TDnArticle*> sorted = RefSort(cat, all, col, false, german);
+  // Neighbours are equal when neither comes first between the two of them.
+  auto equal = [&](const TDnArticle* x, const TDnArticle* y) {
+    const std::vector<const TDnArticle*> pair = {x, y};
+    const std::vector<const TDnArticle*> turned = {y, x};
+    return RefSort(cat, pair, col, false, german) == pair &&
+           RefSort(cat, turned, col, false, german) == turned;
+  };
+  auto hasValue = [&](const TDnArticle* a) {
+    const QString text = col == C::dcLangtext ? JoinLangtextLines(cat.Langtext(*a))
+                                              : CellValue(cat, *a, col, kNumFmtInvariant, false,
+                                                          TLangtextMode::lmLineBreaks);
+    double n;
+    return NumericCols.Has(col) ? RefNumber(text, &n) : !text.isEmpty();
+  };
+  TDnColumnRanks r;
+  r.Rank.assign(size_t(cat.Articles.size()), 0);
+  uint32_t rank = 0;
+  size_t valued = 0;
+  for (size_t i = 0; i < sorted.size() && hasValue(sorted[i]); ++i, ++valued) {
+    if (i > 0 && !equal(sorted[i - 1], sorted[i])) ++rank;
+    r.Rank[index.at(sorted[i])] = rank;
+  }
+  r.Last = valued == 0 ? 0 : rank + 1;
+  for (size_t i = valued; i < sorted.size(); ++i) r.Rank[index.at(sorted[i])] = r.Last;
+  return r;
+}
+
+/// Record lines of \a n articles whose article numbers and Kurztexte are nearly all distinct
+/// (long alike beginnings, umlauts, case), with short Matchcodes that repeat in many spellings
+/// and prices in cents and tenths of a cent.
+std::vector<QString> GeneratedDistinct(int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  const std::vector<QString> heads = {
+      QStringLiteral("Kupferrohr hart "),  QStringLiteral("KUPFERROHR HART "),
+      QStringLiteral("Kupferrohr weich "), QStringLiteral("\u00DCbergangsst\u00FCck "),
+      QStringLiteral("Ubergangsstuck "),   QStringLiteral("Ma\u00DFband "),
+      QStringLiteral("Massband "),         QStringLiteral("Rohr"),
+      QStringLiteral("\u0100x ")};
+  const std::vector<QString> codes = {
+      QStringLiteral("MASSE"),      QStringLiteral("masse"),  QStringLiteral("Ma\u00DFe"),
+      QStringLiteral("M\u00C4"),    QStringLiteral("MA"),     QStringLiteral("ma"),
+      QStringLiteral("A"),          QStringLiteral("\u00E4"), QString(),
+      QStringLiteral("Stra\u1E9Ee")};
+  std::vector<QString> lines;
+  for (int i = 0; i < n; ++i) {
+    const int r = std::uniform_int_distribution<int>(0, 999999)(rng);
+    QStringList f(24);
+    f[0] = QStringLiteral("A");
+    f[1] = QStringLiteral("N");
+    // Distinct numbers, alike in their first eight characters in runs.
+    f[2] = i % 3 == 0 ? QStringLiteral("HO%1").arg(i * 1000 + r % 1000, 8, 10, QLatin1Char('0'))
+                      : QStringLiteral("%1.%2")
+                            .arg(i / 1000, 3, 10, QLatin1Char('0'))
+                            .arg(i % 1000, 3, 10, QLatin1Char('0'));
+    f[3] = Pick(rng, heads) + QString::number(r % 5000) + QStringLiteral(" x ") +
+           QString::number(i % 7);
+    f[4] = i % 4 == 0 ? QStringLiteral("Ausf\u00FChrung %1").arg(r % 3) : QString();
+    f[5] = QStringLiteral("Stk");
+    f[6] = QStringLiteral("1");
+    const int cents = std::uniform_int_distribution<int>(0, 99999)(rng);
+    f[8] =
+        i % 5 == 0
+            ? QStringLiteral("%1,%2").arg(cents / 1000).arg(cents % 1000, 3, 10, QLatin1Char('0'))
+        : i % 7 == 0
+            ? QString()
+            : QStringLiteral("%1,%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+    f[12] = Pick(rng, codes);
+    lines.push_back(f.join(QLatin1Char(';')));
+  }
+  return lines;
+}
+
+TEST_F(SortKeysTest, ManyDistinctKeysRankAsThePlainComparison) {
+  // More distinct keys than one thread looks up, and than are sorted byte by byte.
+  Load(GeneratedDistinct(70000, 3));
+  ASSERT_EQ(B.Catalog().Articles.size(), 70000);
+  for (C col : {C::dcArtNr, C::dcKurztext, C::dcMatchcode, C::dcListenpreis})
+    for (bool german : {false, true}) {
+      if (german && NumericCols.Has(col)) continue;
+      SCOPED_TRACE(ColumnKey(col).toStdString() + (german ? " German" : ""));
+      const TDnColumnRanks ref = RefRanks(B.Catalog(), col, german);
+      for (int threads : {1, 2}) {
+        const TDnColumnRanks r = BuildColumnRanks(B.Catalog(), col, german, threads);
+        EXPECT_EQ(r.Last, ref.Last) << threads << " threads";
+        EXPECT_TRUE(r.Rank == ref.Rank) << threads << " threads";
+      }
+    }
+}
+
+TEST(SortNumbersTest, PriceValueIsTheCellReadBack) {
+  std::vector<double> values = {0,
+                                -0.0,
+                                0.1,
+                                0.01,
+                                0.001,
+                                0.0001,
+                                0.00001,
+                                2.675,
+                                1.005,
+                                1.0049999,
+                                19.99,
+                                -19.99,
+                                1e-300,
+                                5e-324,
+                                1e15,
+                                1e15 + 0.25,
+                                123456.7891,
+                                1e70,
+                                -1e70,
+                                1.8e306,
+                                1.7976931348623157e308,
+                                0.30000000000000004,
+                                9007199254740993.0,
+                                90071992547409.93,
+                                4.35,
+                                4.345,
+                                4.3449999999,
+                                1234567890123.45};
+  std::mt19937_64 rng(17);
+  for (int i = 0; i < 20000; ++i) {
+    const int64_t k = std::uniform_int_distribution<int64_t>(-100000000, 100000000)(rng);
+    values.push_back(double(k) / 100);
+    values.push_back(double(k) / 10000);
+    values.push_back(double(k) / 1000 + 1e-9);
+    values.push_back(std::bit_cast<double>(rng()));
+  }
+  for (double v : values) {
+    double fast = 0, slow = 0;
+    const bool hasFast = PriceSortValue(v, &fast);
+    const bool hasSlow = SortNumber(FormatPrice(v, kNumFmtInvariant), &slow);
+    ASSERT_EQ(hasFast, hasSlow) << v;
+    if (hasSlow) {
+      ASSERT_EQ(std::bit_cast<uint64_t>(fast), std::bit_cast<uint64_t>(slow)) << v;
+    }
+  }
 }
 
 TEST_F(SortKeysTest, GermanOrderPutsUmlautsWithTheirBaseLetters) {
