@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -111,6 +112,7 @@ const bool kHaveAvx2 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
+std::atomic<bool> gUseAvx2{kHaveAvx2};
 #endif
 
 /// Whether \a needle (\a m bytes, m >= 1) occurs in \a hay (\a n bytes). Compares 16 or 32
@@ -120,7 +122,7 @@ bool FindLatin1(const char* hay, size_t n, const char* needle, size_t m) {
   if (n < m) return false;
   if (m == 1) return std::memchr(hay, needle[0], n) != nullptr;
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (kHaveAvx2) return FindLatin1Avx2(hay, n, needle, m);
+  if (gUseAvx2.load(std::memory_order_relaxed)) return FindLatin1Avx2(hay, n, needle, m);
 #endif
   const size_t last = n - m;  // the last place a match may start
   size_t i = 0;
@@ -557,4 +559,14 @@ TDnSearchTexts BuildSearchTexts(const TDnCatalog& cat) {
   for (int p = 0; p < parts; ++p)
     builders[size_t(p)]->MoveInto(ranges[size_t(p)].first, ranges[size_t(p)].second);
   return texts;
+}
+
+bool DnSearchUseWidestScan(bool on) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  gUseAvx2.store(on && kHaveAvx2, std::memory_order_relaxed);
+  return on && kHaveAvx2;
+#else
+  (void)on;
+  return false;
+#endif
 }

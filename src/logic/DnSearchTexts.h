@@ -109,3 +109,7 @@ QString SearchText(const TDnCatalog& cat, const TDnArticle& a);
 
 /// The search texts of all articles of \a cat, in catalog order.
 TDnSearchTexts BuildSearchTexts(const TDnCatalog& cat);
+
+/// Whether the search may use the widest comparisons the processor offers (the default) or only
+/// those every 64-bit x86 processor has; tests try both. Returns whether the widest are used.
+bool DnSearchUseWidestScan(bool on);

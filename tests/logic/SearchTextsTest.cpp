@@ -207,17 +207,23 @@ TEST(SearchTextsTest, WordAtEveryPlaceOfEveryLength) {
         texts.Append(t);
         plain.push_back(t);
       }
-  for (const QString& w : words) {
-    SCOPED_TRACE(w.toStdString());
-    const TDnSearchWord word = texts.Word(w);
-    std::vector<uint32_t> found;
-    texts.Match(0, texts.size(), std::span<const TDnSearchWord>(&word, 1), found);
-    std::vector<uint32_t> expected;
-    for (size_t i = 0; i < plain.size(); ++i)
-      if (plain[i].contains(w)) expected.push_back(uint32_t(i));
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(found, expected);
+  // Both scans: the widest the processor offers, and the one every processor has.
+  for (bool widest : {true, false}) {
+    const bool used = DnSearchUseWidestScan(widest);
+    SCOPED_TRACE(used ? "widest scan" : "plain scan");
+    for (const QString& w : words) {
+      SCOPED_TRACE(w.toStdString());
+      const TDnSearchWord word = texts.Word(w);
+      std::vector<uint32_t> found;
+      texts.Match(0, texts.size(), std::span<const TDnSearchWord>(&word, 1), found);
+      std::vector<uint32_t> expected;
+      for (size_t i = 0; i < plain.size(); ++i)
+        if (plain[i].contains(w)) expected.push_back(uint32_t(i));
+      ASSERT_FALSE(expected.empty());
+      EXPECT_EQ(found, expected);
+    }
   }
+  DnSearchUseWidestScan(true);
 }
 
 }  // namespace
