@@ -8,16 +8,23 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 
 #include "app/uColors.h"
 
 TArticleModel::TArticleModel(TDnTableView* view, QObject* parent)
-    : QAbstractTableModel(parent), FView(view) {}
+    : QAbstractTableModel(parent), FView(view), FStep(new QTimer(this)) {
+  FStep->setSingleShot(true);
+  FStep->setInterval(0);
+  connect(FStep, &QTimer::timeout, this, [this] { AddRows(); });
+  FShown = ViewRows();
+}
 
 int TArticleModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return int(FView->RowCount());
+  return std::min(FShown, ViewRows());
 }
 
 int TArticleModel::columnCount(const QModelIndex& parent) const {
@@ -48,7 +55,36 @@ QVariant TArticleModel::headerData(int section, Qt::Orientation orientation, int
 void TArticleModel::Reset(const std::function<void()>& change) {
   beginResetModel();
   change();
+  FShown = std::min(ViewRows(), kRowStep);
   endResetModel();
+  Continue();
+}
+
+void TArticleModel::AddRows() {
+  const int rows = ViewRows();
+  if (FShown < rows) {
+    const int to = std::min(rows, FShown + kRowStep);
+    beginInsertRows(QModelIndex(), FShown, to - 1);
+    FShown = to;
+    endInsertRows();
+  }
+  Continue();
+}
+
+void TArticleModel::Continue() {
+  if (FShown < ViewRows()) {
+    FStep->start();  // the next step once the event loop comes round
+    return;
+  }
+  FStep->stop();
+  std::vector<std::function<void()>> calls;
+  calls.swap(FWhenFilled);
+  for (const std::function<void()>& f : calls) f();
+}
+
+void TArticleModel::WhenFilled(std::function<void()> then) {
+  FWhenFilled.push_back(std::move(then));
+  if (!IsFilling()) Continue();
 }
 
 void TArticleModel::HeadersChanged() {

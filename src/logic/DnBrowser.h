@@ -118,7 +118,9 @@ class TDnBrowser : public TDnTableView {
   QString ArticleNumber(qsizetype row) const override;
   int OwnColumns() const override { return 0; }
   /// The info line after a load, with "&" doubled for the label.
-  QString InfoText() const { return FCat ? EscapeAmp(InfoLine(*FCat)) : QString(); }
+  QString InfoText() const {
+    return FCat ? EscapeAmp(FInfo.isEmpty() ? InfoLine(*FCat) : FInfo) : QString();
+  }
   /// The window caption: CaptionLine of the catalog, "Tessaro" without one.
   QString CaptionText() const;
 
@@ -131,6 +133,7 @@ class TDnBrowser : public TDnTableView {
 
   std::vector<const TDnArticle*> FView;
   std::vector<uint32_t> FViewIdx;  ///< the catalog index of each entry of FView
+  QString FInfo;                   ///< InfoLine of the catalog as the load worked it out
   TDnSortRanks FRanks;
   bool FGermanOrder = false;
   bool FSearchFolding = false;

@@ -46,17 +46,20 @@ QString Dump(const TDnCatalog& cat) {
              .arg(cat.Lieferant, cat.Datum, cat.Waehrung);
   for (const TDnArticle& a : cat.Articles) {
     QStringList f;
-    for (TDnStr s : {a.ArtNr, a.Kurztext1, a.Kurztext2, a.Textkz, a.ME, a.PreisHinweis, a.RabGr,
-                     a.HWG, a.WG, a.LangtextKey, a.Matchcode, a.AltKurz, a.AltArtNr,
-                     a.Katalogseite, a.EAN, a.Anbindung, a.Kostenart, a.VPE, a.Lager, a.RefKurz,
-                     a.Hersteller, a.HerstArtNr, a.HerstTyp, a.RefArtNr, a.BildKey})
+    for (TDnStr s : {a.ArtNr,        a.Kurztext1,  a.Kurztext2, a.Textkz,       a.ME,
+                     a.PreisHinweis, a.RabGr,      a.HWG,       a.WG,           a.LangtextKey,
+                     a.Matchcode,    a.AltKurz,    a.AltArtNr,  a.Katalogseite, a.EAN,
+                     a.Anbindung,    a.Kostenart,  a.VPE,       a.Lager,        a.RefKurz,
+                     a.Hersteller,   a.HerstArtNr, a.HerstTyp,  a.RefArtNr,     a.BildKey})
       f << cat.Str(s);
     f << Num(a.Listenpreis) << Num(a.Nettopreis) << Num(a.UVP) << QString::number(a.PE)
       << QString::number(a.LastPK) << QString::number(a.KtJoin) << QString::number(a.HasListe)
       << QString::number(a.HasNetto) << QString::number(a.HasUVP);
     for (const TDnDEntry& d : cat.DLines(a))
-      f << QStringLiteral("D%1/%2/%3/%4").arg(d.No).arg(QChar(d.Kz)).arg(cat.Str(d.Key),
-                                                                        cat.Str(d.Text));
+      f << QStringLiteral("D%1/%2/%3/%4")
+               .arg(d.No)
+               .arg(QChar(d.Kz))
+               .arg(cat.Str(d.Key), cat.Str(d.Text));
     for (const TDnRabatt& r : cat.ArtRabatt(a)) f << QStringLiteral("R%1/%2").arg(r.Kz).arg(r.Wert);
     for (const TDnStaffel& s : cat.Staffeln(a))
       f << QStringLiteral("Z%1/%2/%3/%4/%5/%6/%7/%8/%9")
@@ -136,8 +139,8 @@ QByteArray Dn5(int n, const char* eol) {
     const QByteArray nr = "ART-" + QByteArray::number(i % (n - 7));  // a few articles twice
     line("A;N;" + nr + ";Kurz \x84\x81\xE1 " + QByteArray::number(i) + ";Zwei;St;1;0;" +
          QByteArray::number(100 + i) + ";RG" + QByteArray::number(i % 5) + ";H1;W" +
-         QByteArray::number(i % 9) + ";MC;;;HERST;HNR;;400" + QByteArray::number(i) +
-         ";;;;;;LT" + QByteArray::number(i % 50) + ";;1;;;");
+         QByteArray::number(i % 9) + ";MC;;;HERST;HNR;;400" + QByteArray::number(i) + ";;;;;;LT" +
+         QByteArray::number(i % 50) + ";;1;;;");
     if (i % 3 == 0) line("D;N;" + nr + ";1;F;Eigener Text " + QByteArray::number(i) + ";;");
     if (i % 4 == 0) {
       line("Z;N;" + nr + ";1;;Staffel;;1;;;;1250;;;10;99;");
@@ -145,7 +148,7 @@ QByteArray Dn5(int n, const char* eol) {
     }
     if (i % 11 == 0) line("Z;L;" + nr + ";1;;;;;;;;;;;;;");            // the general way
     if (i % 13 == 0) line("Z;N;" + nr + ";3;3;CU;;;;;150;100;2,5;1");  // metal
-    if (i % 17 == 0) line("Z;N;" + nr + ";4;;x;;7;;;;1;;;1;2;");        // bad kind
+    if (i % 17 == 0) line("Z;N;" + nr + ";4;;x;;7;;;;1;;;1;2;");       // bad kind
     if (i % 19 == 0) {
       line("A;N;TORN" + QByteArray::number(i) + ";Zerrissen;vor");
       line("  dem Ende;St;1;0;100;;;;;;;;;;;;;;;;;;;;;");
