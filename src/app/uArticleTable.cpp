@@ -3,6 +3,7 @@
 #include "app/uArticleTable.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
@@ -63,10 +64,17 @@ void TArticleModel::Reset(const std::function<void()>& change) {
 void TArticleModel::AddRows() {
   const int rows = ViewRows();
   if (FShown < rows) {
-    const int to = std::min(rows, FShown + kRowStep);
+    QElapsedTimer clock;
+    clock.start();
+    const int to = std::min(rows, FShown + FStepRows);
     beginInsertRows(QModelIndex(), FShown, to - 1);
     FShown = to;
     endInsertRows();
+    // The next step as long as the goal, in the measure of this one; within bounds, so that a
+    // step held up by something else does not shrink the next ones to nothing.
+    const qint64 ns = std::max<qint64>(clock.nsecsElapsed(), 1);
+    FStepRows = int(std::clamp<qint64>(qint64(FStepRows) * kStepMs * 1000000 / ns, kRowStep / 10,
+                                       kRowStep * 4));
   }
   Continue();
 }
