@@ -32,7 +32,6 @@ void TDnBrowser::TakeLoad(TDnLoadResult&& r) {
   // The load's room for the view, where it brings some: filled on its thread, so the pages
   // are there already.
   if (!r.ViewRows.empty()) FViewIdx = std::move(r.ViewRows);
-  if (!r.ViewArticles.empty()) FView = std::move(r.ViewArticles);
   FView.clear();
   FViewIdx.clear();
   FInfo = std::move(r.Info);

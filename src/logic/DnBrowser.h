@@ -9,12 +9,29 @@
 #include <vector>
 
 #include "export/DnColumns.h"
+#include "infra/DnMemory.h"
 #include "logic/DnDetailTexts.h"
 #include "logic/DnLoad.h"
 #include "logic/DnSearchTexts.h"
 #include "logic/DnSortKeys.h"
 #include "logic/DnTableView.h"
 #include "model/DnCatalog.h"
+
+/// A std::allocator for large arrays (DnAllocLarge): a vector of several MB gets its memory in
+/// huge pages, so that filling it takes a few page faults instead of thousands.
+template <typename T>
+struct TDnLargeAllocator {
+  using value_type = T;
+  TDnLargeAllocator() = default;
+  template <typename U>
+  TDnLargeAllocator(const TDnLargeAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(DnAllocLarge(n * sizeof(T))); }
+  void deallocate(T* p, size_t) { DnFreeLarge(p); }
+  template <typename U>
+  bool operator==(const TDnLargeAllocator<U>&) const {
+    return true;
+  }
+};
 
 /// Lowers the ASCII letters A–Z only.
 QString AsciiLower(QStringView s);
@@ -131,7 +148,7 @@ class TDnBrowser : public TDnTableView {
   /// Whether ApplySort would sort: a catalog and a valid sort column.
   bool IsSorted() const;
 
-  std::vector<const TDnArticle*> FView;
+  std::vector<const TDnArticle*, TDnLargeAllocator<const TDnArticle*>> FView;
   std::vector<uint32_t> FViewIdx;  ///< the catalog index of each entry of FView
   QString FInfo;                   ///< InfoLine of the catalog as the load worked it out
   TDnSortRanks FRanks;

@@ -39,7 +39,6 @@ TDnLoadResult LoadCatalog(const QStringList& files, const TDnProgress& progress,
     r.Info = InfoLine(*r.Cat);
     const size_t n = size_t(r.Cat->Articles.size());
     r.ViewRows.assign(n, 0);  // emptied by whoever takes them, which keeps the memory
-    r.ViewArticles.assign(n, nullptr);
   } catch (const TDnCancelled&) {
     r.Cancelled = true;
   } catch (...) {

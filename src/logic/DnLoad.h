@@ -20,7 +20,6 @@ struct TDnLoadResult {
   /// Room for a view of every article (TDnBrowser): as many entries as articles, of no meaning,
   /// written on the loading thread so that showing the catalog does not wait for fresh pages.
   std::vector<uint32_t> ViewRows;
-  std::vector<const TDnArticle*> ViewArticles;
   QString Err;             ///< empty when the load succeeded or was cancelled
   bool Cancelled = false;  ///< stopped on request: no catalog, and no error either
 };
