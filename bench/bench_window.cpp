@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 
@@ -32,13 +33,23 @@ int main(int argc, char** argv) {
   TFrmMain w(QStringList{});
   w.resize(1280, 840);
   w.show();
+  // The window's first painting (fonts, layout) is not part of a load: done before the clock.
+  if (!QTest::qWaitForWindowExposed(&w)) return 1;
+  QTest::qWait(200);
 
   // The UI thread's heartbeat: the longest gap between two ticks while loading.
   QElapsedTimer beat;
   qint64 longest = 0;
   QTimer heart;
   heart.setInterval(5);
-  QObject::connect(&heart, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
+  // When the longest gap of the load ended, counted from OpenFiles.
+  QElapsedTimer sinceOpen;
+  qint64 longestAt = 0;
+  QObject::connect(&heart, &QTimer::timeout, [&] {
+    const qint64 gap = beat.restart();
+    if (gap > longest && sinceOpen.isValid()) longestAt = sinceOpen.elapsed();
+    longest = std::max(longest, gap);
+  });
 
   QSignalSpy done(&w, &TFrmMain::LoadFinished);
   QSignalSpy searchReady(&w, &TFrmMain::SearchReady);
@@ -46,6 +57,7 @@ int main(int argc, char** argv) {
   clock.start();
   beat.start();
   heart.start();
+  sinceOpen.start();
   w.OpenFiles(files);
   if (!done.wait(600000)) return 1;
   const qint64 toTable = clock.elapsed();
@@ -54,6 +66,7 @@ int main(int argc, char** argv) {
   const qint64 toSearch = clock.elapsed();
   heart.stop();
   const qint64 loadLongest = longest;
+  const qint64 loadLongestAt = longestAt;
 
   const qint64 rows = w.Model()->rowCount();
   w.Model()->CellRequests = 0;
@@ -109,8 +122,10 @@ int main(int argc, char** argv) {
   std::printf("rows: %lld, columns: %d\n", static_cast<long long>(rows), w.Model()->columnCount());
   std::printf("OpenFiles to filled table: %.2f s\n", toTable / 1000.0);
   std::printf("OpenFiles to search ready: %.2f s\n", toSearch / 1000.0);
-  std::printf("longest pause of the UI thread during the load: %lld ms\n",
-              static_cast<long long>(loadLongest));
+  std::printf(
+      "longest pause of the UI thread during the load: %lld ms (ending %.2f s after "
+      "OpenFiles)\n",
+      static_cast<long long>(loadLongest), loadLongestAt / 1000.0);
   std::printf("scrolling top to bottom in %d steps: %.2f s, %lld cells asked (%.1f per step)\n",
               steps, scroll.elapsed() / 1000.0, static_cast<long long>(w.Model()->CellRequests),
               double(w.Model()->CellRequests) / std::max(1, steps));

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Feeds one input as a file named DATANORM.001 through LoadFiles, then asks every column of
-// the first articles, as the table and the export would.
+// the first articles, as the table and the export would; some inputs are also read on two
+// threads, which must read them alike.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <QString>
+#include <limits>
 
 #include "export/DnExport.h"
 #include "export/DnNumbers.h"
@@ -12,6 +14,7 @@
 #include "logic/DnDetailTexts.h"
 #include "logic/DnSearchTexts.h"
 #include "model/DnCatalog.h"
+#include "model/DnReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int fd = memfd_create("DATANORM.001", 0);
@@ -38,5 +41,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DetailTexts(cat, &a);
   }
   ColumnsWithData(cat);
+  // Every fourth input is also read with its lines split on a helper thread (as large files
+  // are), which must give the same catalog and log.
+  if (size % 4 == 0) {
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    auto read = [&](qint64 pipelineFrom, TDnCatalog& c) {
+      TDnReader reader(c);
+      reader.SetPipelineFrom(pipelineFrom);
+      reader.ReadSource(QStringLiteral("DATANORM.001"), bytes, nullptr, 0, 100);
+      reader.Finish();
+    };
+    TDnCatalog one, two;
+    read(std::numeric_limits<qint64>::max(), one);
+    read(0, two);
+    if (one.Log != two.Log || one.Articles.size() != two.Articles.size() ||
+        one.Sources.size() != two.Sources.size() ||
+        one.Sources.first().Records != two.Sources.first().Records)
+      __builtin_trap();
+    for (qsizetype i = 0; i < one.Articles.size(); ++i) {
+      const TDnArticle &a = one.Articles[i], &b = two.Articles[i];
+      if (one.Str(a.ArtNr) != two.Str(b.ArtNr) || one.Kurztext(a) != two.Kurztext(b) ||
+          one.Gesamttext(a) != two.Gesamttext(b) || a.Listenpreis != b.Listenpreis ||
+          one.Staffeln(a).size() != two.Staffeln(b).size())
+        __builtin_trap();
+    }
+  }
   return 0;
 }

@@ -3,21 +3,29 @@
 #include "app/uArticleTable.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 
 #include "app/uColors.h"
 
 TArticleModel::TArticleModel(TDnTableView* view, QObject* parent)
-    : QAbstractTableModel(parent), FView(view) {}
+    : QAbstractTableModel(parent), FView(view), FStep(new QTimer(this)) {
+  FStep->setSingleShot(true);
+  FStep->setInterval(0);
+  connect(FStep, &QTimer::timeout, this, [this] { AddRows(); });
+  FShown = ViewRows();
+}
 
 int TArticleModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return int(FView->RowCount());
+  return std::min(FShown, ViewRows());
 }
 
 int TArticleModel::columnCount(const QModelIndex& parent) const {
@@ -48,7 +56,43 @@ QVariant TArticleModel::headerData(int section, Qt::Orientation orientation, int
 void TArticleModel::Reset(const std::function<void()>& change) {
   beginResetModel();
   change();
+  FShown = std::min(ViewRows(), kRowStep);
   endResetModel();
+  Continue();
+}
+
+void TArticleModel::AddRows() {
+  const int rows = ViewRows();
+  if (FShown < rows) {
+    QElapsedTimer clock;
+    clock.start();
+    const int to = std::min(rows, FShown + FStepRows);
+    beginInsertRows(QModelIndex(), FShown, to - 1);
+    FShown = to;
+    endInsertRows();
+    // The next step as long as the goal, in the measure of this one; within bounds, so that a
+    // step held up by something else does not shrink the next ones to nothing.
+    const qint64 ns = std::max<qint64>(clock.nsecsElapsed(), 1);
+    FStepRows = int(std::clamp<qint64>(qint64(FStepRows) * kStepMs * 1000000 / ns, kRowStep / 10,
+                                       kRowStep * 4));
+  }
+  Continue();
+}
+
+void TArticleModel::Continue() {
+  if (FShown < ViewRows()) {
+    FStep->start();  // the next step once the event loop comes round
+    return;
+  }
+  FStep->stop();
+  std::vector<std::function<void()>> calls;
+  calls.swap(FWhenFilled);
+  for (const std::function<void()>& f : calls) f();
+}
+
+void TArticleModel::WhenFilled(std::function<void()> then) {
+  FWhenFilled.push_back(std::move(then));
+  if (!IsFilling()) Continue();
 }
 
 void TArticleModel::HeadersChanged() {

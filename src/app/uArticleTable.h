@@ -5,10 +5,12 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
+#include <vector>
 
 #include "logic/DnTableView.h"
 
 class QTableView;
+class QTimer;
 
 /// The table's rows and columns, asked from the current view (the browser, or the comparison
 /// while one is shown); holds no data of its own.
@@ -22,13 +24,32 @@ class TArticleModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  /// Calls \a change between the start and the end of a model reset. Of a long view the table
+  /// gets the first kRowStep rows at once and the others in steps, one step each time the
+  /// event loop comes round, each step about as long as kStepMs: a table of a million rows
+  /// would otherwise keep the window from answering for a noticeable while.
   void Reset(const std::function<void()>& change);
   void HeadersChanged();
+  static constexpr int kRowStep = 100000;
+  static constexpr int kStepMs = 12;
+  /// Whether rows of the view are still to come into the table.
+  bool IsFilling() const { return FShown < ViewRows(); }
+  /// Calls \a then once every row of the view is in the table: at once when they all are.
+  void WhenFilled(std::function<void()> then);
   /// How many cell texts the table asked for (for the scrolling benchmark).
   mutable qint64 CellRequests = 0;
 
  private:
+  int ViewRows() const { return int(FView->RowCount()); }
+  /// Adds the next step of rows.
+  void AddRows();
+  /// Plans the next step, or, when all rows are in, makes the calls waiting for that.
+  void Continue();
   TDnTableView* FView;
+  int FShown = 0;            ///< rows of the view the table has so far
+  int FStepRows = kRowStep;  ///< rows of the next step, after how long the last one took
+  QTimer* FStep;
+  std::vector<std::function<void()>> FWhenFilled;
 };
 
 /// Draws the table's cells: row colours (selected rows highlighted), insets, the model's

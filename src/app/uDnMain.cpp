@@ -913,7 +913,8 @@ void TFrmMain::ShowLoad(TDnLoadResult&& result) {
                          QStringLiteral("In den gew\u00E4hlten Dateien wurden keine Artikel "
                                         "gefunden.\nBitte die Artikeldatei (z. B. DATANORM.001) "
                                         "\u00F6ffnen."));
-  emit LoadFinished(true);
+  // Finished once the table has every row: a long one takes them in steps.
+  FModel->WhenFilled([this] { emit LoadFinished(true); });
 }
 
 void TFrmMain::ShowProgressPanel() {

@@ -122,8 +122,8 @@ class TFrmMain : public QMainWindow {
   void Safe(const std::function<void()>& handler);
 
  signals:
-  /// Emitted when a load has been handed over: \a ok when its catalog is shown, false when it
-  /// failed (after its message) or was cancelled.
+  /// Emitted when a load has been handed over: \a ok when its catalog is shown (the table has
+  /// every row), false when it failed (after its message) or was cancelled.
   void LoadFinished(bool ok);
   /// Emitted when an export file was written, before the result box is shown.
   void ExportFinished(const QString& fileName);

@@ -29,8 +29,12 @@ QString AsciiLower(QStringView s) {
 // --- TDnBrowser ------------------------------------------------------------------------------
 
 void TDnBrowser::TakeLoad(TDnLoadResult&& r) {
+  // The load's room for the view, where it brings some: filled on its thread, so the pages
+  // are there already.
+  if (!r.ViewRows.empty()) FViewIdx = std::move(r.ViewRows);
   FView.clear();
   FViewIdx.clear();
+  FInfo = std::move(r.Info);
   FRanks.Clear();
   FCat = std::move(r.Cat);
   FSearch = std::move(r.Texts);

@@ -9,12 +9,29 @@
 #include <vector>
 
 #include "export/DnColumns.h"
+#include "infra/DnMemory.h"
 #include "logic/DnDetailTexts.h"
 #include "logic/DnLoad.h"
 #include "logic/DnSearchTexts.h"
 #include "logic/DnSortKeys.h"
 #include "logic/DnTableView.h"
 #include "model/DnCatalog.h"
+
+/// A std::allocator for large arrays (DnAllocLarge): a vector of several MB gets its memory in
+/// huge pages, so that filling it takes a few page faults instead of thousands.
+template <typename T>
+struct TDnLargeAllocator {
+  using value_type = T;
+  TDnLargeAllocator() = default;
+  template <typename U>
+  TDnLargeAllocator(const TDnLargeAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(DnAllocLarge(n * sizeof(T))); }
+  void deallocate(T* p, size_t) { DnFreeLarge(p); }
+  template <typename U>
+  bool operator==(const TDnLargeAllocator<U>&) const {
+    return true;
+  }
+};
 
 /// Lowers the ASCII letters A–Z only.
 QString AsciiLower(QStringView s);
@@ -118,7 +135,9 @@ class TDnBrowser : public TDnTableView {
   QString ArticleNumber(qsizetype row) const override;
   int OwnColumns() const override { return 0; }
   /// The info line after a load, with "&" doubled for the label.
-  QString InfoText() const { return FCat ? EscapeAmp(InfoLine(*FCat)) : QString(); }
+  QString InfoText() const {
+    return FCat ? EscapeAmp(FInfo.isEmpty() ? InfoLine(*FCat) : FInfo) : QString();
+  }
   /// The window caption: CaptionLine of the catalog, "Tessaro" without one.
   QString CaptionText() const;
 
@@ -129,8 +148,9 @@ class TDnBrowser : public TDnTableView {
   /// Whether ApplySort would sort: a catalog and a valid sort column.
   bool IsSorted() const;
 
-  std::vector<const TDnArticle*> FView;
+  std::vector<const TDnArticle*, TDnLargeAllocator<const TDnArticle*>> FView;
   std::vector<uint32_t> FViewIdx;  ///< the catalog index of each entry of FView
+  QString FInfo;                   ///< InfoLine of the catalog as the load worked it out
   TDnSortRanks FRanks;
   bool FGermanOrder = false;
   bool FSearchFolding = false;

@@ -7,6 +7,7 @@
 
 #include "infra/DnError.h"
 #include "infra/DnParallel.h"
+#include "logic/DnDetailTexts.h"
 #include "model/DnCatalog.h"
 #include "model/DnReader.h"
 
@@ -35,6 +36,9 @@ TDnLoadResult LoadCatalog(const QStringList& files, const TDnProgress& progress,
     if (progress) progress(96, QStringLiteral("Pr\u00FCfe Spalten \u2026"));
     r.WithData = ColumnsWithData(*r.Cat);
     stop();
+    r.Info = InfoLine(*r.Cat);
+    const size_t n = size_t(r.Cat->Articles.size());
+    r.ViewRows.assign(n, 0);  // emptied by whoever takes them, which keeps the memory
   } catch (const TDnCancelled&) {
     r.Cancelled = true;
   } catch (...) {

@@ -15,10 +15,13 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <vector>
 
 #include "infra/DnByteScan.h"
 #include "infra/DnError.h"
 #include "infra/DnInputFile.h"
+#include "infra/DnParallel.h"
 #include "model/DnCatalog.h"
 #include "model/DnRecordFields.h"
 
@@ -251,6 +254,167 @@ QString CountText(qint64 n) {
   return digits;
 }
 
+/// Inputs from this size on are split and decoded on a helper thread while the records read
+/// so far are applied: below it, starting the thread costs more than it saves.
+constexpr qint64 kPipelineFrom = qint64(4) << 20;
+
+/// One line of an input as the helper thread prepares it, in the order of the input.
+struct TPrepared {
+  enum TKind : uint8_t {
+    kRecord,  ///< a record: decoded, continuation lines joined, split at every ';'
+    kOther,   ///< a line without record type: decoded, continuation lines joined
+    kStaffel  ///< a Z record to be read from its bytes first (TDnRecordParser::ReadStaffelBytes)
+  };
+  const char* Bytes;  ///< the line's bytes (for kStaffel)
+  qsizetype ByteLen;
+  const char* Rest;  ///< where the lines still to be read begin once this one is done
+  qint64 Position;   ///< the reading position for the progress once this one is done
+  uint32_t Text;     ///< offset of the decoded text in the batch's Text
+  uint32_t TextLen;
+  uint32_t Field;  ///< the first of its fields in the batch's Fields
+  uint32_t FieldCount;
+  uint32_t Repair;  ///< the first of its repaired line breaks in the batch's Repairs
+  uint32_t RepairCount;
+  int32_t Line;
+  uint32_t Hash;  ///< of the article number the record looks up, 0 for none
+  TKind Kind;
+};
+
+/// A repaired line break: the line it was on and the start of the joined record, for the first
+/// 20 of a load (empty after those).
+struct TRepairNote {
+  int32_t Line;
+  QString Text;
+};
+
+/// A run of consecutive lines prepared on the helper thread. Fields are spans of Text.
+struct TPreparedBatch {
+  std::vector<TPrepared> Lines;
+  std::vector<char16_t> Text;
+  struct TSpan {
+    uint32_t From, Len;
+  };
+  std::vector<TSpan> Fields;
+  std::vector<TRepairNote> Repairs;
+  bool Last = false;  ///< the input ends after this batch
+};
+
+/// Splits, decodes and repairs the lines of one input batch by batch, exactly as the reading
+/// loop of TDnReader::ReadSource does line by line; the log lines and counts that belong to
+/// them are left to the one who applies the batches, in order.
+class TLinePreparer {
+ public:
+  TLinePreparer(QByteArrayView data, TDnFormat fmt, TDnCodepage cp, int32_t repairedBefore)
+      : FData(data),
+        FFmt(fmt),
+        FCp(cp),
+        FRepaired(repairedBefore),
+        FReader(data.data(), data.size()) {
+    FHave = FReader.Next(&FCur, &FCurLen);
+    FCurLine = FReader.LineCount();
+  }
+
+  /// The next batch of about \a bytes of input; an empty one, marked Last, at the end.
+  TPreparedBatch Make(qsizetype bytes) {
+    TPreparedBatch b;
+    b.Lines.reserve(size_t(bytes / 128));
+    b.Text.reserve(size_t(bytes));
+    b.Fields.reserve(size_t(bytes / 6));
+    const char* const limit = FHave ? FCur + bytes : nullptr;
+    while (FHave && FCur < limit) Prepare(b);
+    b.Last = !FHave;
+    return b;
+  }
+
+ private:
+  void Decode(const char* p, qsizetype n, QString& out) {
+    out.resize(n);
+    out.truncate(DecodeInto(p, n, FCp, reinterpret_cast<char16_t*>(out.data())));
+  }
+
+  void Prepare(TPreparedBatch& b) {
+    const bool curIsRecord = BytesRecordStart(FCur, FCurLen);
+    const char* nxt = nullptr;
+    qsizetype nxtLen = 0;
+    bool haveNext = FReader.Next(&nxt, &nxtLen);
+    TPrepared r{};
+    r.Bytes = FCur;
+    r.ByteLen = FCurLen;
+    r.Line = FCurLine;
+    r.Repair = uint32_t(b.Repairs.size());
+    if (FFmt == TDnFormat::dfDN5 && curIsRecord && FCur[0] == 'Z' &&
+        (!haveNext || BytesRecordStart(nxt, nxtLen))) {
+      r.Kind = TPrepared::kStaffel;
+    } else {
+      Decode(FCur, FCurLen, FBuf);
+      bool repaired = false;
+      while (haveNext && !BytesRecordStart(nxt, nxtLen)) {
+        if (!repaired) {
+          FJoined = FBuf;
+          repaired = true;
+        }
+        Decode(nxt, nxtLen, FNext);
+        FJoined.truncate(TrimRightView(FJoined).size());
+        FJoined += QLatin1Char(' ');
+        FJoined += TrimView(FNext);
+        ++FRepaired;
+        b.Repairs.push_back(
+            TRepairNote{FReader.LineCount() - 1, FRepaired <= 20 ? FJoined.left(40) : QString()});
+        haveNext = FReader.Next(&nxt, &nxtLen);
+      }
+      const QStringView record = repaired ? QStringView(FJoined) : QStringView(FBuf);
+      r.Kind = curIsRecord ? TPrepared::kRecord : TPrepared::kOther;
+      r.Text = uint32_t(b.Text.size());
+      r.TextLen = uint32_t(record.size());
+      b.Text.insert(b.Text.end(), record.utf16(), record.utf16() + record.size());
+      if (curIsRecord) Split(record, r, b);
+    }
+    r.RepairCount = uint32_t(b.Repairs.size()) - r.Repair;
+    r.Position = qint64(FReader.Pos()) + 1;
+    r.Rest = haveNext ? nxt : FData.data() + FData.size();
+    b.Lines.push_back(r);
+    FHave = haveNext;
+    FCur = nxt;
+    FCurLen = nxtLen;
+    FCurLine = FReader.LineCount();
+  }
+
+  /// The fields as TDnRecordParser::ParseRecord splits them, and the hash of the article
+  /// number that the record will look up.
+  void Split(QStringView record, TPrepared& r, TPreparedBatch& b) {
+    r.Field = uint32_t(b.Fields.size());
+    const char16_t* chars = record.utf16();
+    const qsizetype n = record.size();
+    uint32_t start = 0;
+    for (qsizetype i = 0; i < n; ++i)
+      if (chars[i] == u';') {
+        b.Fields.push_back({r.Text + start, uint32_t(i) - start});
+        start = uint32_t(i) + 1;
+      }
+    b.Fields.push_back({r.Text + start, uint32_t(n) - start});
+    r.FieldCount = uint32_t(b.Fields.size()) - r.Field;
+    const char16_t type = chars[0];
+    const int keyField = type == u'A' || type == u'B' || type == u'D' ? 3
+                         : type == u'P' && FFmt == TDnFormat::dfDN5   ? 2
+                                                                      : 0;
+    if (keyField == 0 || r.FieldCount < uint32_t(keyField)) return;
+    const TPreparedBatch::TSpan f = b.Fields[r.Field + uint32_t(keyField) - 1];
+    const QStringView key = TrimView(QStringView(chars + (f.From - r.Text), f.Len));
+    if (!key.isEmpty()) r.Hash = TDnStrPool::Hash(key);  // a hash of 0 is just not fetched ahead
+  }
+
+  QByteArrayView FData;
+  TDnFormat FFmt;
+  TDnCodepage FCp;
+  int32_t FRepaired;
+  TLineReader FReader;
+  const char* FCur = nullptr;
+  qsizetype FCurLen = 0;
+  bool FHave = false;
+  int FCurLine = 0;
+  QString FBuf, FJoined, FNext;
+};
+
 }  // namespace
 
 QString SourceFormatName(TDnFormat fmt) {
@@ -320,7 +484,7 @@ QStringList FindRelatedFiles(const QString& path) {
   return result;
 }
 
-TDnReader::TDnReader(TDnCatalog& cat) : FCat(cat), FParser(cat) {}
+TDnReader::TDnReader(TDnCatalog& cat) : FCat(cat), FParser(cat), FPipelineFrom(kPipelineFrom) {}
 
 void TDnReader::LoadFiles(const QStringList& files, const TDnProgress& progress,
                           const std::atomic<bool>* cancel) {
@@ -442,75 +606,8 @@ void TDnReader::ReadSource(const QString& name, QByteArrayView data, const TDnPr
   const QString message = QStringLiteral("Lese ") + name + QStringLiteral(" \u2026");
   int lastProgress = -1;
   qint64 progressAt = 0;
-  TLineReader reader(data.data(), length);
-  QString buf;     // decoded current record when no repair was needed
-  QString joined;  // the record when continuation lines were joined to it
-  auto decode = [cp](const char* p, qsizetype n, QString& out) {
-    out.resize(n);
-    out.truncate(DecodeInto(p, n, cp, reinterpret_cast<char16_t*>(out.data())));
-  };
-
-  const char* cur = nullptr;
-  qsizetype curLen = 0;
-  bool have = reader.Next(&cur, &curLen);
-  int curLine = reader.LineCount();
-  QString next;
-  auto unreadable = [&](const std::exception& e, QStringView record) {
-    FCat.Log << QStringLiteral("%1: Satz nicht lesbar (%2): %3")
-                    .arg(name, ExceptionText(e), record.left(60).toString());
-  };
-  FParser.StartSource();
-  while (have) {
-    const bool curIsRecord = BytesRecordStart(cur, curLen);
-    const char* nxt = nullptr;
-    qsizetype nxtLen = 0;
-    bool haveNext = reader.Next(&nxt, &nxtLen);
-    int nextLine = reader.LineCount();
-    // Steps can be as many as all other records together: one that needs no repair is read
-    // from its bytes where it can be, without decoding the whole line.
-    bool read = false;
-    if (fmt == TDnFormat::dfDN5 && curIsRecord && cur[0] == 'Z' &&
-        (!haveNext || BytesRecordStart(nxt, nxtLen))) {
-      try {
-        read = FParser.ReadStaffelBytes(cur, curLen, cp, src, curLine);
-      } catch (const std::exception& e) {
-        decode(cur, curLen, buf);
-        unreadable(e, buf);
-        read = true;
-      }
-    }
-    if (!read) {
-      decode(cur, curLen, buf);
-      bool repaired = false;
-      while (haveNext && !BytesRecordStart(nxt, nxtLen)) {
-        if (!repaired) {
-          joined = buf;
-          repaired = true;
-        }
-        decode(nxt, nxtLen, next);
-        joined.truncate(TrimRightView(joined).size());
-        joined += QLatin1Char(' ');
-        joined += TrimView(next);
-        ++FCat.CntRepaired;
-        if (FCat.CntRepaired <= 20)
-          FCat.Log << QStringLiteral("%1, Zeile %2: Zeilenumbruch im Satz repariert (%3 \u2026)")
-                          .arg(name, QString::number(reader.LineCount() - 1), joined.left(40));
-        haveNext = reader.Next(&nxt, &nxtLen);
-      }
-      nextLine = reader.LineCount();
-      QStringView record = repaired ? QStringView(joined) : QStringView(buf);
-      if (curIsRecord) {
-        try {
-          FParser.ParseRecord(fmt, record, src, curLine);
-        } catch (const std::exception& e) {
-          unreadable(e, record);
-        }
-      } else {
-        FCat.Log << QStringLiteral("%1: Zeile ohne Satzart \u00FCbersprungen: %2")
-                        .arg(name, record.left(60).toString());
-      }
-    }
-    const qint64 position = qint64(reader.Pos()) + 1;
+  // Once a line is done: the progress, and the memory of the lines before given back.
+  auto lineDone = [&](qint64 position, const char* rest) {
     if (progress && length > 0 && position >= progressAt) {
       int p = int(lo + qint64(hi - lo) * position / length);
       if (p > hi) p = hi;  // the position runs one past the end
@@ -523,13 +620,148 @@ void TDnReader::ReadSource(const QString& name, QByteArrayView data, const TDnPr
                            : std::numeric_limits<qint64>::max();
     }
     // Only the lines from the next one on are still to be read.
-    if (file) file->ReleaseBefore((haveNext ? nxt : data.data() + length) - file->Data.get());
-    have = haveNext;
-    cur = nxt;
-    curLen = nxtLen;
-    curLine = nextLine;
-  }
+    if (file) file->ReleaseBefore(rest - file->Data.get());
+  };
+  QString buf;  // decoded current record when no repair was needed
+  auto decode = [cp](const char* p, qsizetype n, QString& out) {
+    out.resize(n);
+    out.truncate(DecodeInto(p, n, cp, reinterpret_cast<char16_t*>(out.data())));
+  };
+  auto unreadable = [&](const std::exception& e, QStringView record) {
+    FCat.Log << QStringLiteral("%1: Satz nicht lesbar (%2): %3")
+                    .arg(name, ExceptionText(e), record.left(60).toString());
+  };
+  // Steps can be as many as all other records together: one that needs no repair is read
+  // from its bytes where it can be, without decoding the whole line. False when it must be
+  // read the general way.
+  auto readStaffel = [&](const char* cur, qsizetype curLen, int line) {
+    try {
+      return FParser.ReadStaffelBytes(cur, curLen, cp, src, line);
+    } catch (const std::exception& e) {
+      decode(cur, curLen, buf);
+      unreadable(e, buf);
+      return true;
+    }
+  };
+  auto parse = [&](QStringView record, int line) {
+    try {
+      FParser.ParseRecord(fmt, record, src, line);
+    } catch (const std::exception& e) {
+      unreadable(e, record);
+    }
+  };
+  auto repairedBreak = [&](int line, const QString& joined) {
+    ++FCat.CntRepaired;
+    if (FCat.CntRepaired <= 20)
+      FCat.Log << QStringLiteral("%1, Zeile %2: Zeilenumbruch im Satz repariert (%3 \u2026)")
+                      .arg(name, QString::number(line), joined.left(40));
+  };
+  auto otherLine = [&](QStringView record) {
+    FCat.Log << QStringLiteral("%1: Zeile ohne Satzart \u00FCbersprungen: %2")
+                    .arg(name, record.left(60).toString());
+  };
+  FParser.StartSource();
 
+  // A large input: a helper thread splits, decodes and repairs the lines a batch ahead, while
+  // this one applies them in their order.
+  std::optional<TLinePreparer> preparer;
+  std::optional<TDnOrderedPipeline<TPreparedBatch>> pipeline;
+  if (length >= FPipelineFrom) {
+    preparer.emplace(data, fmt, cp, FCat.CntRepaired);
+    constexpr qsizetype kBatchBytes = qsizetype(128) << 10;
+    try {
+      pipeline.emplace(std::numeric_limits<size_t>::max(), 1, 3,
+                       [&preparer](size_t) { return preparer->Make(kBatchBytes); });
+    } catch (const std::system_error&) {
+      pipeline.reset();  // no thread to be had: read line by line here
+    }
+  }
+  if (pipeline) {
+    TPreparedBatch batch;
+    std::vector<QStringView> fields;
+    // How many lines ahead the index slot of an article is fetched into the cache.
+    constexpr size_t kAhead = 8;
+    do {
+      if (!pipeline->Next(&batch)) break;
+      const std::vector<TPrepared>& lines = batch.Lines;
+      const char16_t* text = batch.Text.data();
+      for (size_t i = 0; i < std::min(kAhead, lines.size()); ++i)
+        if (lines[i].Hash) FCat.IndexPrefetch(lines[i].Hash);
+      for (size_t i = 0; i < lines.size(); ++i) {
+        if (i + kAhead < lines.size() && lines[i + kAhead].Hash)
+          FCat.IndexPrefetch(lines[i + kAhead].Hash);
+        const TPrepared& r = lines[i];
+        for (uint32_t k = r.Repair; k < r.Repair + r.RepairCount; ++k)
+          repairedBreak(batch.Repairs[k].Line, batch.Repairs[k].Text);
+        const QStringView record(text + r.Text, r.TextLen);
+        if (r.Kind == TPrepared::kStaffel) {
+          if (!readStaffel(r.Bytes, r.ByteLen, r.Line)) {
+            decode(r.Bytes, r.ByteLen, buf);
+            parse(buf, r.Line);
+          }
+        } else if (r.Kind == TPrepared::kOther) {
+          otherLine(record);
+        } else {
+          fields.clear();
+          for (uint32_t k = r.Field; k < r.Field + r.FieldCount; ++k)
+            fields.emplace_back(text + batch.Fields[k].From, batch.Fields[k].Len);
+          try {
+            FParser.ParseFields(fmt, record, fields.data(), fields.size(), src, r.Line);
+          } catch (const std::exception& e) {
+            unreadable(e, record);
+          }
+        }
+        lineDone(r.Position, r.Rest);
+      }
+    } while (!batch.Last);
+    pipeline.reset();
+  } else {
+    TLineReader reader(data.data(), length);
+    QString joined;  // the record when continuation lines were joined to it
+    const char* cur = nullptr;
+    qsizetype curLen = 0;
+    bool have = reader.Next(&cur, &curLen);
+    int curLine = reader.LineCount();
+    QString next;
+    while (have) {
+      const bool curIsRecord = BytesRecordStart(cur, curLen);
+      const char* nxt = nullptr;
+      qsizetype nxtLen = 0;
+      bool haveNext = reader.Next(&nxt, &nxtLen);
+      int nextLine = reader.LineCount();
+      bool read = false;
+      if (fmt == TDnFormat::dfDN5 && curIsRecord && cur[0] == 'Z' &&
+          (!haveNext || BytesRecordStart(nxt, nxtLen)))
+        read = readStaffel(cur, curLen, curLine);
+      if (!read) {
+        decode(cur, curLen, buf);
+        bool repaired = false;
+        while (haveNext && !BytesRecordStart(nxt, nxtLen)) {
+          if (!repaired) {
+            joined = buf;
+            repaired = true;
+          }
+          decode(nxt, nxtLen, next);
+          joined.truncate(TrimRightView(joined).size());
+          joined += QLatin1Char(' ');
+          joined += TrimView(next);
+          repairedBreak(reader.LineCount() - 1, joined);
+          haveNext = reader.Next(&nxt, &nxtLen);
+        }
+        nextLine = reader.LineCount();
+        QStringView record = repaired ? QStringView(joined) : QStringView(buf);
+        if (curIsRecord)
+          parse(record, curLine);
+        else
+          otherLine(record);
+      }
+      lineDone(qint64(reader.Pos()) + 1, haveNext ? nxt : data.data() + length);
+      have = haveNext;
+      cur = nxt;
+      curLen = nxtLen;
+      curLine = nextLine;
+    }
+  }
   if (fmt == TDnFormat::dfDN5) {
     if (src.EndCount > 0 && src.EndCount != src.Records + 1)
       FCat.Log << QStringLiteral(

@@ -37,10 +37,14 @@ class TDnReader {
   /// Once every input is read: deleted articles out, Staffeln in order, header facts and the
   /// log's summary lines.
   void Finish();
+  /// From which input size on ReadSource splits and decodes the lines on a helper thread while
+  /// it applies them (the result is the same either way); 4 MB unless set.
+  void SetPipelineFrom(qint64 bytes) { FPipelineFrom = bytes; }
 
  private:
   TDnCatalog& FCat;
   TDnRecordParser FParser;
+  qint64 FPipelineFrom;
 };
 
 // Which files a load reads and in which order, and how it names them.

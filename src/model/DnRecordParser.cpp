@@ -524,6 +524,22 @@ void TDnRecordParser::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo
     }
   }
   FFields.emplace_back(chars + start, n - start);
+  ParseSplit(fmt, type, src, lineNo);
+}
+
+void TDnRecordParser::ParseFields(TDnFormat fmt, QStringView line, const QStringView* fields,
+                                  size_t count, TDnSourceInfo& src, int lineNo) {
+  if (line.isEmpty()) return;
+  const QChar type = line[0];
+  if (type == u'V') {
+    ParseHeader(line, src);
+    return;
+  }
+  FFields.assign(fields, fields + count);
+  ParseSplit(fmt, type, src, lineNo);
+}
+
+void TDnRecordParser::ParseSplit(TDnFormat fmt, QChar type, TDnSourceInfo& src, int lineNo) {
   QChar flag = u'N';
   if (FFields.size() >= 2) {
     QStringView f2 = FieldAt(FFields, 2);

@@ -23,6 +23,10 @@ class TDnRecordParser {
   /// Parses one complete record line of an input of format \a fmt. \a lineNo, the line the
   /// record starts on, only goes into log lines about its fields.
   void ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo = 0);
+  /// ParseRecord for a line already split at every ';' into \a count \a fields (views into
+  /// \a line), as ParseRecord splits it.
+  void ParseFields(TDnFormat fmt, QStringView line, const QStringView* fields, size_t count,
+                   TDnSourceInfo& src, int lineNo);
   /// Reads a Z record of the usual form straight from its bytes, without decoding the whole
   /// line. False, with nothing changed, for one that ParseRecord must read (a delete, a field
   /// outside ASCII where a number or code belongs, anything it would report).
@@ -54,6 +58,8 @@ class TDnRecordParser {
   static constexpr int kInvalidFieldKinds = 8;
   using TStaffelEntry = TDnCatalog::TStaffelEntry;
 
+  /// ParseRecord once the fields of a record of type \a type are in FFields.
+  void ParseSplit(TDnFormat fmt, QChar type, TDnSourceInfo& src, int lineNo);
   TDnArticle* ArticleFor(QStringView artNr, QChar flag);
   void RememberArticle(QStringView artNr, qsizetype pos);
   void RenameArticle(QStringView oldNr, QStringView newNr);
