@@ -462,20 +462,28 @@ TEST_F(MainWindowTest, TableComesFirstAndTheSearchTypedMeanwhileIsAppliedWhenRea
   const QString placeholder = edit->placeholderText();
   QSignalSpy done(w.get(), &TFrmMain::LoadFinished);
   QSignalSpy ready(w.get(), &TFrmMain::SearchReady);
-  // Seen where the table has just been filled: nothing has been built yet then.
+  // Seen where the table has just got its first rows (a table this long gets the others in
+  // steps): nothing has been built yet then, and a search is typed.
   bool pending = false;
   int rowsAtFirst = -1;
+  int rowsWhenFinished = -1;
   QString placeholderAtFirst;
-  QObject::connect(w.get(), &TFrmMain::LoadFinished, w.get(), [&] {
+  QObject::connect(w->Model(), &QAbstractItemModel::rowsInserted, w.get(), [&] {
+    if (rowsAtFirst >= 0) return;
     pending = w->SearchPending();
     rowsAtFirst = w->Model()->rowCount();
     placeholderAtFirst = edit->placeholderText();
     edit->setText(QStringLiteral("rohr 299999"));
   });
+  QObject::connect(w.get(), &TFrmMain::LoadFinished, w.get(),
+                   [&] { rowsWhenFinished = w->Model()->rowCount(); });
   w->OpenFiles({large});
   ASSERT_TRUE(done.wait(20000));
   EXPECT_TRUE(pending);
-  EXPECT_EQ(rowsAtFirst, 300000);
+  EXPECT_GT(rowsAtFirst, 0);
+  EXPECT_LT(rowsAtFirst, 300000);
+  // Finished once every row is in, unless the search came first and showed its two.
+  EXPECT_TRUE(rowsWhenFinished == 300000 || rowsWhenFinished == 2) << rowsWhenFinished;
   EXPECT_EQ(placeholderAtFirst, QStringLiteral("Suche wird vorbereitet \u2026"));
   EXPECT_TRUE(edit->isEnabled());
   if (w->SearchPending()) {
@@ -489,7 +497,7 @@ TEST_F(MainWindowTest, TableComesFirstAndTheSearchTypedMeanwhileIsAppliedWhenRea
   ASSERT_TRUE(ready.count() > 0 || ready.wait(20000));
   EXPECT_FALSE(w->SearchPending());
   // Article 199999 has the number 299999, article 299999 that short text.
-  EXPECT_EQ(w->Model()->rowCount(), 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->Model()->rowCount() == 2; }, 5000));
   EXPECT_EQ(Status(*w),
             QStringLiteral("2 von 300.000 Artikeln angezeigt (Suche: \u201Erohr 299999\u201C)"));
   EXPECT_EQ(edit->placeholderText(), placeholder);

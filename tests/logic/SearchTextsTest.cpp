@@ -230,6 +230,56 @@ TEST(SearchTextsTest, WordAtEveryPlaceOfEveryLength) {
 
 namespace {
 
+// Texts lie one after another in the store: a word made of the end of one text and the start
+// of the next is in neither, also next to folded and UTF-16 texts.
+TEST(SearchTextsTest, WordsAcrossNeighbouringTextsAreNoMatch) {
+  const std::vector<QString> stored = {QStringLiteral("rohr q"),
+                                       QStringLiteral("zange"),
+                                       QStringLiteral("schraube m"),
+                                       QStringLiteral("8x20"),
+                                       QStringLiteral(""),
+                                       QStringLiteral("q"),
+                                       QStringLiteral("z"),
+                                       QStringLiteral("\u03A9 h\u00FClse q"),
+                                       QStringLiteral("z"),
+                                       QStringLiteral("AUSSEN q"),
+                                       QStringLiteral("zange wei\u00DF"),
+                                       QStringLiteral("rohrzange"),
+                                       QStringLiteral("m8x20 q"),
+                                       QStringLiteral("z q"),
+                                       QStringLiteral("zq")};
+  TDnSearchTexts texts;
+  for (const QString& t : stored) texts.Append(t);
+  texts.BuildFolded();
+  const std::vector<std::vector<QString>> searches = {
+      {QStringLiteral("qz")},
+      {QStringLiteral("m8")},
+      {QStringLiteral("rohrzange")},
+      {QStringLiteral("q"), QStringLiteral("zange")},
+      {QStringLiteral("zange"), QStringLiteral("q")},
+      {QStringLiteral("20q")},
+      {QStringLiteral("weiss")},
+      {QStringLiteral("sen qz")},
+      {QStringLiteral("ssen q"), QStringLiteral("z")}};
+  for (bool folded : {false, true})
+    for (const std::vector<QString>& search : searches) {
+      SCOPED_TRACE(search.front().toStdString() + (folded ? " folded" : ""));
+      std::vector<TDnSearchWord> words;
+      for (const QString& w : search)
+        words.push_back(texts.Word(folded ? FoldSpelling(w) : w, folded));
+      std::vector<uint32_t> found;
+      texts.Match(0, texts.size(), words, found);
+      std::vector<uint32_t> expected;
+      for (size_t i = 0; i < stored.size(); ++i) {
+        const QString text = folded ? FoldSpelling(stored[i]) : stored[i];
+        bool all = true;
+        for (const QString& w : search) all = all && text.contains(folded ? FoldSpelling(w) : w);
+        if (all) expected.push_back(uint32_t(i));
+      }
+      EXPECT_EQ(found, expected);
+    }
+}
+
 // Large enough for filtering and sorting to be split between two threads.
 TEST(SearchTextsTest, LargeViewFiltersAndSortsLikeOneThread) {
   TDnLoadResult r;
