@@ -58,8 +58,21 @@ void DeflateSheet(const TDnSheetSource& sheet, TDnZipScratch& scratch, const QSt
   const size_t rows = sheet.RowCount();
   const size_t rowPieces = (rows + kSheetPieceRows - 1) / kSheetPieceRows;
   const size_t pieces = rowPieces + 2;
-  auto make = [&](size_t piece, TDnXmlWriter& xml) {
+  // Whatever goes wrong while the source makes its XML is said in the words of this file.
+  auto making = [&](auto&& f) {
     try {
+      return f();
+    } catch (const TDnError&) {
+      throw;
+    } catch (const std::bad_alloc&) {
+      throw TDnError(CannotWriteMessage(fileName, DnOutOfMemoryText()));
+    } catch (...) {
+      throw TDnError(CannotWriteMessage(
+          fileName, QStringLiteral("Das Tabellenblatt konnte nicht erzeugt werden.")));
+    }
+  };
+  auto make = [&](size_t piece, TDnXmlWriter& xml) {
+    return making([&] {
       xml.Clear();
       if (piece == 0) {
         sheet.Head(xml);
@@ -70,16 +83,9 @@ void DeflateSheet(const TDnSheetSource& sheet, TDnZipScratch& scratch, const QSt
         sheet.Tail(xml);
       }
       return xml.Utf8();
-    } catch (const TDnError&) {
-      throw;
-    } catch (const std::bad_alloc&) {
-      throw TDnError(CannotWriteMessage(fileName, DnOutOfMemoryText()));
-    } catch (...) {
-      throw TDnError(CannotWriteMessage(
-          fileName, QStringLiteral("Das Tabellenblatt konnte nicht erzeugt werden.")));
-    }
+    });
   };
-  auto deflate = [&](const QByteArray& xml) {
+  auto deflate = [&](QByteArrayView xml) {
     try {
       return DnDeflatePiece(xml);
     } catch (const std::bad_alloc&) {
@@ -108,24 +114,9 @@ void DeflateSheet(const TDnSheetSource& sheet, TDnZipScratch& scratch, const QSt
         thread_local TDnByteBuf bytes;
         bytes.Clear();
         const size_t from = (piece - 1) * kSheetPieceRows;
-        bool made = false;
-        try {
-          made = sheet.RowsUtf8(bytes, from, std::min(rows, from + kSheetPieceRows));
-        } catch (const TDnError&) {
-          throw;
-        } catch (const std::bad_alloc&) {
-          throw TDnError(CannotWriteMessage(fileName, DnOutOfMemoryText()));
-        } catch (...) {
-          throw TDnError(CannotWriteMessage(
-              fileName, QStringLiteral("Das Tabellenblatt konnte nicht erzeugt werden.")));
-        }
-        if (made) {
-          try {
-            return DnDeflatePiece(bytes.View());
-          } catch (const std::bad_alloc&) {
-            throw TDnError(CannotWriteMessage(fileName, DnOutOfMemoryText()));
-          }
-        }
+        const bool made = making(
+            [&] { return sheet.RowsUtf8(bytes, from, std::min(rows, from + kSheetPieceRows)); });
+        if (made) return deflate(bytes.View());
       }
       thread_local std::unique_ptr<TDnXmlWriter> xml;
       if (!xml) xml = std::make_unique<TDnXmlWriter>(kSheetPieceChars);
