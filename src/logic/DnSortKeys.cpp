@@ -79,15 +79,20 @@ inline void PutUnit(char16_t u, std::string& out) {
   }
 }
 
+/// The code unit at place i, of a Latin-1 or a UTF-16 view.
+template <typename View>
+char16_t UnitAt(const View& s, qsizetype i) {
+  if constexpr (std::is_same_v<View, QLatin1StringView>)
+    return char16_t(uchar(s.data()[i]));
+  else
+    return s[i].unicode();
+}
+
 /// The plain order: a–z folded to A–Z, nothing else.
 template <typename View>
 void PutPlain(const View& s, std::string& out) {
   for (qsizetype i = 0; i < s.size(); ++i) {
-    char16_t u;
-    if constexpr (std::is_same_v<View, QLatin1StringView>)
-      u = char16_t(uchar(s.data()[i]));
-    else
-      u = s[i].unicode();
+    char16_t u = UnitAt(s, i);
     if (u >= u'a' && u <= u'z') u = char16_t(u - 32);
     PutUnit(u, out);
   }
@@ -97,11 +102,7 @@ void PutPlain(const View& s, std::string& out) {
 template <typename View>
 void PutGerman(const View& s, std::string& out) {
   for (qsizetype i = 0; i < s.size(); ++i) {
-    char16_t u;
-    if constexpr (std::is_same_v<View, QLatin1StringView>)
-      u = char16_t(uchar(s.data()[i]));
-    else
-      u = s[i].unicode();
+    char16_t u = UnitAt(s, i);
     switch (u) {
       case u'\u00E4':
       case u'\u00C4':
