@@ -947,77 +947,8 @@ const QString& SharedColumnKey(TDnCol c) {
   return keys[size_t(c)];
 }
 
-/// Report rows of a run kept compact: their texts one after another in one string, until the
-/// check is through and the rows are made (see TRowStore::MoveTo).
-class TRowStore {
- public:
-  void Add(QStringView nr, QStringView key, QStringView reason, QStringView before,
-           QStringView after) {
-    TRow r;
-    const QStringView parts[5] = {nr, key, reason, before, after};
-    for (int i = 0; i < 5; ++i) {
-      r.At[i] = quint32(FTexts.size());
-      r.Len[i] = quint32(parts[i].size());
-      FTexts += parts[i];
-    }
-    FRows.push_back(r);
-  }
-  size_t Size() const { return FRows.size(); }
-  /// Appends the rows to *\a out, each text shared with an equal one made before (through
-  /// \a seen; the article number with the row before): a report repeats its keys, reasons and
-  /// many values.
-  void MoveTo(std::vector<TDnCheckRow>* out, QHash<QStringView, QString>* seen, size_t skip) {
-    for (size_t j = 0; j < FRows.size(); ++j) {
-      if (j == skip) continue;
-      const TRow& r = FRows[j];
-      QString t[5];
-      for (int i = 0; i < 5; ++i) {
-        const QStringView v = QStringView(FTexts).sliced(r.At[i], r.Len[i]);
-        if (v.isEmpty()) continue;
-        if (i == 0) {
-          // An article's rows follow each other: its number is shared with the row before.
-          if (!out->empty() && out->back().ArtNr == v)
-            t[0] = out->back().ArtNr;
-          else
-            t[0] = v.toString();
-          continue;
-        }
-        auto it = seen->constFind(v);
-        if (it == seen->constEnd()) {
-          QString copy = v.toString();
-          // The key must stay valid: it views the copy, not the run's texts.
-          it = seen->insert(QStringView(copy), copy);
-        }
-        t[i] = *it;
-      }
-      out->push_back(TDnCheckRow{std::move(t[0]), std::move(t[1]), std::move(t[2]), std::move(t[3]),
-                                 std::move(t[4])});
-    }
-    FRows = {};
-    FTexts = QString();
-  }
-
- private:
-  struct TRow {
-    quint32 At[5];
-    quint32 Len[5];
-  };
-  std::vector<TRow> FRows;
-  QString FTexts;
-};
-
-void AddRow(std::vector<TDnCheckRow>* rows, const QString& nr, const QString& key,
-            const QString& reason, const QString& before, const QString& after) {
-  rows->push_back(TDnCheckRow{nr, key, reason, before, after});
-}
-void AddRow(TRowStore* rows, const QString& nr, const QString& key, const QString& reason,
-            const QString& before, const QString& after) {
-  rows->Add(nr, key, reason, before, after);
-}
-
-template <typename TRows>
 void CompareArticle(TDnCatalog& cat, const TDnArticle& a, TDnCatalog& back, const TDnArticle& b,
-                    const TDnDelivery& d, TRows* rows) {
+                    const TDnDelivery& d, TDnCheckReport* rows) {
   const QString nr = cat.Str(a.ArtNr);
   // The quote and markups are the office's, not the delivery's: the same on both sides.
   back.Kalkulation = cat.Kalkulation;
@@ -1027,11 +958,11 @@ void CompareArticle(TDnCatalog& cat, const TDnArticle& a, TDnCatalog& back, cons
     if (before == after) continue;
     QString reason = d.NoteFor(&a, c);
     if (reason.isEmpty()) reason = CheckReasonDiffers();
-    AddRow(rows, nr, SharedColumnKey(c), reason, before, after);
+    rows->Add(nr, SharedColumnKey(c), reason, before, after);
   }
 }
 
-void CompareGroups(TDnCatalog& cat, TDnCatalog& back, std::vector<TDnCheckRow>* rows) {
+void CompareGroups(TDnCatalog& cat, TDnCatalog& back, TDnCheckReport* rows) {
   auto names = [&](const QHash<QString, QString>& x, const QHash<QString, QString>& y,
                    const QString& what, bool presence) {
     QSet<QString> keys;
@@ -1068,11 +999,19 @@ void CompareGroups(TDnCatalog& cat, TDnCatalog& back, std::vector<TDnCheckRow>* 
                                   text(r1, k), text(r2, k)});
 }
 
-QString CsvCell(const QString& s) {
-  if (!s.contains(u';') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r')) return s;
-  QString t = s;
-  t.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-  return u'"' + t + u'"';
+/// Appends \a s to \a out as a CSV field: in quotes, its quotes doubled, where it holds a
+/// separator, a quote or a line break.
+void AppendCsvCell(QString& out, QStringView s) {
+  if (!s.contains(u';') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r')) {
+    out += s;
+    return;
+  }
+  out += u'"';
+  for (QChar c : s) {
+    if (c == u'"') out += u'"';
+    out += c;
+  }
+  out += u'"';
 }
 
 // --- a delivery made step by step ---------------------------------------------------------
@@ -1729,8 +1668,8 @@ class TStreamCheck {
         Run(run),
         Shared(Cp) {}
 
-  std::vector<TDnCheckRow> Check(TLines& main, TLines* prices, const QByteArray& groups,
-                                 const QByteArray& discounts, bool whole) {
+  TDnCheckReport Check(TLines& main, TLines* prices, const QByteArray& groups,
+                       const QByteArray& discounts, bool whole) {
     Prices = prices;
     Groups = groups;
     Discounts = discounts;
@@ -1751,20 +1690,18 @@ class TStreamCheck {
     StopWorkers();
     if (FError) std::rethrow_exception(FError);
 
-    std::vector<TDnCheckRow> rows = D.NotWritten;
-    size_t total = rows.size();
-    for (const TRunResult& r : Results) total += r.Rows.Size();
-    rows.reserve(total);
+    TDnCheckReport rows;
+    for (const TDnCheckRow& r : D.NotWritten) rows.push_back(r);
     // Only the first article out of order is told.
     bool orderTold = false;
-    QHash<QStringView, QString> seen;
     for (TRunResult& r : Results) {
       size_t skip = size_t(-1);
       if (r.OrderRow >= 0) {
         if (orderTold) skip = size_t(r.OrderRow);
         orderTold = true;
       }
-      r.Rows.MoveTo(&rows, &seen, skip);
+      rows.Append(r.Rows, skip);
+      r.Rows = TDnCheckReport();
     }
     Results.clear();
     if (Dn5 && EndCount != Lines)
@@ -1790,7 +1727,7 @@ class TStreamCheck {
     bool Last = false;
   };
   struct TRunResult {
-    TRowStore Rows;
+    TDnCheckReport Rows;
     qsizetype OrderRow = -1;  ///< the row about the order, if the run has one
   };
 
@@ -1967,7 +1904,7 @@ class TStreamCheck {
   }
 
   void Compare(const TRun& r, TDnCatalog& back, TQuickSame& quick, TRunResult* res) {
-    TRowStore& rows = res->Rows;
+    TDnCheckReport& rows = res->Rows;
     for (qsizetype j = 0; j < r.Count; ++j) {
       const size_t at = size_t(r.Base + j);
       if (at >= D.Articles.size()) break;
@@ -1976,7 +1913,7 @@ class TStreamCheck {
       if (!b || !SameStr(C, a.ArtNr, back, b->ArtNr)) {
         const QString nr = C.Str(a.ArtNr);
         if (b && res->OrderRow < 0) {
-          res->OrderRow = qsizetype(rows.Size());
+          res->OrderRow = qsizetype(rows.size());
           rows.Add(nr, u"Reihenfolge", CheckReasonDiffers(), QString::number(at + 1),
                    back.Str(b->ArtNr));
         }
@@ -2020,9 +1957,8 @@ class TStreamCheck {
 };
 
 /// Reads the delivery at \a s back and compares it with the articles it was written from.
-std::vector<TDnCheckRow> CheckSaved(TDnCatalog& cat, const TDnDelivery& d, const TSaved& s,
-                                    bool whole, const TDnDatanormOptions& opt,
-                                    const TDnExportRun& run) {
+TDnCheckReport CheckSaved(TDnCatalog& cat, const TDnDelivery& d, const TSaved& s, bool whole,
+                          const TDnDatanormOptions& opt, const TDnExportRun& run) {
   TLines mainLines(OpenSaved(s, QStringLiteral("DATANORM.001")));
   std::optional<TLines> prices;
   if (s.Names.contains(QStringLiteral("DATPREIS.001")))
@@ -2097,10 +2033,11 @@ QStringList SaveDelivery(const TDnDelivery& d, const QString& target, const TDnE
   return paths;
 }
 
-std::vector<TDnCheckRow> CheckDelivery(TDnCatalog& cat, TDnCatalog& back, const TDnDelivery& d,
-                                       bool whole, TDnFormat version) {
+TDnCheckReport CheckDelivery(TDnCatalog& cat, TDnCatalog& back, const TDnDelivery& d, bool whole,
+                             TDnFormat version) {
   Q_UNUSED(version);
-  std::vector<TDnCheckRow> rows = d.NotWritten;
+  TDnCheckReport rows;
+  for (const TDnCheckRow& r : d.NotWritten) rows.push_back(r);
   for (const TDnArticle* a : d.Articles) {
     const QString nr = cat.Str(a->ArtNr);
     const TDnArticle* b = back.FindArticle(nr);
@@ -2124,10 +2061,11 @@ std::vector<TDnCheckRow> CheckDelivery(TDnCatalog& cat, TDnCatalog& back, const 
   if (whole) CompareGroups(cat, back, &rows);
   return rows;
 }
-std::vector<TDnCheckRow> CheckChangeDelivery(TDnCatalog& newCat, TDnCatalog& merged,
-                                             const TDnDelivery& d, TDnFormat version) {
+TDnCheckReport CheckChangeDelivery(TDnCatalog& newCat, TDnCatalog& merged, const TDnDelivery& d,
+                                   TDnFormat version) {
   Q_UNUSED(version);
-  std::vector<TDnCheckRow> rows = d.NotWritten;
+  TDnCheckReport rows;
+  for (const TDnCheckRow& r : d.NotWritten) rows.push_back(r);
   QSet<QString> skipped;
   for (const TDnCheckRow& r : d.NotWritten) skipped.insert(r.ArtNr);
   for (const TDnArticle& a : newCat.Articles) {
@@ -2149,25 +2087,32 @@ std::vector<TDnCheckRow> CheckChangeDelivery(TDnCatalog& newCat, TDnCatalog& mer
   return rows;
 }
 
-QByteArray CheckReportCsv(const std::vector<TDnCheckRow>& rows) {
+QByteArray CheckReportCsv(const TDnCheckReport& rows) {
   QString out = QStringLiteral("Artikelnummer;Spalte;Grund;Vorher;Nachher\r\n");
-  for (const TDnCheckRow& r : rows)
-    out += CsvCell(r.ArtNr) + u';' + CsvCell(r.Key) + u';' + CsvCell(r.Reason) + u';' +
-           CsvCell(r.Before) + u';' + CsvCell(r.After) + QStringLiteral("\r\n");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TDnCheckReport::TView r = rows.View(i);
+    for (QStringView f : {r.ArtNr, r.Key, r.Reason, r.Before}) {
+      AppendCsvCell(out, f);
+      out += u';';
+    }
+    AppendCsvCell(out, r.After);
+    out += QStringLiteral("\r\n");
+  }
   return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }
 
-QString CheckSummary(qsizetype checked, const std::vector<TDnCheckRow>& rows) {
+QString CheckSummary(qsizetype checked, const TDnCheckReport& rows) {
   const TDnNumFmt fmt{u',', u'.'};
   const QString n = FormatDecimal(double(checked), 0, 0, fmt);
   if (rows.empty())
     return QStringLiteral("gepr\u00FCft: %1 Artikel wieder eingelesen, keine Abweichung").arg(n);
-  std::map<QString, std::pair<qsizetype, QStringList>> byReason;
-  for (const TDnCheckRow& r : rows) {
+  std::map<QStringView, std::pair<qsizetype, QStringList>> byReason;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TDnCheckReport::TView r = rows.View(i);
     auto& e = byReason[r.Reason];
     ++e.first;
-    const QString who = r.ArtNr.isEmpty() ? r.Key : r.ArtNr;
-    if (e.second.size() < 5 && !e.second.contains(who)) e.second << who;
+    const QStringView who = r.ArtNr.isEmpty() ? r.Key : r.ArtNr;
+    if (e.second.size() < 5 && !e.second.contains(who)) e.second << who.toString();
   }
   QString out = QStringLiteral("gepr\u00FCft: %1 Artikel wieder eingelesen, %2 Abweichungen:")
                     .arg(n, FormatDecimal(double(rows.size()), 0, 0, fmt));
@@ -2180,7 +2125,7 @@ QString CheckSummary(qsizetype checked, const std::vector<TDnCheckRow>& rows) {
 
 qsizetype ExportDatanorm(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
                          bool whole, const QString& target, const TDnDatanormOptions& opt,
-                         std::vector<TDnCheckRow>* rows, const TDnExportRun& run) {
+                         TDnCheckReport* rows, const TDnExportRun& run) {
   TDnDelivery d;
   TSaved saved;
   {
@@ -2197,8 +2142,7 @@ qsizetype ExportDatanorm(TDnCatalog& cat, const std::vector<const TDnArticle*>& 
 
 qsizetype ExportChangeDatanorm(TDnCatalog& oldCat, const QStringList& oldFiles, TDnCatalog& newCat,
                                const QString& target, const TDnDatanormOptions& opt,
-                               std::vector<TDnCheckRow>* rows, qsizetype* deleted,
-                               const TDnExportRun& run) {
+                               TDnCheckReport* rows, qsizetype* deleted, const TDnExportRun& run) {
   TDnDelivery d;
   TSaved saved;
   {
@@ -2230,4 +2174,59 @@ QString TDnDelivery::NoteFor(const TDnArticle* a, TDnCol col) const {
   const quint64 key = (quint64(reinterpret_cast<quintptr>(a)) << 6) | quint64(col);
   auto it = Notes.find(key);
   return it == Notes.end() ? QString() : Reasons[it->second];
+}
+
+TDnCheckReport::TDnCheckReport(std::initializer_list<TDnCheckRow> rows) {
+  for (const TDnCheckRow& r : rows) push_back(r);
+}
+
+TDnCheckReport::TView TDnCheckReport::View(size_t i) const {
+  const TRow& r = FRows[i];
+  return TView{Text(r.Text[0]), Text(r.Text[1]), Text(r.Text[2]), Text(r.Text[3]), Text(r.Text[4])};
+}
+
+TDnCheckRow TDnCheckReport::operator[](size_t i) const {
+  // Empty texts come back as null strings, as rows made field by field have them.
+  auto str = [](QStringView v) { return v.isEmpty() ? QString() : v.toString(); };
+  const TView v = View(i);
+  return TDnCheckRow{str(v.ArtNr), str(v.Key), str(v.Reason), str(v.Before), str(v.After)};
+}
+
+void TDnCheckReport::Add(QStringView nr, QStringView key, QStringView reason, QStringView before,
+                         QStringView after) {
+  FRows.push_back(TRow{{TextId(nr), TextId(key), TextId(reason), TextId(before), TextId(after)}});
+}
+
+void TDnCheckReport::Append(const TDnCheckReport& other, size_t skip) {
+  for (size_t i = 0; i < other.size(); ++i) {
+    if (i == skip) continue;
+    const TView v = other.View(i);
+    Add(v.ArtNr, v.Key, v.Reason, v.Before, v.After);
+  }
+}
+
+uint32_t TDnCheckReport::TextId(QStringView t) {
+  const size_t count = FAt.size() - 1;
+  if (2 * (count + 1) > FSlots.size()) Grow();
+  const size_t mask = FSlots.size() - 1;
+  for (size_t h = qHash(t) & mask;; h = (h + 1) & mask) {
+    const uint32_t slot = FSlots[h];
+    if (slot == 0) {
+      FChars += t;
+      FAt.push_back(FChars.size());
+      FSlots[h] = uint32_t(count + 1);
+      return uint32_t(count);
+    }
+    if (Text(slot - 1) == t) return slot - 1;
+  }
+}
+
+void TDnCheckReport::Grow() {
+  FSlots.assign(std::max<size_t>(64, FSlots.size() * 2), 0);
+  const size_t mask = FSlots.size() - 1;
+  for (size_t id = 0; id + 1 < FAt.size(); ++id) {
+    size_t h = qHash(Text(uint32_t(id))) & mask;
+    while (FSlots[h] != 0) h = (h + 1) & mask;
+    FSlots[h] = uint32_t(id + 1);
+  }
 }
