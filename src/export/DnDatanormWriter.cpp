@@ -226,7 +226,8 @@ class TWriter {
   }
 
   void Note(TDnCol col, const QString& reason) {
-    if (FCurArt) D.AddNote(FCurArt, col, reason);
+    // The article being written goes to the end of the delivery's articles.
+    if (FCurArt) D.AddNote(D.Articles.size(), col, reason);
   }
   void NoteFlags(TDnCol col, uint8_t flags) {
     if (flags & kFlagCut) Note(col, CheckReasonCut(0));
@@ -947,8 +948,9 @@ const QString& SharedColumnKey(TDnCol c) {
   return keys[size_t(c)];
 }
 
-void CompareArticle(TDnCatalog& cat, const TDnArticle& a, TDnCatalog& back, const TDnArticle& b,
-                    const TDnDelivery& d, TDnCheckReport* rows) {
+/// Compares article \a a, at \a pos of the delivery \a d, with \a b read back.
+void CompareArticle(TDnCatalog& cat, const TDnArticle& a, size_t pos, TDnCatalog& back,
+                    const TDnArticle& b, const TDnDelivery& d, TDnCheckReport* rows) {
   const QString nr = cat.Str(a.ArtNr);
   // The quote and markups are the office's, not the delivery's: the same on both sides.
   back.Kalkulation = cat.Kalkulation;
@@ -956,7 +958,7 @@ void CompareArticle(TDnCatalog& cat, const TDnArticle& a, TDnCatalog& back, cons
     const TDnCol c = TDnCol(i);
     const QString before = Cell(cat, a, c), after = Cell(back, b, c);
     if (before == after) continue;
-    QString reason = d.NoteFor(&a, c);
+    QString reason = d.NoteFor(pos, c);
     if (reason.isEmpty()) reason = CheckReasonDiffers();
     rows->Add(nr, SharedColumnKey(c), reason, before, after);
   }
@@ -1221,6 +1223,7 @@ class TDeliveryMaker {
     W.Prices.Lines += c.PriceLines;
     if (W.Prices.Sink && W.Prices.Data.size() >= kSinkPiece) W.Prices.Flush();
     D.Written += c.D.Written;
+    const size_t base = D.Articles.size();
     D.Articles.insert(D.Articles.end(), c.D.Articles.begin(), c.D.Articles.end());
     std::vector<uint16_t> reason(size_t(c.D.Reasons.size()));
     for (qsizetype i = 0; i < c.D.Reasons.size(); ++i) {
@@ -1231,7 +1234,8 @@ class TDeliveryMaker {
       }
       reason[size_t(i)] = uint16_t(j);
     }
-    for (const auto& [key, i] : c.D.Notes) D.Notes.emplace(key, reason[i]);
+    for (const TDnDelivery::TNote& n : c.D.Notes)
+      D.Notes.push_back(TDnDelivery::TNote{uint32_t(base + n.Pos), n.Col, reason[n.Reason]});
   }
 
   struct TItem {
@@ -1923,7 +1927,7 @@ class TStreamCheck {
           continue;
         }
       }
-      if (!quick.Same(a, back, *b)) CompareArticle(C, a, back, *b, D, &rows);
+      if (!quick.Same(a, back, *b)) CompareArticle(C, a, at, back, *b, D, &rows);
     }
     // Articles read beyond those written: the count tells them.
     for (qsizetype j = r.Count; j < back.Articles.size(); ++j) {
@@ -2038,14 +2042,15 @@ TDnCheckReport CheckDelivery(TDnCatalog& cat, TDnCatalog& back, const TDnDeliver
   Q_UNUSED(version);
   TDnCheckReport rows;
   for (const TDnCheckRow& r : d.NotWritten) rows.push_back(r);
-  for (const TDnArticle* a : d.Articles) {
+  for (size_t pos = 0; pos < d.Articles.size(); ++pos) {
+    const TDnArticle* a = d.Articles[pos];
     const QString nr = cat.Str(a->ArtNr);
     const TDnArticle* b = back.FindArticle(nr);
     if (!b) {
       rows.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), CheckReasonDiffers(), nr, QString()});
       continue;
     }
-    CompareArticle(cat, *a, back, *b, d, &rows);
+    CompareArticle(cat, *a, pos, back, *b, d, &rows);
   }
   const qsizetype n = std::min<qsizetype>(back.Articles.size(), qsizetype(d.Articles.size()));
   for (qsizetype i = 0; i < n; ++i)
@@ -2068,6 +2073,9 @@ TDnCheckReport CheckChangeDelivery(TDnCatalog& newCat, TDnCatalog& merged, const
   for (const TDnCheckRow& r : d.NotWritten) rows.push_back(r);
   QSet<QString> skipped;
   for (const TDnCheckRow& r : d.NotWritten) skipped.insert(r.ArtNr);
+  // Where each article written stands in the delivery, for its notes; the others have none.
+  std::unordered_map<const TDnArticle*, size_t> written;
+  for (size_t pos = 0; pos < d.Articles.size(); ++pos) written.emplace(d.Articles[pos], pos);
   for (const TDnArticle& a : newCat.Articles) {
     const QString nr = newCat.Str(a.ArtNr);
     if (skipped.contains(nr)) continue;
@@ -2076,7 +2084,8 @@ TDnCheckReport CheckChangeDelivery(TDnCatalog& newCat, TDnCatalog& merged, const
       rows.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), CheckReasonDiffers(), nr, QString()});
       continue;
     }
-    CompareArticle(newCat, a, merged, *b, d, &rows);
+    auto it = written.find(&a);
+    CompareArticle(newCat, a, it == written.end() ? size_t(-1) : it->second, merged, *b, d, &rows);
   }
   for (const TDnArticle& b : merged.Articles) {
     const QString nr = merged.Str(b.ArtNr);
@@ -2159,21 +2168,23 @@ qsizetype ExportChangeDatanorm(TDnCatalog& oldCat, const QStringList& oldFiles, 
   return d.Written;
 }
 
-void TDnDelivery::AddNote(const TDnArticle* a, TDnCol col, const QString& reason) {
-  const quint64 key = (quint64(reinterpret_cast<quintptr>(a)) << 6) | quint64(col);
-  if (Notes.count(key)) return;
+void TDnDelivery::AddNote(size_t pos, TDnCol col, const QString& reason) {
+  for (auto it = Notes.rbegin(); it != Notes.rend() && it->Pos == pos; ++it)
+    if (it->Col == uint8_t(col)) return;
   qsizetype i = Reasons.indexOf(reason);
   if (i < 0) {
     i = Reasons.size();
     Reasons << reason;
   }
-  Notes.emplace(key, uint16_t(i));
+  Notes.push_back(TNote{uint32_t(pos), uint8_t(col), uint16_t(i)});
 }
 
-QString TDnDelivery::NoteFor(const TDnArticle* a, TDnCol col) const {
-  const quint64 key = (quint64(reinterpret_cast<quintptr>(a)) << 6) | quint64(col);
-  auto it = Notes.find(key);
-  return it == Notes.end() ? QString() : Reasons[it->second];
+QString TDnDelivery::NoteFor(size_t pos, TDnCol col) const {
+  auto it = std::lower_bound(Notes.begin(), Notes.end(), pos,
+                             [](const TNote& n, size_t p) { return n.Pos < p; });
+  for (; it != Notes.end() && it->Pos == pos; ++it)
+    if (it->Col == uint8_t(col)) return Reasons[it->Reason];
+  return QString();
 }
 
 TDnCheckReport::TDnCheckReport(std::initializer_list<TDnCheckRow> rows) {

@@ -107,16 +107,23 @@ struct TDnDelivery {
   qsizetype Written = 0;  ///< articles written as new or changed
   qsizetype Deleted = 0;  ///< delete records (change delivery)
   qsizetype Skipped = 0;  ///< articles left out because their number cannot be written
-  /// Why a value may come back different, by article and column: an index into Reasons.
-  std::unordered_map<quint64, uint16_t> Notes;
+  /// Why a value may come back different: the reason Reasons[Reason] for column Col of the
+  /// article at Pos of Articles. In the order of Articles, a few bytes each.
+  struct TNote {
+    uint32_t Pos;
+    uint8_t Col;
+    uint16_t Reason;
+  };
+  std::vector<TNote> Notes;
   QStringList Reasons;
   /// The articles written, in order (for checking).
   std::vector<const TDnArticle*> Articles;
 
-  /// Notes \a reason for column \a col of \a a, unless a reason is noted already.
-  void AddNote(const TDnArticle* a, TDnCol col, const QString& reason);
-  /// The reason noted for column \a col of \a a; empty when there is none.
-  QString NoteFor(const TDnArticle* a, TDnCol col) const;
+  /// Notes \a reason for column \a col of the article at \a pos, unless a reason is noted
+  /// already; notes come in the order of the articles.
+  void AddNote(size_t pos, TDnCol col, const QString& reason);
+  /// The reason noted for column \a col of the article at \a pos; empty when there is none.
+  QString NoteFor(size_t pos, TDnCol col) const;
   /// The rows about articles that were not written at all.
   std::vector<TDnCheckRow> NotWritten;
 };
