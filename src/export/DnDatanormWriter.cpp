@@ -1596,55 +1596,115 @@ class TSharedLines {
     std::lock_guard<std::mutex> lock(FMutex);
     // Text blocks, insert blocks and pictures name their key in the third field; the reader
     // takes it trimmed. Anything else goes along with every run.
+    const int32_t i = int32_t(FStart.size());
+    FStart.push_back(FData.size());
+    FNext.push_back(-1);
+    FData.append(line.data(), line.size());
+    FData.append("\r\n");
     QString key;
     if (kind == 'T' || kind == 'E' || kind == 'G')
       key = DecodeBytes(RawField(line, 2), Cp).trimmed();
-    const qsizetype i = qsizetype(FLines.size());
-    FLines.emplace_back(line.data(), line.size());
-    FLines.back().append("\r\n");
-    if (key.isNull())
+    if (key.isNull()) {
       FAlways.push_back(i);
+      return;
+    }
+    TSlot& slot = FindSlot(key, true);
+    if (slot.First < 0)
+      slot.First = i;
     else
-      FByKey[key].push_back(i);
+      FNext[size_t(slot.Last)] = i;
+    slot.Last = i;
   }
   void Append(QByteArrayView line) {
     std::lock_guard<std::mutex> lock(FMutex);
-    if (FLines.empty()) {
+    if (FStart.empty()) {
       FAlways.push_back(0);
-      FLines.emplace_back();
+      FStart.push_back(0);
+      FNext.push_back(-1);
     }
-    FLines.back().append(line.data(), line.size());
-    FLines.back().append("\r\n");
+    FData.append(line.data(), line.size());
+    FData.append("\r\n");
   }
   qsizetype Count() {
     std::lock_guard<std::mutex> lock(FMutex);
-    return qsizetype(FLines.size());
+    return qsizetype(FStart.size());
   }
   /// The first \a count lines kept that go with every run or are filed under one of \a keys,
   /// in the order they were read.
   QByteArray Select(const QSet<QString>& keys, qsizetype count) {
     std::lock_guard<std::mutex> lock(FMutex);
-    std::vector<qsizetype> pick;
-    for (qsizetype i : FAlways)
+    std::vector<int32_t> pick;
+    for (int32_t i : FAlways)
       if (i < count) pick.push_back(i);
     for (const QString& k : keys) {
-      auto it = FByKey.constFind(k);
-      if (it == FByKey.constEnd()) continue;
-      for (qsizetype i : *it)
+      const TSlot& slot = FindSlot(k, false);
+      for (int32_t i = slot.First; i >= 0; i = FNext[size_t(i)])
         if (i < count) pick.push_back(i);
     }
     std::sort(pick.begin(), pick.end());
     QByteArray out;
-    for (qsizetype i : pick) out += FLines[size_t(i)];
+    for (int32_t i : pick) {
+      const qsizetype from = FStart[size_t(i)];
+      const qsizetype to = size_t(i) + 1 < FStart.size() ? FStart[size_t(i) + 1] : FData.size();
+      out.append(FData.constData() + from, to - from);
+    }
     return out;
   }
 
  private:
+  /// A key and the first and last of its lines (chained through FNext).
+  struct TSlot {
+    uint32_t Hash = 0;
+    uint32_t KeyLen = 0;
+    qsizetype KeyAt = -1;  ///< in FKeys; -1 for a free slot
+    int32_t First = -1;
+    int32_t Last = -1;
+  };
+
+  /// The slot of \a key; a new one with \a add, else a free one when the key is unknown.
+  TSlot& FindSlot(const QString& key, bool add) {
+    if (add && 2 * (FKeyCount + 1) > FSlots.size()) Grow();
+    if (FSlots.empty()) {
+      static TSlot none;  // an unknown key: no lines (only asked for when nothing is added)
+      return none;
+    }
+    const uint32_t hash = uint32_t(qHash(key));
+    const size_t mask = FSlots.size() - 1;
+    for (size_t h = hash & mask;; h = (h + 1) & mask) {
+      TSlot& s = FSlots[h];
+      if (s.KeyAt < 0) {
+        if (!add) return s;
+        s.Hash = hash;
+        s.KeyAt = FKeys.size();
+        s.KeyLen = uint32_t(key.size());
+        FKeys += key;
+        ++FKeyCount;
+        return s;
+      }
+      if (s.Hash == hash && QStringView(FKeys).sliced(s.KeyAt, s.KeyLen) == key) return s;
+    }
+  }
+  void Grow() {
+    std::vector<TSlot> old(std::max<size_t>(64, FSlots.size() * 2));
+    old.swap(FSlots);
+    const size_t mask = FSlots.size() - 1;
+    for (const TSlot& s : old) {
+      if (s.KeyAt < 0) continue;
+      size_t h = s.Hash & mask;
+      while (FSlots[h].KeyAt >= 0) h = (h + 1) & mask;
+      FSlots[h] = s;
+    }
+  }
+
   TDnCodepage Cp;
   std::mutex FMutex;
-  std::deque<QByteArray> FLines;
-  std::vector<qsizetype> FAlways;
-  QHash<QString, std::vector<qsizetype>> FByKey;
+  QByteArray FData;               ///< the lines one after another, each with its line end
+  std::vector<qsizetype> FStart;  ///< where line i begins in FData
+  std::vector<int32_t> FNext;     ///< the next line of the same key, -1 for none
+  std::vector<int32_t> FAlways;   ///< the lines that go with every run
+  QString FKeys;                  ///< the keys one after another
+  std::vector<TSlot> FSlots;      ///< open addressing over the keys
+  size_t FKeyCount = 0;
 };
 
 /// The keys of text blocks, insert blocks and pictures article \a a of \a cat names.
