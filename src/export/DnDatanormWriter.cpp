@@ -1042,7 +1042,6 @@ class TDeliveryMaker {
         D.NotWritten.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), why, nr, QString()});
       }
     }
-    D.Articles.reserve(FFit.size());
     FSteps.emplace_back([this, &cat, whole] { WriteBlocks(W, cat, FFit, whole); });
     PlanPictures(cat);
     const size_t total = FFit.size();
@@ -1079,6 +1078,10 @@ class TDeliveryMaker {
       }
       W.WriteGroups(whole ? nullptr : &FMains, whole ? nullptr : &FGroups, nullptr);
       W.WriteDiscountGroups(whole ? nullptr : &FDiscounts, nullptr);
+      // Every article planned is written now, in this order: the list goes to the delivery
+      // rather than a copy of it made piece by piece.
+      D.Articles = std::move(FFit);
+      FFit = {};
       Progress(run, qint64(total), qint64(total));
     });
   }
@@ -1223,8 +1226,10 @@ class TDeliveryMaker {
     W.Prices.Lines += c.PriceLines;
     if (W.Prices.Sink && W.Prices.Data.size() >= kSinkPiece) W.Prices.Flush();
     D.Written += c.D.Written;
-    const size_t base = D.Articles.size();
-    D.Articles.insert(D.Articles.end(), c.D.Articles.begin(), c.D.Articles.end());
+    // The chunk's articles are those planned next (FFit): the list goes to the delivery as a
+    // whole once all are written.
+    const size_t base = FTaken;
+    FTaken += c.D.Articles.size();
     std::vector<uint16_t> reason(size_t(c.D.Reasons.size()));
     for (qsizetype i = 0; i < c.D.Reasons.size(); ++i) {
       qsizetype j = D.Reasons.indexOf(c.D.Reasons[i]);
@@ -1247,6 +1252,7 @@ class TDeliveryMaker {
   std::vector<std::function<void()>> FSteps;
   size_t FStep = 0;
   std::vector<const TDnArticle*> FFit;
+  size_t FTaken = 0;  ///< articles of chunks taken so far
   std::vector<TItem> FItems;
   QSet<QString> FMains, FGroups, FDiscounts;
   std::vector<bool> FPictureFirst;
