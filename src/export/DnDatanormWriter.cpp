@@ -1783,7 +1783,7 @@ class TStreamCheck {
   }
 
  private:
-  static constexpr qsizetype kRunArticles = 8192;
+  static constexpr qsizetype kRunArticles = 4096;
   /// Runs cut but not yet taken by a checking thread.
   static constexpr size_t kQueued = 2;
 
