@@ -291,7 +291,7 @@ void ExportDatanorm(benchmark::State& state, bool zip) {
   for (auto _ : state) {
     const qint64 before = ProcStatus("VmRSS:");
     ResetPeak();
-    std::vector<TDnCheckRow> rows;
+    TDnCheckReport rows;
     const qsizetype written = ExportDatanorm(cat, articles, true, target,
                                              {TDnFormat::dfDN5, TDnCodepage::cpDos850}, &rows, run);
     state.counters["peak_added_MB"] = double(ProcStatus("VmHWM:") - before) / 1e6;
@@ -327,7 +327,7 @@ void BM_ExportDatanorm5InOnePiece(benchmark::State& state) {
     d.Files.clear();
     TDnCatalog back;
     back.LoadFiles(paths, {});
-    const std::vector<TDnCheckRow> rows = CheckDelivery(cat, back, d, true, TDnFormat::dfDN5);
+    const TDnCheckReport rows = CheckDelivery(cat, back, d, true, TDnFormat::dfDN5);
     state.counters["peak_added_MB"] = double(ProcStatus("VmHWM:") - before) / 1e6;
     state.counters["report_rows"] = double(rows.size());
   }

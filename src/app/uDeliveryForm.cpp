@@ -35,8 +35,8 @@ QPushButton* AddButton(QWidget* parent, QHBoxLayout* row, const char* name, cons
 
 // --- the finish message ---------------------------------------------------------------------
 
-TfrmDeliveryDone::TfrmDeliveryDone(QWidget* owner, const QString& text,
-                                   std::vector<TDnCheckRow> rows, const QString& reportName)
+TfrmDeliveryDone::TfrmDeliveryDone(QWidget* owner, const QString& text, TDnCheckReport rows,
+                                   const QString& reportName)
     : QDialog(owner), FRows(std::move(rows)), FReportName(reportName) {
   setWindowTitle(QStringLiteral("DATANORM-Lieferung"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

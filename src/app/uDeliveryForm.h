@@ -23,7 +23,7 @@ class TfrmDeliveryDone : public QDialog {
 
   /// \a text as DatanormFinishText words it; \a rows the check report; \a reportName the name
   /// the save dialog proposes.
-  TfrmDeliveryDone(QWidget* owner, const QString& text, std::vector<TDnCheckRow> rows,
+  TfrmDeliveryDone(QWidget* owner, const QString& text, TDnCheckReport rows,
                    const QString& reportName);
 
   /// Writes the report to \a fileName as CSV; a failure is shown in a message box. True when
@@ -42,7 +42,7 @@ class TfrmDeliveryDone : public QDialog {
  private:
   void SaveClicked();
 
-  std::vector<TDnCheckRow> FRows;
+  TDnCheckReport FRows;
   QString FReportName;
 };
 

@@ -226,7 +226,8 @@ class TWriter {
   }
 
   void Note(TDnCol col, const QString& reason) {
-    if (FCurArt) D.AddNote(FCurArt, col, reason);
+    // The article being written goes to the end of the delivery's articles.
+    if (FCurArt) D.AddNote(D.Articles.size(), col, reason);
   }
   void NoteFlags(TDnCol col, uint8_t flags) {
     if (flags & kFlagCut) Note(col, CheckReasonCut(0));
@@ -947,77 +948,9 @@ const QString& SharedColumnKey(TDnCol c) {
   return keys[size_t(c)];
 }
 
-/// Report rows of a run kept compact: their texts one after another in one string, until the
-/// check is through and the rows are made (see TRowStore::MoveTo).
-class TRowStore {
- public:
-  void Add(QStringView nr, QStringView key, QStringView reason, QStringView before,
-           QStringView after) {
-    TRow r;
-    const QStringView parts[5] = {nr, key, reason, before, after};
-    for (int i = 0; i < 5; ++i) {
-      r.At[i] = quint32(FTexts.size());
-      r.Len[i] = quint32(parts[i].size());
-      FTexts += parts[i];
-    }
-    FRows.push_back(r);
-  }
-  size_t Size() const { return FRows.size(); }
-  /// Appends the rows to *\a out, each text shared with an equal one made before (through
-  /// \a seen; the article number with the row before): a report repeats its keys, reasons and
-  /// many values.
-  void MoveTo(std::vector<TDnCheckRow>* out, QHash<QStringView, QString>* seen, size_t skip) {
-    for (size_t j = 0; j < FRows.size(); ++j) {
-      if (j == skip) continue;
-      const TRow& r = FRows[j];
-      QString t[5];
-      for (int i = 0; i < 5; ++i) {
-        const QStringView v = QStringView(FTexts).sliced(r.At[i], r.Len[i]);
-        if (v.isEmpty()) continue;
-        if (i == 0) {
-          // An article's rows follow each other: its number is shared with the row before.
-          if (!out->empty() && out->back().ArtNr == v)
-            t[0] = out->back().ArtNr;
-          else
-            t[0] = v.toString();
-          continue;
-        }
-        auto it = seen->constFind(v);
-        if (it == seen->constEnd()) {
-          QString copy = v.toString();
-          // The key must stay valid: it views the copy, not the run's texts.
-          it = seen->insert(QStringView(copy), copy);
-        }
-        t[i] = *it;
-      }
-      out->push_back(TDnCheckRow{std::move(t[0]), std::move(t[1]), std::move(t[2]), std::move(t[3]),
-                                 std::move(t[4])});
-    }
-    FRows = {};
-    FTexts = QString();
-  }
-
- private:
-  struct TRow {
-    quint32 At[5];
-    quint32 Len[5];
-  };
-  std::vector<TRow> FRows;
-  QString FTexts;
-};
-
-void AddRow(std::vector<TDnCheckRow>* rows, const QString& nr, const QString& key,
-            const QString& reason, const QString& before, const QString& after) {
-  rows->push_back(TDnCheckRow{nr, key, reason, before, after});
-}
-void AddRow(TRowStore* rows, const QString& nr, const QString& key, const QString& reason,
-            const QString& before, const QString& after) {
-  rows->Add(nr, key, reason, before, after);
-}
-
-template <typename TRows>
-void CompareArticle(TDnCatalog& cat, const TDnArticle& a, TDnCatalog& back, const TDnArticle& b,
-                    const TDnDelivery& d, TRows* rows) {
+/// Compares article \a a, at \a pos of the delivery \a d, with \a b read back.
+void CompareArticle(TDnCatalog& cat, const TDnArticle& a, size_t pos, TDnCatalog& back,
+                    const TDnArticle& b, const TDnDelivery& d, TDnCheckReport* rows) {
   const QString nr = cat.Str(a.ArtNr);
   // The quote and markups are the office's, not the delivery's: the same on both sides.
   back.Kalkulation = cat.Kalkulation;
@@ -1025,13 +958,13 @@ void CompareArticle(TDnCatalog& cat, const TDnArticle& a, TDnCatalog& back, cons
     const TDnCol c = TDnCol(i);
     const QString before = Cell(cat, a, c), after = Cell(back, b, c);
     if (before == after) continue;
-    QString reason = d.NoteFor(&a, c);
+    QString reason = d.NoteFor(pos, c);
     if (reason.isEmpty()) reason = CheckReasonDiffers();
-    AddRow(rows, nr, SharedColumnKey(c), reason, before, after);
+    rows->Add(nr, SharedColumnKey(c), reason, before, after);
   }
 }
 
-void CompareGroups(TDnCatalog& cat, TDnCatalog& back, std::vector<TDnCheckRow>* rows) {
+void CompareGroups(TDnCatalog& cat, TDnCatalog& back, TDnCheckReport* rows) {
   auto names = [&](const QHash<QString, QString>& x, const QHash<QString, QString>& y,
                    const QString& what, bool presence) {
     QSet<QString> keys;
@@ -1068,11 +1001,19 @@ void CompareGroups(TDnCatalog& cat, TDnCatalog& back, std::vector<TDnCheckRow>* 
                                   text(r1, k), text(r2, k)});
 }
 
-QString CsvCell(const QString& s) {
-  if (!s.contains(u';') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r')) return s;
-  QString t = s;
-  t.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-  return u'"' + t + u'"';
+/// Appends \a s to \a out as a CSV field: in quotes, its quotes doubled, where it holds a
+/// separator, a quote or a line break.
+void AppendCsvCell(QString& out, QStringView s) {
+  if (!s.contains(u';') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r')) {
+    out += s;
+    return;
+  }
+  out += u'"';
+  for (QChar c : s) {
+    if (c == u'"') out += u'"';
+    out += c;
+  }
+  out += u'"';
 }
 
 // --- a delivery made step by step ---------------------------------------------------------
@@ -1101,7 +1042,6 @@ class TDeliveryMaker {
         D.NotWritten.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), why, nr, QString()});
       }
     }
-    D.Articles.reserve(FFit.size());
     FSteps.emplace_back([this, &cat, whole] { WriteBlocks(W, cat, FFit, whole); });
     PlanPictures(cat);
     const size_t total = FFit.size();
@@ -1138,6 +1078,10 @@ class TDeliveryMaker {
       }
       W.WriteGroups(whole ? nullptr : &FMains, whole ? nullptr : &FGroups, nullptr);
       W.WriteDiscountGroups(whole ? nullptr : &FDiscounts, nullptr);
+      // Every article planned is written now, in this order: the list goes to the delivery
+      // rather than a copy of it made piece by piece.
+      D.Articles = std::move(FFit);
+      FFit = {};
       Progress(run, qint64(total), qint64(total));
     });
   }
@@ -1282,7 +1226,10 @@ class TDeliveryMaker {
     W.Prices.Lines += c.PriceLines;
     if (W.Prices.Sink && W.Prices.Data.size() >= kSinkPiece) W.Prices.Flush();
     D.Written += c.D.Written;
-    D.Articles.insert(D.Articles.end(), c.D.Articles.begin(), c.D.Articles.end());
+    // The chunk's articles are those planned next (FFit): the list goes to the delivery as a
+    // whole once all are written.
+    const size_t base = FTaken;
+    FTaken += c.D.Articles.size();
     std::vector<uint16_t> reason(size_t(c.D.Reasons.size()));
     for (qsizetype i = 0; i < c.D.Reasons.size(); ++i) {
       qsizetype j = D.Reasons.indexOf(c.D.Reasons[i]);
@@ -1292,7 +1239,8 @@ class TDeliveryMaker {
       }
       reason[size_t(i)] = uint16_t(j);
     }
-    for (const auto& [key, i] : c.D.Notes) D.Notes.emplace(key, reason[i]);
+    for (const TDnDelivery::TNote& n : c.D.Notes)
+      D.Notes.push_back(TDnDelivery::TNote{uint32_t(base + n.Pos), n.Col, reason[n.Reason]});
   }
 
   struct TItem {
@@ -1304,6 +1252,7 @@ class TDeliveryMaker {
   std::vector<std::function<void()>> FSteps;
   size_t FStep = 0;
   std::vector<const TDnArticle*> FFit;
+  size_t FTaken = 0;  ///< articles of chunks taken so far
   std::vector<TItem> FItems;
   QSet<QString> FMains, FGroups, FDiscounts;
   std::vector<bool> FPictureFirst;
@@ -1653,55 +1602,115 @@ class TSharedLines {
     std::lock_guard<std::mutex> lock(FMutex);
     // Text blocks, insert blocks and pictures name their key in the third field; the reader
     // takes it trimmed. Anything else goes along with every run.
+    const int32_t i = int32_t(FStart.size());
+    FStart.push_back(FData.size());
+    FNext.push_back(-1);
+    FData.append(line.data(), line.size());
+    FData.append("\r\n");
     QString key;
     if (kind == 'T' || kind == 'E' || kind == 'G')
       key = DecodeBytes(RawField(line, 2), Cp).trimmed();
-    const qsizetype i = qsizetype(FLines.size());
-    FLines.emplace_back(line.data(), line.size());
-    FLines.back().append("\r\n");
-    if (key.isNull())
+    if (key.isNull()) {
       FAlways.push_back(i);
+      return;
+    }
+    TSlot& slot = FindSlot(key, true);
+    if (slot.First < 0)
+      slot.First = i;
     else
-      FByKey[key].push_back(i);
+      FNext[size_t(slot.Last)] = i;
+    slot.Last = i;
   }
   void Append(QByteArrayView line) {
     std::lock_guard<std::mutex> lock(FMutex);
-    if (FLines.empty()) {
+    if (FStart.empty()) {
       FAlways.push_back(0);
-      FLines.emplace_back();
+      FStart.push_back(0);
+      FNext.push_back(-1);
     }
-    FLines.back().append(line.data(), line.size());
-    FLines.back().append("\r\n");
+    FData.append(line.data(), line.size());
+    FData.append("\r\n");
   }
   qsizetype Count() {
     std::lock_guard<std::mutex> lock(FMutex);
-    return qsizetype(FLines.size());
+    return qsizetype(FStart.size());
   }
   /// The first \a count lines kept that go with every run or are filed under one of \a keys,
   /// in the order they were read.
   QByteArray Select(const QSet<QString>& keys, qsizetype count) {
     std::lock_guard<std::mutex> lock(FMutex);
-    std::vector<qsizetype> pick;
-    for (qsizetype i : FAlways)
+    std::vector<int32_t> pick;
+    for (int32_t i : FAlways)
       if (i < count) pick.push_back(i);
     for (const QString& k : keys) {
-      auto it = FByKey.constFind(k);
-      if (it == FByKey.constEnd()) continue;
-      for (qsizetype i : *it)
+      const TSlot& slot = FindSlot(k, false);
+      for (int32_t i = slot.First; i >= 0; i = FNext[size_t(i)])
         if (i < count) pick.push_back(i);
     }
     std::sort(pick.begin(), pick.end());
     QByteArray out;
-    for (qsizetype i : pick) out += FLines[size_t(i)];
+    for (int32_t i : pick) {
+      const qsizetype from = FStart[size_t(i)];
+      const qsizetype to = size_t(i) + 1 < FStart.size() ? FStart[size_t(i) + 1] : FData.size();
+      out.append(FData.constData() + from, to - from);
+    }
     return out;
   }
 
  private:
+  /// A key and the first and last of its lines (chained through FNext).
+  struct TSlot {
+    uint32_t Hash = 0;
+    uint32_t KeyLen = 0;
+    qsizetype KeyAt = -1;  ///< in FKeys; -1 for a free slot
+    int32_t First = -1;
+    int32_t Last = -1;
+  };
+
+  /// The slot of \a key; a new one with \a add, else a free one when the key is unknown.
+  TSlot& FindSlot(const QString& key, bool add) {
+    if (add && 2 * (FKeyCount + 1) > FSlots.size()) Grow();
+    if (FSlots.empty()) {
+      static TSlot none;  // an unknown key: no lines (only asked for when nothing is added)
+      return none;
+    }
+    const uint32_t hash = uint32_t(qHash(key));
+    const size_t mask = FSlots.size() - 1;
+    for (size_t h = hash & mask;; h = (h + 1) & mask) {
+      TSlot& s = FSlots[h];
+      if (s.KeyAt < 0) {
+        if (!add) return s;
+        s.Hash = hash;
+        s.KeyAt = FKeys.size();
+        s.KeyLen = uint32_t(key.size());
+        FKeys += key;
+        ++FKeyCount;
+        return s;
+      }
+      if (s.Hash == hash && QStringView(FKeys).sliced(s.KeyAt, s.KeyLen) == key) return s;
+    }
+  }
+  void Grow() {
+    std::vector<TSlot> old(std::max<size_t>(64, FSlots.size() * 2));
+    old.swap(FSlots);
+    const size_t mask = FSlots.size() - 1;
+    for (const TSlot& s : old) {
+      if (s.KeyAt < 0) continue;
+      size_t h = s.Hash & mask;
+      while (FSlots[h].KeyAt >= 0) h = (h + 1) & mask;
+      FSlots[h] = s;
+    }
+  }
+
   TDnCodepage Cp;
   std::mutex FMutex;
-  std::deque<QByteArray> FLines;
-  std::vector<qsizetype> FAlways;
-  QHash<QString, std::vector<qsizetype>> FByKey;
+  QByteArray FData;               ///< the lines one after another, each with its line end
+  std::vector<qsizetype> FStart;  ///< where line i begins in FData
+  std::vector<int32_t> FNext;     ///< the next line of the same key, -1 for none
+  std::vector<int32_t> FAlways;   ///< the lines that go with every run
+  QString FKeys;                  ///< the keys one after another
+  std::vector<TSlot> FSlots;      ///< open addressing over the keys
+  size_t FKeyCount = 0;
 };
 
 /// The keys of text blocks, insert blocks and pictures article \a a of \a cat names.
@@ -1729,8 +1738,8 @@ class TStreamCheck {
         Run(run),
         Shared(Cp) {}
 
-  std::vector<TDnCheckRow> Check(TLines& main, TLines* prices, const QByteArray& groups,
-                                 const QByteArray& discounts, bool whole) {
+  TDnCheckReport Check(TLines& main, TLines* prices, const QByteArray& groups,
+                       const QByteArray& discounts, bool whole) {
     Prices = prices;
     Groups = groups;
     Discounts = discounts;
@@ -1751,20 +1760,18 @@ class TStreamCheck {
     StopWorkers();
     if (FError) std::rethrow_exception(FError);
 
-    std::vector<TDnCheckRow> rows = D.NotWritten;
-    size_t total = rows.size();
-    for (const TRunResult& r : Results) total += r.Rows.Size();
-    rows.reserve(total);
+    TDnCheckReport rows;
+    for (const TDnCheckRow& r : D.NotWritten) rows.push_back(r);
     // Only the first article out of order is told.
     bool orderTold = false;
-    QHash<QStringView, QString> seen;
     for (TRunResult& r : Results) {
       size_t skip = size_t(-1);
       if (r.OrderRow >= 0) {
         if (orderTold) skip = size_t(r.OrderRow);
         orderTold = true;
       }
-      r.Rows.MoveTo(&rows, &seen, skip);
+      rows.Append(r.Rows, skip);
+      r.Rows = TDnCheckReport();
     }
     Results.clear();
     if (Dn5 && EndCount != Lines)
@@ -1776,7 +1783,7 @@ class TStreamCheck {
   }
 
  private:
-  static constexpr qsizetype kRunArticles = 8192;
+  static constexpr qsizetype kRunArticles = 4096;
   /// Runs cut but not yet taken by a checking thread.
   static constexpr size_t kQueued = 2;
 
@@ -1790,7 +1797,7 @@ class TStreamCheck {
     bool Last = false;
   };
   struct TRunResult {
-    TRowStore Rows;
+    TDnCheckReport Rows;
     qsizetype OrderRow = -1;  ///< the row about the order, if the run has one
   };
 
@@ -1967,7 +1974,7 @@ class TStreamCheck {
   }
 
   void Compare(const TRun& r, TDnCatalog& back, TQuickSame& quick, TRunResult* res) {
-    TRowStore& rows = res->Rows;
+    TDnCheckReport& rows = res->Rows;
     for (qsizetype j = 0; j < r.Count; ++j) {
       const size_t at = size_t(r.Base + j);
       if (at >= D.Articles.size()) break;
@@ -1976,7 +1983,7 @@ class TStreamCheck {
       if (!b || !SameStr(C, a.ArtNr, back, b->ArtNr)) {
         const QString nr = C.Str(a.ArtNr);
         if (b && res->OrderRow < 0) {
-          res->OrderRow = qsizetype(rows.Size());
+          res->OrderRow = qsizetype(rows.size());
           rows.Add(nr, u"Reihenfolge", CheckReasonDiffers(), QString::number(at + 1),
                    back.Str(b->ArtNr));
         }
@@ -1986,7 +1993,7 @@ class TStreamCheck {
           continue;
         }
       }
-      if (!quick.Same(a, back, *b)) CompareArticle(C, a, back, *b, D, &rows);
+      if (!quick.Same(a, back, *b)) CompareArticle(C, a, at, back, *b, D, &rows);
     }
     // Articles read beyond those written: the count tells them.
     for (qsizetype j = r.Count; j < back.Articles.size(); ++j) {
@@ -2020,9 +2027,8 @@ class TStreamCheck {
 };
 
 /// Reads the delivery at \a s back and compares it with the articles it was written from.
-std::vector<TDnCheckRow> CheckSaved(TDnCatalog& cat, const TDnDelivery& d, const TSaved& s,
-                                    bool whole, const TDnDatanormOptions& opt,
-                                    const TDnExportRun& run) {
+TDnCheckReport CheckSaved(TDnCatalog& cat, const TDnDelivery& d, const TSaved& s, bool whole,
+                          const TDnDatanormOptions& opt, const TDnExportRun& run) {
   TLines mainLines(OpenSaved(s, QStringLiteral("DATANORM.001")));
   std::optional<TLines> prices;
   if (s.Names.contains(QStringLiteral("DATPREIS.001")))
@@ -2097,18 +2103,20 @@ QStringList SaveDelivery(const TDnDelivery& d, const QString& target, const TDnE
   return paths;
 }
 
-std::vector<TDnCheckRow> CheckDelivery(TDnCatalog& cat, TDnCatalog& back, const TDnDelivery& d,
-                                       bool whole, TDnFormat version) {
+TDnCheckReport CheckDelivery(TDnCatalog& cat, TDnCatalog& back, const TDnDelivery& d, bool whole,
+                             TDnFormat version) {
   Q_UNUSED(version);
-  std::vector<TDnCheckRow> rows = d.NotWritten;
-  for (const TDnArticle* a : d.Articles) {
+  TDnCheckReport rows;
+  for (const TDnCheckRow& r : d.NotWritten) rows.push_back(r);
+  for (size_t pos = 0; pos < d.Articles.size(); ++pos) {
+    const TDnArticle* a = d.Articles[pos];
     const QString nr = cat.Str(a->ArtNr);
     const TDnArticle* b = back.FindArticle(nr);
     if (!b) {
       rows.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), CheckReasonDiffers(), nr, QString()});
       continue;
     }
-    CompareArticle(cat, *a, back, *b, d, &rows);
+    CompareArticle(cat, *a, pos, back, *b, d, &rows);
   }
   const qsizetype n = std::min<qsizetype>(back.Articles.size(), qsizetype(d.Articles.size()));
   for (qsizetype i = 0; i < n; ++i)
@@ -2124,12 +2132,16 @@ std::vector<TDnCheckRow> CheckDelivery(TDnCatalog& cat, TDnCatalog& back, const 
   if (whole) CompareGroups(cat, back, &rows);
   return rows;
 }
-std::vector<TDnCheckRow> CheckChangeDelivery(TDnCatalog& newCat, TDnCatalog& merged,
-                                             const TDnDelivery& d, TDnFormat version) {
+TDnCheckReport CheckChangeDelivery(TDnCatalog& newCat, TDnCatalog& merged, const TDnDelivery& d,
+                                   TDnFormat version) {
   Q_UNUSED(version);
-  std::vector<TDnCheckRow> rows = d.NotWritten;
+  TDnCheckReport rows;
+  for (const TDnCheckRow& r : d.NotWritten) rows.push_back(r);
   QSet<QString> skipped;
   for (const TDnCheckRow& r : d.NotWritten) skipped.insert(r.ArtNr);
+  // Where each article written stands in the delivery, for its notes; the others have none.
+  std::unordered_map<const TDnArticle*, size_t> written;
+  for (size_t pos = 0; pos < d.Articles.size(); ++pos) written.emplace(d.Articles[pos], pos);
   for (const TDnArticle& a : newCat.Articles) {
     const QString nr = newCat.Str(a.ArtNr);
     if (skipped.contains(nr)) continue;
@@ -2138,7 +2150,8 @@ std::vector<TDnCheckRow> CheckChangeDelivery(TDnCatalog& newCat, TDnCatalog& mer
       rows.push_back(TDnCheckRow{nr, QStringLiteral("ArtNr"), CheckReasonDiffers(), nr, QString()});
       continue;
     }
-    CompareArticle(newCat, a, merged, *b, d, &rows);
+    auto it = written.find(&a);
+    CompareArticle(newCat, a, it == written.end() ? size_t(-1) : it->second, merged, *b, d, &rows);
   }
   for (const TDnArticle& b : merged.Articles) {
     const QString nr = merged.Str(b.ArtNr);
@@ -2149,25 +2162,32 @@ std::vector<TDnCheckRow> CheckChangeDelivery(TDnCatalog& newCat, TDnCatalog& mer
   return rows;
 }
 
-QByteArray CheckReportCsv(const std::vector<TDnCheckRow>& rows) {
+QByteArray CheckReportCsv(const TDnCheckReport& rows) {
   QString out = QStringLiteral("Artikelnummer;Spalte;Grund;Vorher;Nachher\r\n");
-  for (const TDnCheckRow& r : rows)
-    out += CsvCell(r.ArtNr) + u';' + CsvCell(r.Key) + u';' + CsvCell(r.Reason) + u';' +
-           CsvCell(r.Before) + u';' + CsvCell(r.After) + QStringLiteral("\r\n");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TDnCheckReport::TView r = rows.View(i);
+    for (QStringView f : {r.ArtNr, r.Key, r.Reason, r.Before}) {
+      AppendCsvCell(out, f);
+      out += u';';
+    }
+    AppendCsvCell(out, r.After);
+    out += QStringLiteral("\r\n");
+  }
   return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }
 
-QString CheckSummary(qsizetype checked, const std::vector<TDnCheckRow>& rows) {
+QString CheckSummary(qsizetype checked, const TDnCheckReport& rows) {
   const TDnNumFmt fmt{u',', u'.'};
   const QString n = FormatDecimal(double(checked), 0, 0, fmt);
   if (rows.empty())
     return QStringLiteral("gepr\u00FCft: %1 Artikel wieder eingelesen, keine Abweichung").arg(n);
-  std::map<QString, std::pair<qsizetype, QStringList>> byReason;
-  for (const TDnCheckRow& r : rows) {
+  std::map<QStringView, std::pair<qsizetype, QStringList>> byReason;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TDnCheckReport::TView r = rows.View(i);
     auto& e = byReason[r.Reason];
     ++e.first;
-    const QString who = r.ArtNr.isEmpty() ? r.Key : r.ArtNr;
-    if (e.second.size() < 5 && !e.second.contains(who)) e.second << who;
+    const QStringView who = r.ArtNr.isEmpty() ? r.Key : r.ArtNr;
+    if (e.second.size() < 5 && !e.second.contains(who)) e.second << who.toString();
   }
   QString out = QStringLiteral("gepr\u00FCft: %1 Artikel wieder eingelesen, %2 Abweichungen:")
                     .arg(n, FormatDecimal(double(rows.size()), 0, 0, fmt));
@@ -2180,7 +2200,7 @@ QString CheckSummary(qsizetype checked, const std::vector<TDnCheckRow>& rows) {
 
 qsizetype ExportDatanorm(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
                          bool whole, const QString& target, const TDnDatanormOptions& opt,
-                         std::vector<TDnCheckRow>* rows, const TDnExportRun& run) {
+                         TDnCheckReport* rows, const TDnExportRun& run) {
   TDnDelivery d;
   TSaved saved;
   {
@@ -2197,8 +2217,7 @@ qsizetype ExportDatanorm(TDnCatalog& cat, const std::vector<const TDnArticle*>& 
 
 qsizetype ExportChangeDatanorm(TDnCatalog& oldCat, const QStringList& oldFiles, TDnCatalog& newCat,
                                const QString& target, const TDnDatanormOptions& opt,
-                               std::vector<TDnCheckRow>* rows, qsizetype* deleted,
-                               const TDnExportRun& run) {
+                               TDnCheckReport* rows, qsizetype* deleted, const TDnExportRun& run) {
   TDnDelivery d;
   TSaved saved;
   {
@@ -2215,19 +2234,76 @@ qsizetype ExportChangeDatanorm(TDnCatalog& oldCat, const QStringList& oldFiles, 
   return d.Written;
 }
 
-void TDnDelivery::AddNote(const TDnArticle* a, TDnCol col, const QString& reason) {
-  const quint64 key = (quint64(reinterpret_cast<quintptr>(a)) << 6) | quint64(col);
-  if (Notes.count(key)) return;
+void TDnDelivery::AddNote(size_t pos, TDnCol col, const QString& reason) {
+  for (auto it = Notes.rbegin(); it != Notes.rend() && it->Pos == pos; ++it)
+    if (it->Col == uint8_t(col)) return;
   qsizetype i = Reasons.indexOf(reason);
   if (i < 0) {
     i = Reasons.size();
     Reasons << reason;
   }
-  Notes.emplace(key, uint16_t(i));
+  Notes.push_back(TNote{uint32_t(pos), uint8_t(col), uint16_t(i)});
 }
 
-QString TDnDelivery::NoteFor(const TDnArticle* a, TDnCol col) const {
-  const quint64 key = (quint64(reinterpret_cast<quintptr>(a)) << 6) | quint64(col);
-  auto it = Notes.find(key);
-  return it == Notes.end() ? QString() : Reasons[it->second];
+QString TDnDelivery::NoteFor(size_t pos, TDnCol col) const {
+  auto it = std::lower_bound(Notes.begin(), Notes.end(), pos,
+                             [](const TNote& n, size_t p) { return n.Pos < p; });
+  for (; it != Notes.end() && it->Pos == pos; ++it)
+    if (it->Col == uint8_t(col)) return Reasons[it->Reason];
+  return QString();
+}
+
+TDnCheckReport::TDnCheckReport(std::initializer_list<TDnCheckRow> rows) {
+  for (const TDnCheckRow& r : rows) push_back(r);
+}
+
+TDnCheckReport::TView TDnCheckReport::View(size_t i) const {
+  const TRow& r = FRows[i];
+  return TView{Text(r.Text[0]), Text(r.Text[1]), Text(r.Text[2]), Text(r.Text[3]), Text(r.Text[4])};
+}
+
+TDnCheckRow TDnCheckReport::operator[](size_t i) const {
+  // Empty texts come back as null strings, as rows made field by field have them.
+  auto str = [](QStringView v) { return v.isEmpty() ? QString() : v.toString(); };
+  const TView v = View(i);
+  return TDnCheckRow{str(v.ArtNr), str(v.Key), str(v.Reason), str(v.Before), str(v.After)};
+}
+
+void TDnCheckReport::Add(QStringView nr, QStringView key, QStringView reason, QStringView before,
+                         QStringView after) {
+  FRows.push_back(TRow{{TextId(nr), TextId(key), TextId(reason), TextId(before), TextId(after)}});
+}
+
+void TDnCheckReport::Append(const TDnCheckReport& other, size_t skip) {
+  for (size_t i = 0; i < other.size(); ++i) {
+    if (i == skip) continue;
+    const TView v = other.View(i);
+    Add(v.ArtNr, v.Key, v.Reason, v.Before, v.After);
+  }
+}
+
+uint32_t TDnCheckReport::TextId(QStringView t) {
+  const size_t count = FAt.size() - 1;
+  if (2 * (count + 1) > FSlots.size()) Grow();
+  const size_t mask = FSlots.size() - 1;
+  for (size_t h = qHash(t) & mask;; h = (h + 1) & mask) {
+    const uint32_t slot = FSlots[h];
+    if (slot == 0) {
+      FChars += t;
+      FAt.push_back(FChars.size());
+      FSlots[h] = uint32_t(count + 1);
+      return uint32_t(count);
+    }
+    if (Text(slot - 1) == t) return slot - 1;
+  }
+}
+
+void TDnCheckReport::Grow() {
+  FSlots.assign(std::max<size_t>(64, FSlots.size() * 2), 0);
+  const size_t mask = FSlots.size() - 1;
+  for (size_t id = 0; id + 1 < FAt.size(); ++id) {
+    size_t h = qHash(Text(uint32_t(id))) & mask;
+    while (FSlots[h] != 0) h = (h + 1) & mask;
+    FSlots[h] = uint32_t(id + 1);
+  }
 }

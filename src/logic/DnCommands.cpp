@@ -434,7 +434,7 @@ QString DatanormFinishText(const TDnDatanormOutcome& out, const QString& target)
   return text + QStringLiteral("\n\n") + CheckSummary(out.Checked, out.Rows);
 }
 
-QString CheckReportText(const std::vector<TDnCheckRow>& rows, qsizetype maxRows) {
+QString CheckReportText(const TDnCheckReport& rows, qsizetype maxRows) {
   auto field = [](QString v) {
     for (QChar& c : v)
       if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
@@ -443,7 +443,7 @@ QString CheckReportText(const std::vector<TDnCheckRow>& rows, qsizetype maxRows)
   QString text = QStringLiteral("Artikelnummer\tSpalte\tGrund\tVorher\tNachher");
   const qsizetype shown = std::min(qsizetype(rows.size()), std::max<qsizetype>(maxRows, 0));
   for (qsizetype i = 0; i < shown; ++i) {
-    const TDnCheckRow& r = rows[size_t(i)];
+    const TDnCheckRow r = rows[size_t(i)];
     text += u'\n' + field(r.ArtNr) + u'\t' + field(r.Key) + u'\t' + field(r.Reason) + u'\t' +
             field(r.Before) + u'\t' + field(r.After);
   }
@@ -465,7 +465,7 @@ QString ProposedDatanormName(const QString& lieferant, const QString& datum) {
   return name + QStringLiteral(".zip");
 }
 
-void WriteCheckReport(const std::vector<TDnCheckRow>& rows, const QString& fileName) {
+void WriteCheckReport(const TDnCheckReport& rows, const QString& fileName) {
   const QByteArray csv = CheckReportCsv(rows);
   TDnTargetFile file(fileName);
   file.Write(csv.constData(), csv.size());

@@ -187,7 +187,7 @@ struct TDnDatanormOutcome {
   qsizetype Written = 0;  ///< articles written as new or changed
   qsizetype Deleted = 0;  ///< delete records of a change delivery
   qsizetype Checked = 0;  ///< articles compared after reading the delivery back
-  std::vector<TDnCheckRow> Rows;
+  TDnCheckReport Rows;
 };
 /// The job that writes the catalog's articles, with \a onlyShown only those the view shows, in
 /// catalog order as a DATANORM delivery to \a target (a ZIP archive or a folder), reads it back
@@ -212,14 +212,14 @@ QString DatanormFinishText(const TDnDatanormOutcome& out, const QString& target)
 /// The check report as text to read and copy: a header line and one line per row, the fields
 /// separated by tabs (tabs and line breaks inside a value shown as blanks). After \a maxRows
 /// rows a last line says how many more the saved report holds.
-QString CheckReportText(const std::vector<TDnCheckRow>& rows, qsizetype maxRows);
+QString CheckReportText(const TDnCheckReport& rows, qsizetype maxRows);
 /// The window writes a delivery as one ZIP archive: \a name as it is when it ends in ".zip"
 /// (any case), else with ".zip" appended.
 QString DatanormTargetName(const QString& name);
 /// The proposed name of a delivery: ProposedExportName's, ending in ".zip".
 QString ProposedDatanormName(const QString& lieferant, const QString& datum);
 /// Writes the check report \a rows as CSV to \a fileName; throws TDnError.
-void WriteCheckReport(const std::vector<TDnCheckRow>& rows, const QString& fileName);
+void WriteCheckReport(const TDnCheckReport& rows, const QString& fileName);
 
 // --- texts ------------------------------------------------------------------------------------
 

@@ -51,7 +51,7 @@ QStringList Lines(const TDnDelivery& d, const char* name, TDnCodepage cp = TDnCo
   return {};
 }
 
-QString Print(const std::vector<TDnCheckRow>& rows) {
+QString Print(const TDnCheckReport& rows) {
   QString out;
   for (size_t i = 0; i < rows.size() && i < 12; ++i)
     out += QStringLiteral("%1 | %2 | %3 | %4 | %5\n")
@@ -60,9 +60,9 @@ QString Print(const std::vector<TDnCheckRow>& rows) {
 }
 
 /// Writes \a cat whole into a ZIP archive, reads it back and returns the report.
-std::vector<TDnCheckRow> RoundTrip(TDnCatalog& cat, TDnFormat v, TDnCodepage cp) {
+TDnCheckReport RoundTrip(TDnCatalog& cat, TDnFormat v, TDnCodepage cp) {
   QTemporaryDir dir;
-  std::vector<TDnCheckRow> rows;
+  TDnCheckReport rows;
   ExportDatanorm(cat, AllOf(cat), true, dir.filePath(QStringLiteral("out.zip")), {v, cp}, &rows);
   return rows;
 }
@@ -238,7 +238,7 @@ TEST(DatanormWriter, LongValuesAreCutAndReported) {
         // a discount group key too long for its field, cut to one that names another group
         "A;N;4;Rohr;;St;1;1;100;EL1X01;;;;;;;;;;;;;;;;;;;", "R;EL1X;1;4000;Kabel;"});
   QTemporaryDir dir;
-  std::vector<TDnCheckRow> rows;
+  TDnCheckReport rows;
   const qsizetype n = ExportDatanorm(cat, AllOf(cat), true, dir.filePath(QStringLiteral("x.zip")),
                                      {TDnFormat::dfDN5, TDnCodepage::cpDos850}, &rows);
   EXPECT_EQ(n, 4);
@@ -285,7 +285,7 @@ TEST(DatanormRoundTrip, ExamplesInTheirOwnVersionGiveAnEmptyReport) {
       TDnCatalog cat;
       cat.LoadFiles(s.Files, {});
       ASSERT_GT(cat.Articles.size(), 0) << s.Name;
-      const std::vector<TDnCheckRow> rows = RoundTrip(cat, cat.Format, cp);
+      const TDnCheckReport rows = RoundTrip(cat, cat.Format, cp);
       if (cp == cat.Sources.front().Codepage || cp == TDnCodepage::cpUtf8) {
         EXPECT_TRUE(rows.empty()) << s.Name << " " << int(cp) << "\n" << qPrintable(Print(rows));
       } else {
@@ -300,7 +300,7 @@ TEST(DatanormRoundTrip, Version4To5IsLosslessAnd5To4LosesOnlyWhatVersion4CannotH
     TDnCatalog cat;
     cat.LoadFiles(s.Files, {});
     const TDnFormat other = cat.Format == TDnFormat::dfDN4 ? TDnFormat::dfDN5 : TDnFormat::dfDN4;
-    const std::vector<TDnCheckRow> rows = RoundTrip(cat, other, TDnCodepage::cpUtf8);
+    const TDnCheckReport rows = RoundTrip(cat, other, TDnCodepage::cpUtf8);
     if (other == TDnFormat::dfDN5) {
       EXPECT_TRUE(rows.empty()) << s.Name << "\n" << qPrintable(Print(rows));
     } else {
@@ -319,7 +319,7 @@ TEST(DatanormRoundTrip, RealCatalogsComeBackUnchanged) {
     cat.LoadFiles({path}, {});
     ++files;
     for (TDnFormat v : {TDnFormat::dfDN5, TDnFormat::dfDN4}) {
-      const std::vector<TDnCheckRow> rows = RoundTrip(cat, v, TDnCodepage::cpUtf8);
+      const TDnCheckReport rows = RoundTrip(cat, v, TDnCodepage::cpUtf8);
       const bool own = v == cat.Format || v == TDnFormat::dfDN5;
       for (const TDnCheckRow& r : rows)
         EXPECT_TRUE(!own ? r.Reason != CheckReasonDiffers() : r.Reason == CheckReasonCut(0))
@@ -366,7 +366,7 @@ TEST(DatanormRoundTrip, GeneratedCatalogsEveryVersionAndCodepage) {
       }
       const TDnCodepage own = cat.Sources.front().Codepage;
       for (TDnFormat v : {TDnFormat::dfDN5, TDnFormat::dfDN4}) {
-        const std::vector<TDnCheckRow> rows = RoundTrip(cat, v, own);
+        const TDnCheckReport rows = RoundTrip(cat, v, own);
         // Lossless but for values longer than their fields (the generator's unit "Stück"); from
         // version 4 to 5 a unit code may name another unit, which is reported too.
         const bool lossless = v == cat.Format;
@@ -398,7 +398,7 @@ TEST(DatanormPart, WritesOnlyWhatTheChosenArticlesUse) {
   for (const QString& l : Lines(d, "DATANORM.WRG")) {
     EXPECT_TRUE(l.contains(u";10")) << qPrintable(l);
   }
-  std::vector<TDnCheckRow> rows;
+  TDnCheckReport rows;
   ExportDatanorm(cat, {a}, false, dir.filePath(QStringLiteral("part")),
                  {TDnFormat::dfDN4, TDnCodepage::cpUtf8}, &rows);
   EXPECT_TRUE(rows.empty()) << qPrintable(Print(rows));
@@ -411,7 +411,7 @@ TEST(DatanormChanges, OldThenChangeDeliveryGivesTheNewCatalog) {
     oldCat.LoadFiles(oldFiles, {});
     newCat.LoadFiles(FilesIn(kSource + QStringLiteral("/examples/dn4")), {});
     QTemporaryDir dir;
-    std::vector<TDnCheckRow> rows;
+    TDnCheckReport rows;
     qsizetype deleted = 0;
     const qsizetype written =
         ExportChangeDatanorm(oldCat, oldFiles, newCat, dir.filePath(QStringLiteral("delta.zip")),
@@ -431,7 +431,7 @@ TEST(DatanormChanges, ClearedValuesAreCleared) {
   Feed(newCat, TDnFormat::dfDN5, {"A;N;1;Rohr;;m;1;1;1000;;;;;;;;;;;;;;;;;;;"});
   QTemporaryDir dir;
   const QString oldPath = dir.filePath(QStringLiteral("old.zip"));
-  std::vector<TDnCheckRow> rows;
+  TDnCheckReport rows;
   ExportDatanorm(oldCat, AllOf(oldCat), true, oldPath, {TDnFormat::dfDN5, TDnCodepage::cpUtf8},
                  &rows);
   ASSERT_TRUE(rows.empty()) << qPrintable(Print(rows));
@@ -462,7 +462,7 @@ TEST(DatanormChanges, MetalIsChangedAndClearedInBothVersions) {
     Feed(newCat, TDnFormat::dfDN5, newLines);
     QTemporaryDir dir;
     const QString oldPath = dir.filePath(QStringLiteral("old.zip"));
-    std::vector<TDnCheckRow> rows;
+    TDnCheckReport rows;
     ExportDatanorm(oldCat, AllOf(oldCat), true, oldPath, {v, TDnCodepage::cpUtf8}, &rows);
     ASSERT_TRUE(rows.empty()) << qPrintable(Print(rows));
     TDnCatalog oldRead;
@@ -507,7 +507,7 @@ TEST(DatanormChanges, GeneratedPairsOldThenChangeDeliveryGiveTheNewCatalog) {
     oldCat.LoadFiles(oldFiles, {});
     newCat.LoadFiles(FilesIn(newDir), {});
     for (TDnFormat v : {TDnFormat::dfDN4, TDnFormat::dfDN5}) {
-      std::vector<TDnCheckRow> rows;
+      TDnCheckReport rows;
       qsizetype deleted = 0;
       const qsizetype written = ExportChangeDatanorm(
           oldCat, oldFiles, newCat, dir.filePath(QStringLiteral("delta%1.zip").arg(int(v))),
@@ -568,7 +568,7 @@ TEST(DatanormLong, PicturesFollowTheFirstArticleNamingThemAndEveryCutValueIsRepo
   QStringList reports;  // the folder's and the archive's, which must agree
   for (const char* target : {"folder", "out.zip"}) {
     QTemporaryDir dir;
-    std::vector<TDnCheckRow> rows;
+    TDnCheckReport rows;
     EXPECT_EQ(ExportDatanorm(cat, AllOf(cat), true, dir.filePath(U(target)),
                              {TDnFormat::dfDN5, TDnCodepage::cpDos850}, &rows),
               20000);
@@ -613,6 +613,39 @@ TEST(DatanormReport, CsvHasBomHeaderAndQuotedValues) {
                             "1;Kurztext1;gek\xC3\xBCrzt;\"a;b\";\"a\"\"b\"\r\n"));
   EXPECT_EQ(CheckSummary(1234, {}), U("gepr\xC3\xBC"
                                       "ft: 1.234 Artikel wieder eingelesen, keine Abweichung"));
+}
+
+TEST(DatanormReport, KeepsEveryRowAsAddedAndAppendsAllButTheSkippedOne) {
+  // Many rows over few keys and reasons, numbers and values often new: the texts kept once
+  // must still give every row back as it was, empty fields as null strings.
+  std::vector<TDnCheckRow> want;
+  const QString keys[] = {U("ME"), U("MECode"), QString(), U("Kurztext1")};
+  const QString reasons[] = {CheckReasonCut(0), CheckReasonDiffers(), CheckReasonRounded()};
+  for (int i = 0; i < 3000; ++i)
+    want.push_back(TDnCheckRow{i % 7 == 0 ? QString() : QString::number(i / 2), keys[i % 4],
+                               reasons[i % 3],
+                               i % 5 == 0 ? QString() : U("v;\"") + QString::number(i % 250),
+                               QString::number(i % 250) + U("\r\n") + QString::number(i)});
+  TDnCheckReport report;
+  for (const TDnCheckRow& r : want) report.push_back(r);
+  auto same = [](const TDnCheckRow& x, const TDnCheckRow& y) {
+    return x.ArtNr == y.ArtNr && x.Key == y.Key && x.Reason == y.Reason && x.Before == y.Before &&
+           x.After == y.After && x.ArtNr.isNull() == y.ArtNr.isNull() &&
+           x.Before.isNull() == y.Before.isNull();
+  };
+  ASSERT_EQ(report.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_TRUE(same(report[i], want[i])) << i;
+  TDnCheckReport joined{want[0]};
+  joined.Append(report, 17);
+  ASSERT_EQ(joined.size(), want.size());
+  EXPECT_TRUE(same(joined[0], want[0]));
+  for (size_t i = 1; i < joined.size(); ++i)
+    ASSERT_TRUE(same(joined[i], want[i <= 17 ? i - 1 : i])) << i;
+  // The report's CSV is the rows' CSV, row by row.
+  const qsizetype head = CheckReportCsv({}).size();
+  QByteArray csv = CheckReportCsv({});
+  for (const TDnCheckRow& r : want) csv += CheckReportCsv({r}).mid(head);
+  EXPECT_EQ(CheckReportCsv(report), csv);
 }
 
 TEST(DatanormTarget, BadTargetsFailInGermanAndWriteNothing) {
@@ -681,7 +714,7 @@ TEST(DatanormTarget, FullDiskFailsInGermanAndLeavesTheEarlierDelivery) {
   // An earlier delivery that a larger one is to replace.
   TDnCatalog small;
   Feed(small, TDnFormat::dfDN5, {"A;N;1;Rohr;;m;1;1;1000;;;;;;;;;;;;;;;;;;;"});
-  std::vector<TDnCheckRow> rows;
+  TDnCheckReport rows;
   const QString folder = mount + QStringLiteral("/lieferung");
   const QString zip = mount + QStringLiteral("/lieferung.zip");
   ExportDatanorm(small, AllOf(small), true, folder, {}, &rows);
