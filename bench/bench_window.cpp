@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The window on a large catalog, offscreen: time from OpenFiles to the filled table, the
-// longest pause of the UI thread meanwhile, how many cells scrolling through asks for, and the
-// longest pause of the UI thread while the window exports every article as XLSX and as CSV.
+// The window on a large catalog, offscreen: time from OpenFiles to the filled table, and from
+// the catalog's hand-over to the window to the filled table (the window's own part); the longest
+// pause of the UI thread meanwhile, how many cells scrolling through asks for, and the longest
+// pause of the UI thread while the window exports every article as XLSX and as CSV.
 // Usage: bench_window FILE...
 #include <QApplication>
 #include <QElapsedTimer>
@@ -51,6 +52,17 @@ int main(int argc, char** argv) {
     longest = std::max(longest, gap);
   });
 
+  // When the catalog read is handed to the window: the progress panel goes then.
+  struct THandOver : QObject {
+    QElapsedTimer* Since = nullptr;
+    qint64 At = -1;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Hide && At < 0 && Since->isValid()) At = Since->elapsed();
+      return QObject::eventFilter(o, e);
+    }
+  } handOver;
+  if (auto* panel = w.findChild<QWidget*>(QStringLiteral("pnlProgress")))
+    panel->installEventFilter(&handOver);
   QSignalSpy done(&w, &TFrmMain::LoadFinished);
   QSignalSpy searchReady(&w, &TFrmMain::SearchReady);
   QElapsedTimer clock;
@@ -58,6 +70,7 @@ int main(int argc, char** argv) {
   beat.start();
   heart.start();
   sinceOpen.start();
+  handOver.Since = &sinceOpen;
   w.OpenFiles(files);
   if (!done.wait(600000)) return 1;
   const qint64 toTable = clock.elapsed();
@@ -122,6 +135,9 @@ int main(int argc, char** argv) {
   std::printf("rows: %lld, columns: %d\n", static_cast<long long>(rows), w.Model()->columnCount());
   std::printf("OpenFiles to filled table: %.2f s\n", toTable / 1000.0);
   std::printf("OpenFiles to search ready: %.2f s\n", toSearch / 1000.0);
+  if (handOver.At >= 0)
+    std::printf("catalog handed to the window to filled table: %lld ms\n",
+                static_cast<long long>(toTable - handOver.At));
   std::printf(
       "longest pause of the UI thread during the load: %lld ms (ending %.2f s after "
       "OpenFiles)\n",

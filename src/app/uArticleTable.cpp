@@ -56,7 +56,11 @@ QVariant TArticleModel::headerData(int section, Qt::Orientation orientation, int
 void TArticleModel::Reset(const std::function<void()>& change) {
   beginResetModel();
   change();
-  FShown = std::min(ViewRows(), kRowStep);
+  FShown = std::min(ViewRows(), std::max(FHeld, kRowStep));
+  FHeld = std::max(FHeld, FShown);
+  FStepRows = kRowStep;
+  FStepNs = 0;
+  FStepDone = 0;
   endResetModel();
   Continue();
 }
@@ -68,13 +72,19 @@ void TArticleModel::AddRows() {
     clock.start();
     const int to = std::min(rows, FShown + FStepRows);
     beginInsertRows(QModelIndex(), FShown, to - 1);
+    const int added = to - FShown;
     FShown = to;
+    FHeld = std::max(FHeld, FShown);
     endInsertRows();
-    // The next step as long as the goal, in the measure of this one; within bounds, so that a
-    // step held up by something else does not shrink the next ones to nothing.
-    const qint64 ns = std::max<qint64>(clock.nsecsElapsed(), 1);
-    FStepRows = int(std::clamp<qint64>(qint64(FStepRows) * kStepMs * 1000000 / ns, kRowStep / 10,
-                                       kRowStep * 4));
+    // The next step as long as the goal, at the cost per row of the steps so far: one step
+    // alone may have been held up by something else, or have paid for the views moving their
+    // room, and would swing the next one too far. Within bounds, so that the steps neither
+    // shrink to nothing nor grow past what the goal can tell apart.
+    FStepNs += clock.nsecsElapsed();
+    FStepDone += added;
+    const qint64 ns = std::max<qint64>(FStepNs, 1);
+    FStepRows =
+        int(std::clamp<qint64>(FStepDone * kStepMs * 1000000 / ns, kRowStep / 10, kRowStep * 8));
   }
   Continue();
 }

@@ -25,13 +25,15 @@ class TArticleModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   /// Calls \a change between the start and the end of a model reset. Of a long view the table
-  /// gets the first kRowStep rows at once and the others in steps, one step each time the
-  /// event loop comes round, each step about as long as kStepMs: a table of a million rows
-  /// would otherwise keep the window from answering for a noticeable while.
+  /// gets at once as many rows as it has held before, and at least kRowStep; the others come
+  /// in steps, one each time the event loop comes round, each about as long as kStepMs. The
+  /// views keep their room for rows they have held, so those come back cheaply; rows beyond
+  /// cost them about a tenth of a microsecond each, and a million of them at once would keep
+  /// the window from answering for a noticeable while.
   void Reset(const std::function<void()>& change);
   void HeadersChanged();
   static constexpr int kRowStep = 100000;
-  static constexpr int kStepMs = 12;
+  static constexpr int kStepMs = 25;
   /// Whether rows of the view are still to come into the table.
   bool IsFilling() const { return FShown < ViewRows(); }
   /// Calls \a then once every row of the view is in the table: at once when they all are.
@@ -47,7 +49,10 @@ class TArticleModel : public QAbstractTableModel {
   void Continue();
   TDnTableView* FView;
   int FShown = 0;            ///< rows of the view the table has so far
-  int FStepRows = kRowStep;  ///< rows of the next step, after how long the last one took
+  int FHeld = 0;             ///< the most rows the table has had
+  int FStepRows = kRowStep;  ///< rows of the next step
+  qint64 FStepNs = 0;        ///< how long the steps of this filling took so far
+  qint64 FStepDone = 0;      ///< and how many rows they added
   QTimer* FStep;
   std::vector<std::function<void()>> FWhenFilled;
 };

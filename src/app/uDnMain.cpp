@@ -44,6 +44,7 @@
 #include "app/uKalkulation.h"
 #include "app/uShell.h"
 #include "infra/DnError.h"
+#include "infra/DnParallel.h"
 #include "logic/DnBrowser.h"
 #include "logic/DnCommands.h"
 #include "logic/DnCompareReport.h"
@@ -980,7 +981,13 @@ void TFrmMain::StartSearchTexts() {
   try {
     if (!FSearchRunner) FSearchRunner = std::make_unique<TDnJobRunner>();
     started = FSearchRunner->Start(
-        [cat, texts](const TDnJobControl&) { *texts = BuildSearchTexts(*cat); }, {},
+        [cat, texts](const TDnJobControl&) {
+          // The runner's thread does nothing else: the table being filled meanwhile, and
+          // whatever the user does, come first.
+          DnGiveWay();
+          *texts = BuildSearchTexts(*cat);
+        },
+        {},
         [this, texts](const TDnJobEnd& end) {
           Safe([&] { EndSearchTexts(std::move(*texts), end); });
         });

@@ -13,6 +13,12 @@
 #include <thread>
 #include <vector>
 
+/// Lowers the priority of the calling thread for the rest of its life, and with it that of the
+/// threads it starts from then on (DnSplitRange's parts): for work behind the window, which
+/// then takes the cores only while the UI thread does not need them. Does nothing where the
+/// system refuses.
+void DnGiveWay();
+
 /// How many parts DnSplitRange should use for \a n items: two from \a minParallel items on,
 /// else one (the work of starting a thread outweighs a small range).
 inline int DnPartsFor(qsizetype n, qsizetype minParallel) { return n >= minParallel ? 2 : 1; }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The table model: a long view comes into the table in steps, and what waits for the full
-// table runs once it is full.
+// The table model: a long view comes into the table in steps, beyond the rows the table has
+// held before, and what waits for the full table runs once it is full.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -69,16 +69,28 @@ TEST(ArticleTableTest, LongViewComesInStepsAndThenCallsWhatWaits) {
   QTest::qWait(20);
   EXPECT_EQ(filled, 2);
 
-  // A reset while rows are still coming starts over with the new view; a short one ends the
-  // filling at once, and no step of the long one comes after it.
+  // As many rows as the table has held come at once, also after a short view between.
+  model.Reset([&] { view.Rows = 10; });
   model.Reset([&] { view.Rows = rows; });
   model.WhenFilled([&] { ++filled; });
-  model.Reset([&] { view.Rows = 10; });
+  EXPECT_FALSE(model.IsFilling());
+  EXPECT_EQ(model.rowCount(), rows);
+  EXPECT_EQ(table.verticalHeader()->count(), rows);
   EXPECT_EQ(filled, 3);
+
+  // Only those: a longer view gets the others in steps. A reset while rows are still coming
+  // starts over with the new view; a short one ends the filling at once, and no step of the
+  // long one comes after it.
+  model.Reset([&] { view.Rows = 3 * rows; });
+  model.WhenFilled([&] { ++filled; });
+  EXPECT_EQ(model.rowCount(), rows);
+  EXPECT_TRUE(model.IsFilling());
+  model.Reset([&] { view.Rows = 10; });
+  EXPECT_EQ(filled, 4);
   QTest::qWait(20);
   EXPECT_EQ(model.rowCount(), 10);
   EXPECT_EQ(table.verticalHeader()->count(), 10);
-  EXPECT_EQ(filled, 3);
+  EXPECT_EQ(filled, 4);
 }
 
 }  // namespace

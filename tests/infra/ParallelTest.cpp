@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "infra/DnParallel.h"
@@ -23,6 +26,28 @@ TEST(ParallelTest, SplitRangeCoversEveryItemOnce) {
     for (qsizetype i = 0; i < c.N; ++i) EXPECT_EQ(seen[size_t(i)], 1) << c.N << " item " << i;
     EXPECT_EQ(calls, c.N < 2 ? 1 : c.Parts) << c.N;
   }
+}
+
+TEST(ParallelTest, GiveWayLowersTheThreadAndThePartsItStartsOnly) {
+  auto nice = [] { return getpriority(PRIO_PROCESS, id_t(gettid())); };
+  const int before = nice();
+  if (before >= 10) GTEST_SKIP() << "the tests already run at a background priority";
+  int lowered = before;
+  std::vector<int> parts(2, before);
+  std::thread([&] {
+    DnGiveWay();
+    lowered = nice();
+    DnGiveWay();  // a second call leaves it as it is
+    EXPECT_EQ(nice(), lowered);
+    DnSplitRange(10, 2, [&](qsizetype, qsizetype, int i) { parts[size_t(i)] = nice(); });
+  }).join();
+  EXPECT_GT(lowered, before);
+  EXPECT_EQ(parts, std::vector<int>(2, lowered));
+  // The thread that started the lowered one keeps its priority, and so do threads it starts.
+  EXPECT_EQ(nice(), before);
+  int fresh = -100;
+  std::thread([&] { fresh = nice(); }).join();
+  EXPECT_EQ(fresh, before);
 }
 
 TEST(ParallelTest, SplitRangeHalvesAsBefore) {
