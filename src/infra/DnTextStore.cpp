@@ -8,7 +8,32 @@
 #include <type_traits>
 #include <utility>
 
+#include "infra/DnByteScan.h"
+
 namespace {
+
+/// Copies the \a n characters at \a src to \a dst, one byte each, and tells whether all of
+/// them are Latin-1 (else \a dst holds nothing of use).
+bool NarrowLatin1(const char16_t* src, qsizetype n, char* dst) {
+  qsizetype i = 0;
+  char16_t all = 0;
+#ifdef TESSARO_SSE2
+  __m128i wide = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    wide = _mm_or_si128(wide, v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v, v));
+  }
+  // Any unit above 0xFF leaves a bit in the high bytes.
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi16(wide, 8), _mm_setzero_si128())) != 0xFFFF)
+    return false;
+#endif
+  for (; i < n; ++i) {
+    all |= src[i];
+    dst[i] = char(src[i]);
+  }
+  return all <= 0xFF;
+}
 
 bool AllLatin1(QStringView s) {
   for (QChar c : s)
@@ -74,15 +99,7 @@ TDnTextPlace TDnPackedTexts::Append(QStringView text) {
     if (FUsed + n > FCapacity) NewCurrentBlock(n);
     // Copied as Latin-1 while checking that it is: one pass over the text. A text with other
     // characters is written again as UTF-16.
-    char* dst = FCurrent + FUsed;
-    const QChar* src = text.data();
-    char16_t all = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-      const char16_t c = src[i].unicode();
-      all |= c;
-      dst[i] = char(c);
-    }
-    if (all <= 0xFF) {
+    if (NarrowLatin1(text.utf16(), n, FCurrent + FUsed)) {
       const TDnTextPlace place = ((uint64_t(FCurrentIndex) << kBlockShift) | uint64_t(FUsed)) << 1;
       FUsed += n;
       ++FCount;
@@ -258,5 +275,20 @@ QString TDnStrPool::Get(TDnStr h) const {
 }
 
 bool TDnStrPool::Equals(TDnStr h, QStringView s) const {
-  return Visit(h, [s](auto view) { return view.size() == s.size() && view == s; });
+  const uint64_t b = h.FBits;
+  if (b == 0) return s.isEmpty();
+  // A text in a handle has no other form: the handle \a s would get says it.
+  if ((b & 3) == 1) return InHandle(s) == b;
+  return Visit(h, [s](auto view) {
+    if (view.size() != s.size()) return false;
+    if constexpr (std::is_same_v<decltype(view), QStringView>) {
+      return view == s;
+    } else {
+      const auto* p = reinterpret_cast<const uchar*>(view.data());
+      const char16_t* q = s.utf16();
+      for (qsizetype i = 0; i < s.size(); ++i)
+        if (p[i] != q[i]) return false;
+      return true;
+    }
+  });
 }

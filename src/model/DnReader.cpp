@@ -546,7 +546,7 @@ void TDnReader::Finish() {
   if (FCat.CntDeleted > 0) {
     FParser.ForgetLastArticle();
     FCat.Articles.SweepDeleted();
-    FCat.FIndex.assign(FCat.FIndex.size(), TDnCatalog::TIndexSlot{0, 0});
+    FCat.FIndex.Clear();
     FCat.FIndexCount = 0;
     for (qsizetype i = 0; i < FCat.Articles.size(); ++i)
       FCat.IndexInsert(TDnStrPool::Hash(FCat.Str(FCat.Articles[i].ArtNr)), uint32_t(i + 1));

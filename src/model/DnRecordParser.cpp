@@ -979,8 +979,11 @@ TDnArticle* TDnRecordParser::TextArticle(QStringView artNr, QChar flag) {
     return nullptr;
   }
   TDnArticle* a = ArticleFor(artNr, u'N');
-  if (flag == u'A' && a && a->HasDLines && artNr != FLastDArt) a->DFirst = -1;
-  if (artNr != FLastDArt) FLastDArt = artNr.toString();
+  if (artNr != FLastDArt) {
+    if (flag == u'A' && a && a->HasDLines) a->DFirst = -1;
+    FLastDArt.resize(artNr.size());  // reuses the string's storage
+    std::copy(artNr.begin(), artNr.end(), FLastDArt.begin());
+  }
   return a;
 }
 

@@ -56,7 +56,9 @@ TEST(TextStoreTest, PackedTextsKeepLatin1AndUtf16) {
       {QStringLiteral("\u0100"), true},             // the first character beyond Latin-1
       {QStringLiteral("10 \u03A9 Widerstand"), true},
       {QStringLiteral("Preis in \u20AC"), true},
-      {QStringLiteral("\U0001F527 Werkzeug"), true},  // a surrogate pair
+      {QStringLiteral("\U0001F527 Werkzeug"), true},       // a surrogate pair
+      {QStringLiteral("Schraube M8 \u2300 10 mm"), true},  // beyond Latin-1 in the second eight
+      {QStringLiteral("Schraube M8 \u00D8 10 mm"), false},
       {QStringLiteral("ab"), false},
       {Pattern(kBlock / 4, u'L', 1), false},          // fills a quarter block exactly
       {Pattern(kBlock / 4 + 1, u'L', 2), false},      // one more: a block of its own
@@ -227,6 +229,10 @@ TEST(TextStoreTest, PoolRoundTrip) {
     EXPECT_TRUE(pool.Equals(handles[i], c.Text));
     EXPECT_FALSE(pool.Equals(handles[i], c.Text + u'x'));
     EXPECT_EQ(Kind(pool, handles[i]), c.Utf16 ? kUtf16 : kLatin1);
+    // Against every other text: the empty handle, one in a handle and one in the pool alike.
+    for (const TCase& other : cases)
+      EXPECT_EQ(pool.Equals(handles[i], other.Text), other.Text == c.Text)
+          << other.Text.left(20).toStdString();
   }
   for (size_t i = 0; i < filler.size(); ++i)
     ASSERT_EQ(pool.Get(filler[i].second), filler[i].first) << i;
