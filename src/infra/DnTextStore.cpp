@@ -214,10 +214,10 @@ uint64_t TDnStrPool::InHandle(QStringView s) {
   return bits;
 }
 
-TDnStr TDnStrPool::Add(QStringView s) {
+TDnStr TDnStrPool::Add(QStringView s, uint64_t inHandle) {
+  if (inHandle) return TDnStr(inHandle);
   const qsizetype n = s.size();
   if (n == 0) return TDnStr();
-  if (const uint64_t bits = InHandle(s)) return TDnStr(bits);
   const TDnTextPlace place = FTexts.Append(s);
   if (uint64_t(n) > kLenMask) {
     FLong.push_back(TLongText{place, n});
@@ -226,9 +226,9 @@ TDnStr TDnStrPool::Add(QStringView s) {
   return TDnStr((2 | (place & 1)) | (uint64_t(n) << 2) | ((place >> 1) << 26));
 }
 
-TDnStr TDnStrPool::AddShared(QStringView s) {
+TDnStr TDnStrPool::AddShared(QStringView s, uint64_t inHandle) {
+  if (inHandle) return TDnStr(inHandle);  // needs no sharing
   if (s.isEmpty()) return TDnStr();
-  if (const uint64_t bits = InHandle(s)) return TDnStr(bits);  // needs no sharing
   if (FSharedCount * 2 >= qsizetype(FShared.size())) {
     std::vector<TSharedSlot> old(std::max<size_t>(64, FShared.size() * 2), TSharedSlot{0, {}});
     old.swap(FShared);
@@ -247,7 +247,7 @@ TDnStr TDnStrPool::AddShared(QStringView s) {
     if (FShared[i].Hash == h && Equals(FShared[i].Str, s)) return FShared[i].Str;
     i = (i + 1) & mask;
   }
-  FShared[i] = TSharedSlot{h, Add(s)};
+  FShared[i] = TSharedSlot{h, Add(s, 0)};
   ++FSharedCount;
   return FShared[i].Str;
 }

@@ -100,9 +100,13 @@ class TDnStrPool {
   TDnStrPool& operator=(const TDnStrPool&) = delete;
 
   /// Stores a copy of \a s (nothing for the empty text).
-  TDnStr Add(QStringView s);
+  TDnStr Add(QStringView s) { return Add(s, InHandle(s)); }
   /// Like Add, but keeps one copy per distinct text: for the many repeated short values.
-  TDnStr AddShared(QStringView s);
+  TDnStr AddShared(QStringView s) { return AddShared(s, InHandle(s)); }
+  /// Add and AddShared for a text whose InHandle(\a s) is already known as \a inHandle (worked
+  /// out ahead on another thread).
+  TDnStr Add(QStringView s, uint64_t inHandle);
+  TDnStr AddShared(QStringView s, uint64_t inHandle);
   QString Get(TDnStr h) const;
   qsizetype Size(TDnStr h) const;
   bool Equals(TDnStr h, QStringView s) const;
@@ -114,11 +118,12 @@ class TDnStrPool {
   static uint32_t Hash(QStringView s);
   /// The characters a number in a handle is made of, by their 4-bit codes.
   static constexpr char kNumberChars[17] = "0123456789 +,-./";
+  /// The bits of the handle that holds \a s itself, or 0 when \a s is empty or does not fit in
+  /// one. Depends on \a s alone, so any thread may work it out.
+  static uint64_t InHandle(QStringView s);
 
  private:
   static constexpr uint64_t kLenMask = (uint64_t(1) << 24) - 1;
-  /// The handle that holds \a s itself, or 0 when \a s is empty or does not fit in one.
-  static uint64_t InHandle(QStringView s);
   TDnPackedTexts FTexts;
   // Texts too long for a handle's length field.
   struct TLongText {

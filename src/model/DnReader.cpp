@@ -293,6 +293,8 @@ struct TPreparedBatch {
   std::vector<char16_t> Text;
   struct TSpan {
     uint32_t From, Len;
+    uint32_t TrimFrom, TrimLen;  ///< the field without the blanks around it
+    uint64_t InHandle;           ///< TDnStrPool::InHandle of the trimmed field
   };
   std::vector<TSpan> Fields;
   std::vector<TRepairNote> Repairs;
@@ -386,12 +388,21 @@ class TLinePreparer {
     const char16_t* chars = record.utf16();
     const qsizetype n = record.size();
     uint32_t start = 0;
+    // Each field with what applying it needs beside its text, worked out here, off the
+    // reading thread.
+    auto field = [&](uint32_t end) {
+      const QStringView raw(chars + start, end - start);
+      const QStringView trimmed = TrimView(raw);
+      b.Fields.push_back({r.Text + start, end - start,
+                          r.Text + start + uint32_t(trimmed.data() - raw.data()),
+                          uint32_t(trimmed.size()), TDnStrPool::InHandle(trimmed)});
+    };
     for (qsizetype i = 0; i < n; ++i)
       if (chars[i] == u';') {
-        b.Fields.push_back({r.Text + start, uint32_t(i) - start});
+        field(uint32_t(i));
         start = uint32_t(i) + 1;
       }
-    b.Fields.push_back({r.Text + start, uint32_t(n) - start});
+    field(uint32_t(n));
     r.FieldCount = uint32_t(b.Fields.size()) - r.Field;
     const char16_t type = chars[0];
     const int keyField = type == u'A' || type == u'B' || type == u'D' ? 3
@@ -679,6 +690,7 @@ void TDnReader::ReadSource(const QString& name, QByteArrayView data, const TDnPr
   if (pipeline) {
     TPreparedBatch batch;
     std::vector<QStringView> fields;
+    std::vector<TDnFieldFacts> facts;
     // How many lines ahead the index slot of an article is fetched into the cache.
     constexpr size_t kAhead = 8;
     do {
@@ -703,10 +715,15 @@ void TDnReader::ReadSource(const QString& name, QByteArrayView data, const TDnPr
           otherLine(record);
         } else {
           fields.clear();
-          for (uint32_t k = r.Field; k < r.Field + r.FieldCount; ++k)
-            fields.emplace_back(text + batch.Fields[k].From, batch.Fields[k].Len);
+          facts.clear();
+          for (uint32_t k = r.Field; k < r.Field + r.FieldCount; ++k) {
+            const TPreparedBatch::TSpan& f = batch.Fields[k];
+            fields.emplace_back(text + f.From, f.Len);
+            facts.push_back({QStringView(text + f.TrimFrom, f.TrimLen), f.InHandle});
+          }
           try {
-            FParser.ParseFields(fmt, record, fields.data(), fields.size(), src, r.Line);
+            FParser.ParseFields(fmt, record, fields.data(), fields.size(), src, r.Line,
+                                facts.data());
           } catch (const std::exception& e) {
             unreadable(e, record);
           }
