@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -301,6 +302,30 @@ struct TPreparedBatch {
   bool Last = false;  ///< the input ends after this batch
 };
 
+/// Batches that have been applied, handed back to be filled again: the helper thread then
+/// writes to memory that is mapped and mostly in the cache, instead of fresh pages for each batch.
+class TBatchSpares {
+ public:
+  /// Keeps \a b unless one unusually long line made it much larger than a batch.
+  void Give(TPreparedBatch&& b, qsizetype bytes) {
+    if (b.Text.capacity() > size_t(4 * bytes)) return;
+    std::lock_guard<std::mutex> lock(FMutex);
+    FSpare.push_back(std::move(b));
+  }
+  /// A batch given back, or a new one.
+  TPreparedBatch Take() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FSpare.empty()) return TPreparedBatch();
+    TPreparedBatch b = std::move(FSpare.back());
+    FSpare.pop_back();
+    return b;
+  }
+
+ private:
+  std::mutex FMutex;
+  std::vector<TPreparedBatch> FSpare;
+};
+
 /// Splits, decodes and repairs the lines of one input batch by batch, exactly as the reading
 /// loop of TDnReader::ReadSource does line by line; the log lines and counts that belong to
 /// them are left to the one who applies the batches, in order.
@@ -316,9 +341,13 @@ class TLinePreparer {
     FCurLine = FReader.LineCount();
   }
 
-  /// The next batch of about \a bytes of input; an empty one, marked Last, at the end.
-  TPreparedBatch Make(qsizetype bytes) {
-    TPreparedBatch b;
+  /// The next batch of about \a bytes of input, made in \a b (emptied first, its memory kept);
+  /// an empty one, marked Last, at the end.
+  TPreparedBatch Make(TPreparedBatch b, qsizetype bytes) {
+    b.Lines.clear();
+    b.Text.clear();
+    b.Fields.clear();
+    b.Repairs.clear();
     b.Lines.reserve(size_t(bytes / 128));
     b.Text.reserve(size_t(bytes));
     b.Fields.reserve(size_t(bytes / 6));
@@ -675,14 +704,16 @@ void TDnReader::ReadSource(const QString& name, QByteArrayView data, const TDnPr
 
   // A large input: a helper thread splits, decodes and repairs the lines a batch ahead, while
   // this one applies them in their order.
+  constexpr qsizetype kBatchBytes = qsizetype(128) << 10;
   std::optional<TLinePreparer> preparer;
+  TBatchSpares spares;  // before the pipeline, whose thread uses it
   std::optional<TDnOrderedPipeline<TPreparedBatch>> pipeline;
   if (length >= FPipelineFrom) {
     preparer.emplace(data, fmt, cp, FCat.CntRepaired);
-    constexpr qsizetype kBatchBytes = qsizetype(128) << 10;
     try {
-      pipeline.emplace(std::numeric_limits<size_t>::max(), 1, 3,
-                       [&preparer](size_t) { return preparer->Make(kBatchBytes); });
+      pipeline.emplace(std::numeric_limits<size_t>::max(), 1, 3, [&preparer, &spares](size_t) {
+        return preparer->Make(spares.Take(), kBatchBytes);
+      });
     } catch (const std::system_error&) {
       pipeline.reset();  // no thread to be had: read line by line here
     }
@@ -694,6 +725,7 @@ void TDnReader::ReadSource(const QString& name, QByteArrayView data, const TDnPr
     // How many lines ahead the index slot of an article is fetched into the cache.
     constexpr size_t kAhead = 8;
     do {
+      spares.Give(std::move(batch), kBatchBytes);
       if (!pipeline->Next(&batch)) break;
       const std::vector<TPrepared>& lines = batch.Lines;
       const char16_t* text = batch.Text.data();
