@@ -230,7 +230,8 @@ TDnStr TDnStrPool::AddShared(QStringView s, uint64_t inHandle) {
   if (inHandle) return TDnStr(inHandle);  // needs no sharing
   if (s.isEmpty()) return TDnStr();
   if (FSharedCount * 2 >= qsizetype(FShared.size())) {
-    std::vector<TSharedSlot> old(std::max<size_t>(64, FShared.size() * 2), TSharedSlot{0, {}});
+    std::vector<TSharedSlot> old(std::max<size_t>(64, FShared.size() * 2),
+                                 TSharedSlot{0, kNoCopy, {}});
     old.swap(FShared);
     const size_t mask = FShared.size() - 1;
     for (const TSharedSlot& slot : old) {
@@ -243,11 +244,22 @@ TDnStr TDnStrPool::AddShared(QStringView s, uint64_t inHandle) {
   const uint32_t h = Hash(s);
   const size_t mask = FShared.size() - 1;
   size_t i = h & mask;
+  const qsizetype n = s.size();
   while (!FShared[i].Str.IsEmpty()) {
-    if (FShared[i].Hash == h && Equals(FShared[i].Str, s)) return FShared[i].Str;
+    const TSharedSlot& slot = FShared[i];
+    if (slot.Hash == h &&
+        (slot.Text == kNoCopy ? Equals(slot.Str, s)
+                              : Size(slot.Str) == n &&
+                                    std::equal(s.utf16(), s.utf16() + n, &FSharedText[slot.Text])))
+      return slot.Str;
     i = (i + 1) & mask;
   }
-  FShared[i] = TSharedSlot{h, Add(s, 0)};
+  uint32_t text = kNoCopy;
+  if (FSharedText.size() + size_t(n) < kNoCopy) {
+    text = uint32_t(FSharedText.size());
+    FSharedText.insert(FSharedText.end(), s.utf16(), s.utf16() + n);
+  }
+  FShared[i] = TSharedSlot{h, text, Add(s, 0)};
   ++FSharedCount;
   return FShared[i].Str;
 }

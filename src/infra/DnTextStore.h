@@ -131,12 +131,17 @@ class TDnStrPool {
     qsizetype Size;
   };
   std::vector<TLongText> FLong;
-  // Open-addressing set for AddShared: (hash, handle) pairs.
+  // Open-addressing set for AddShared: hash, where its text is in FSharedText, handle.
   struct TSharedSlot {
     uint32_t Hash;
+    uint32_t Text;
     TDnStr Str;
   };
+  static constexpr uint32_t kNoCopy = UINT32_MAX;  // Text of a slot compared in the pool
   std::vector<TSharedSlot> FShared;
+  // A copy of every shared text, one after the other: a lookup compares with these few
+  // hundred KB instead of a place anywhere in the pool.
+  std::vector<char16_t> FSharedText;
   qsizetype FSharedCount = 0;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QString>
 #include <algorithm>
 #include <type_traits>
@@ -282,6 +283,32 @@ TEST(TextStoreTest, AddSharedKeepsOneCopyPerText) {
     ASSERT_EQ(pool.Get(again), s);
   }
   EXPECT_NE(pool.AddShared(u"Gruppe 1").Bits(), pool.AddShared(u"Gruppe 3").Bits());
+}
+
+TEST(TextStoreTest, AddSharedTellsTextsOfTheSameHashApart) {
+  // Two texts of the same length and hash, found among numbered names: only comparing the
+  // texts themselves keeps them apart.
+  QHash<uint32_t, QString> seen;
+  QString a, b;
+  for (int i = 0; b.isEmpty() && i < 2000000; ++i) {
+    const QString s = QStringLiteral("Typ %1").arg(i, 7, 10, QLatin1Char('0'));
+    const uint32_t h = TDnStrPool::Hash(s);
+    if (const auto it = seen.constFind(h); it != seen.constEnd()) {
+      a = *it;
+      b = s;
+    }
+    seen.insert(h, s);
+  }
+  ASSERT_FALSE(b.isEmpty()) << "no two names of the same hash";
+  ASSERT_EQ(a.size(), b.size());
+  TDnStrPool pool;
+  const TDnStr first = pool.AddShared(a);
+  const TDnStr second = pool.AddShared(b);
+  EXPECT_NE(first.Bits(), second.Bits());
+  EXPECT_EQ(pool.Get(first), a);
+  EXPECT_EQ(pool.Get(second), b);
+  EXPECT_EQ(pool.AddShared(a).Bits(), first.Bits());
+  EXPECT_EQ(pool.AddShared(b).Bits(), second.Bits());
 }
 
 }  // namespace
