@@ -31,6 +31,37 @@ struct TDnLargeFree {
   void operator()(void* p) const { DnFreeLarge(p); }
 };
 
+/// A fixed number of elements, all zero bytes at first, in memory from DnAllocLarge: a large
+/// table that is looked up at random then sits on 2 MiB pages, so that its lookups do not also
+/// miss the address translation. Empty until Reset.
+template <typename T>
+class TDnLargeArray {
+ public:
+  static_assert(std::is_trivially_copyable_v<T>, "elements start as zero bytes");
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  T& operator[](size_t i) { return FData.get()[i]; }
+  const T& operator[](size_t i) const { return FData.get()[i]; }
+  /// Replaces the elements with \a n zero ones. Throws std::bad_alloc, leaving the old ones.
+  void Reset(size_t n) {
+    std::unique_ptr<T, TDnLargeFree> data;
+    if (n > 0) {
+      data.reset(static_cast<T*>(DnAllocLarge(sizeof(T) * n)));
+      std::memset(static_cast<void*>(data.get()), 0, sizeof(T) * n);
+    }
+    FData = std::move(data);
+    FSize = n;
+  }
+  /// Sets every element to zero bytes again.
+  void Clear() {
+    if (FSize > 0) std::memset(static_cast<void*>(FData.get()), 0, sizeof(T) * FSize);
+  }
+
+ private:
+  std::unique_ptr<T, TDnLargeFree> FData;
+  size_t FSize = 0;
+};
+
 /// An append-only array in 2 MiB blocks. The first block starts small and doubles (moving what
 /// it holds) until it is a whole block, so that a small array costs little; from the second
 /// block on nothing moves any more.

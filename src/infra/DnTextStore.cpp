@@ -8,7 +8,32 @@
 #include <type_traits>
 #include <utility>
 
+#include "infra/DnByteScan.h"
+
 namespace {
+
+/// Copies the \a n characters at \a src to \a dst, one byte each, and tells whether all of
+/// them are Latin-1 (else \a dst holds nothing of use).
+bool NarrowLatin1(const char16_t* src, qsizetype n, char* dst) {
+  qsizetype i = 0;
+  char16_t all = 0;
+#ifdef TESSARO_SSE2
+  __m128i wide = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    wide = _mm_or_si128(wide, v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v, v));
+  }
+  // Any unit above 0xFF leaves a bit in the high bytes.
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi16(wide, 8), _mm_setzero_si128())) != 0xFFFF)
+    return false;
+#endif
+  for (; i < n; ++i) {
+    all |= src[i];
+    dst[i] = char(src[i]);
+  }
+  return all <= 0xFF;
+}
 
 bool AllLatin1(QStringView s) {
   for (QChar c : s)
@@ -74,15 +99,7 @@ TDnTextPlace TDnPackedTexts::Append(QStringView text) {
     if (FUsed + n > FCapacity) NewCurrentBlock(n);
     // Copied as Latin-1 while checking that it is: one pass over the text. A text with other
     // characters is written again as UTF-16.
-    char* dst = FCurrent + FUsed;
-    const QChar* src = text.data();
-    char16_t all = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-      const char16_t c = src[i].unicode();
-      all |= c;
-      dst[i] = char(c);
-    }
-    if (all <= 0xFF) {
+    if (NarrowLatin1(text.utf16(), n, FCurrent + FUsed)) {
       const TDnTextPlace place = ((uint64_t(FCurrentIndex) << kBlockShift) | uint64_t(FUsed)) << 1;
       FUsed += n;
       ++FCount;
@@ -197,10 +214,10 @@ uint64_t TDnStrPool::InHandle(QStringView s) {
   return bits;
 }
 
-TDnStr TDnStrPool::Add(QStringView s) {
+TDnStr TDnStrPool::Add(QStringView s, uint64_t inHandle) {
+  if (inHandle) return TDnStr(inHandle);
   const qsizetype n = s.size();
   if (n == 0) return TDnStr();
-  if (const uint64_t bits = InHandle(s)) return TDnStr(bits);
   const TDnTextPlace place = FTexts.Append(s);
   if (uint64_t(n) > kLenMask) {
     FLong.push_back(TLongText{place, n});
@@ -209,11 +226,12 @@ TDnStr TDnStrPool::Add(QStringView s) {
   return TDnStr((2 | (place & 1)) | (uint64_t(n) << 2) | ((place >> 1) << 26));
 }
 
-TDnStr TDnStrPool::AddShared(QStringView s) {
+TDnStr TDnStrPool::AddShared(QStringView s, uint64_t inHandle) {
+  if (inHandle) return TDnStr(inHandle);  // needs no sharing
   if (s.isEmpty()) return TDnStr();
-  if (const uint64_t bits = InHandle(s)) return TDnStr(bits);  // needs no sharing
   if (FSharedCount * 2 >= qsizetype(FShared.size())) {
-    std::vector<TSharedSlot> old(std::max<size_t>(64, FShared.size() * 2), TSharedSlot{0, {}});
+    std::vector<TSharedSlot> old(std::max<size_t>(64, FShared.size() * 2),
+                                 TSharedSlot{0, kNoCopy, {}});
     old.swap(FShared);
     const size_t mask = FShared.size() - 1;
     for (const TSharedSlot& slot : old) {
@@ -226,11 +244,22 @@ TDnStr TDnStrPool::AddShared(QStringView s) {
   const uint32_t h = Hash(s);
   const size_t mask = FShared.size() - 1;
   size_t i = h & mask;
+  const qsizetype n = s.size();
   while (!FShared[i].Str.IsEmpty()) {
-    if (FShared[i].Hash == h && Equals(FShared[i].Str, s)) return FShared[i].Str;
+    const TSharedSlot& slot = FShared[i];
+    if (slot.Hash == h &&
+        (slot.Text == kNoCopy ? Equals(slot.Str, s)
+                              : Size(slot.Str) == n &&
+                                    std::equal(s.utf16(), s.utf16() + n, &FSharedText[slot.Text])))
+      return slot.Str;
     i = (i + 1) & mask;
   }
-  FShared[i] = TSharedSlot{h, Add(s)};
+  uint32_t text = kNoCopy;
+  if (FSharedText.size() + size_t(n) < kNoCopy) {
+    text = uint32_t(FSharedText.size());
+    FSharedText.insert(FSharedText.end(), s.utf16(), s.utf16() + n);
+  }
+  FShared[i] = TSharedSlot{h, text, Add(s, 0)};
   ++FSharedCount;
   return FShared[i].Str;
 }
@@ -258,5 +287,20 @@ QString TDnStrPool::Get(TDnStr h) const {
 }
 
 bool TDnStrPool::Equals(TDnStr h, QStringView s) const {
-  return Visit(h, [s](auto view) { return view.size() == s.size() && view == s; });
+  const uint64_t b = h.FBits;
+  if (b == 0) return s.isEmpty();
+  // A text in a handle has no other form: the handle \a s would get says it.
+  if ((b & 3) == 1) return InHandle(s) == b;
+  return Visit(h, [s](auto view) {
+    if (view.size() != s.size()) return false;
+    if constexpr (std::is_same_v<decltype(view), QStringView>) {
+      return view == s;
+    } else {
+      const auto* p = reinterpret_cast<const uchar*>(view.data());
+      const char16_t* q = s.utf16();
+      for (qsizetype i = 0; i < s.size(); ++i)
+        if (p[i] != q[i]) return false;
+      return true;
+    }
+  });
 }

@@ -100,9 +100,13 @@ class TDnStrPool {
   TDnStrPool& operator=(const TDnStrPool&) = delete;
 
   /// Stores a copy of \a s (nothing for the empty text).
-  TDnStr Add(QStringView s);
+  TDnStr Add(QStringView s) { return Add(s, InHandle(s)); }
   /// Like Add, but keeps one copy per distinct text: for the many repeated short values.
-  TDnStr AddShared(QStringView s);
+  TDnStr AddShared(QStringView s) { return AddShared(s, InHandle(s)); }
+  /// Add and AddShared for a text whose InHandle(\a s) is already known as \a inHandle (worked
+  /// out ahead on another thread).
+  TDnStr Add(QStringView s, uint64_t inHandle);
+  TDnStr AddShared(QStringView s, uint64_t inHandle);
   QString Get(TDnStr h) const;
   qsizetype Size(TDnStr h) const;
   bool Equals(TDnStr h, QStringView s) const;
@@ -114,11 +118,12 @@ class TDnStrPool {
   static uint32_t Hash(QStringView s);
   /// The characters a number in a handle is made of, by their 4-bit codes.
   static constexpr char kNumberChars[17] = "0123456789 +,-./";
+  /// The bits of the handle that holds \a s itself, or 0 when \a s is empty or does not fit in
+  /// one. Depends on \a s alone, so any thread may work it out.
+  static uint64_t InHandle(QStringView s);
 
  private:
   static constexpr uint64_t kLenMask = (uint64_t(1) << 24) - 1;
-  /// The handle that holds \a s itself, or 0 when \a s is empty or does not fit in one.
-  static uint64_t InHandle(QStringView s);
   TDnPackedTexts FTexts;
   // Texts too long for a handle's length field.
   struct TLongText {
@@ -126,12 +131,17 @@ class TDnStrPool {
     qsizetype Size;
   };
   std::vector<TLongText> FLong;
-  // Open-addressing set for AddShared: (hash, handle) pairs.
+  // Open-addressing set for AddShared: hash, where its text is in FSharedText, handle.
   struct TSharedSlot {
     uint32_t Hash;
+    uint32_t Text;
     TDnStr Str;
   };
+  static constexpr uint32_t kNoCopy = UINT32_MAX;  // Text of a slot compared in the pool
   std::vector<TSharedSlot> FShared;
+  // A copy of every shared text, one after the other: a lookup compares with these few
+  // hundred KB instead of a place anywhere in the pool.
+  std::vector<char16_t> FSharedText;
   qsizetype FSharedCount = 0;
 };
 

@@ -72,10 +72,12 @@ qsizetype TDnCatalog::IndexFind(QStringView artNr, uint32_t hash) const {
 }
 
 void TDnCatalog::IndexRehash(size_t count) {
-  std::vector<TIndexSlot> old(count, TIndexSlot{0, 0});
-  old.swap(FIndex);
+  TDnLargeArray<TIndexSlot> old;
+  old.Reset(count);
+  std::swap(old, FIndex);
   const size_t mask = FIndex.size() - 1;
-  for (const TIndexSlot& s : old) {
+  for (size_t k = 0; k < old.size(); ++k) {
+    const TIndexSlot& s = old[k];
     if (s.Pos == 0) continue;
     size_t i = s.Hash & mask;
     while (FIndex[i].Pos != 0) i = (i + 1) & mask;

@@ -388,7 +388,7 @@ class TDnCatalog {
   TDnStrPool FPool;
   qint64 FInputBudget = 0;
   bool FShared = false;
-  std::vector<TIndexSlot> FIndex;
+  TDnLargeArray<TIndexSlot> FIndex;
   qsizetype FIndexCount = 0;
   TDnBlockArray<TDnDEntry> FDStore;
   struct TRabattEntry {

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstring>
+#include <system_error>
 
 #include "infra/DnByteScan.h"
+#include "infra/DnParallel.h"
 
 namespace {
 
@@ -125,8 +127,17 @@ QString CodepageName(TDnCodepage cp) {
   return QString();
 }
 
-TDnCodepage DetectCodepage(QByteArrayView data) {
-  if (HasBom(data)) return TDnCodepage::cpUtf8;
+namespace {
+
+/// What DetectCodepage counts over a run of bytes, scanned from the start of a character.
+struct TCodepageCount {
+  qint64 Dos = 0, Win = 0;  ///< umlaut bytes of code page 850 and of Windows-1252
+  qint64 Sequences = 0;     ///< UTF-8 multi-byte sequences, while the bytes are valid UTF-8
+  bool Valid = true;        ///< valid UTF-8 so far
+  int Expect = 0;           ///< continuation bytes still missing at the end
+};
+
+TCodepageCount CountCodepage(const uint8_t* p, qsizetype n) {
   // One table lookup per byte: bit 0 marks a CP850 umlaut, bit 1 a Windows-1252 one.
   static constexpr auto kClass = [] {
     std::array<uint8_t, 256> t{};
@@ -134,8 +145,7 @@ TDnCodepage DetectCodepage(QByteArrayView data) {
     for (int b : {0xC4, 0xD6, 0xDC, 0xDF, 0xE4, 0xF6, 0xFC}) t[b] |= 2;
     return t;
   }();
-  const auto* p = reinterpret_cast<const uint8_t*>(data.data());
-  const qsizetype n = data.size();
+  TCodepageCount c;
   qint64 dos = 0, win = 0, sequences = 0;
   bool valid = true;
   int expect = 0;
@@ -147,9 +157,9 @@ TDnCodepage DetectCodepage(QByteArrayView data) {
       continue;
     }
     const uint8_t b = p[i++];
-    const uint8_t c = kClass[b];
-    dos += c & 1;
-    win += c >> 1;
+    const uint8_t k = kClass[b];
+    dos += k & 1;
+    win += k >> 1;
     if (expect > 0) {
       if (b >= 0x80 && b <= 0xBF)
         --expect;
@@ -177,12 +187,53 @@ TDnCodepage DetectCodepage(QByteArrayView data) {
       i += 16;
       continue;
     }
-    const uint8_t c = kClass[p[i++]];
-    d += c & 1;
-    w += c >> 1;
+    const uint8_t k = kClass[p[i++]];
+    d += k & 1;
+    w += k >> 1;
   }
-  dos += d;
-  win += w;
+  c.Dos = dos + d;
+  c.Win = win + w;
+  c.Sequences = sequences;
+  c.Valid = valid;
+  c.Expect = valid ? expect : 0;
+  return c;
+}
+
+}  // namespace
+
+TDnCodepage DetectCodepage(QByteArrayView data) {
+  if (HasBom(data)) return TDnCodepage::cpUtf8;
+  const auto* p = reinterpret_cast<const uint8_t*>(data.data());
+  const qsizetype n = data.size();
+  // A large input is counted in two parts at once, cut at an ASCII byte: no character runs
+  // across it, so the second part counts from a fresh start exactly as one pass would go on.
+  constexpr qsizetype kTwoPartsFrom = qsizetype(8) << 20;
+  qsizetype cut = n;
+  if (n >= kTwoPartsFrom) {
+    cut = n / 2;
+    while (cut < n && p[cut] >= 0x80) ++cut;
+  }
+  TCodepageCount parts[2];
+  bool counted = false;
+  if (cut < n) {
+    try {
+      DnSplitRange(2, 2, [&](qsizetype from, qsizetype, int) {
+        parts[from] = from == 0 ? CountCodepage(p, cut) : CountCodepage(p + cut, n - cut);
+      });
+      counted = true;
+    } catch (const std::system_error&) {
+      // no second thread to be had: one pass below
+    }
+  }
+  if (!counted) {
+    parts[0] = CountCodepage(p, n);
+    parts[1] = TCodepageCount();
+  }
+  // An ASCII byte right after an unfinished sequence makes the whole invalid; at the end of
+  // the input an unfinished sequence does not.
+  const bool valid = parts[0].Valid && parts[1].Valid && (!counted || parts[0].Expect == 0);
+  const qint64 sequences = parts[0].Sequences + parts[1].Sequences;
+  const qint64 dos = parts[0].Dos + parts[1].Dos, win = parts[0].Win + parts[1].Win;
   if (valid && sequences > 0) return TDnCodepage::cpUtf8;
   if (win > dos) return TDnCodepage::cpWin1252;
   return TDnCodepage::cpDos850;

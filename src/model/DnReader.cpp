@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -293,10 +294,36 @@ struct TPreparedBatch {
   std::vector<char16_t> Text;
   struct TSpan {
     uint32_t From, Len;
+    uint32_t TrimFrom, TrimLen;  ///< the field without the blanks around it
+    uint64_t InHandle;           ///< TDnStrPool::InHandle of the trimmed field
   };
   std::vector<TSpan> Fields;
   std::vector<TRepairNote> Repairs;
   bool Last = false;  ///< the input ends after this batch
+};
+
+/// Batches that have been applied, handed back to be filled again: the helper thread then
+/// writes to memory that is mapped and mostly in the cache, instead of fresh pages for each batch.
+class TBatchSpares {
+ public:
+  /// Keeps \a b unless one unusually long line made it much larger than a batch.
+  void Give(TPreparedBatch&& b, qsizetype bytes) {
+    if (b.Text.capacity() > size_t(4 * bytes)) return;
+    std::lock_guard<std::mutex> lock(FMutex);
+    FSpare.push_back(std::move(b));
+  }
+  /// A batch given back, or a new one.
+  TPreparedBatch Take() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FSpare.empty()) return TPreparedBatch();
+    TPreparedBatch b = std::move(FSpare.back());
+    FSpare.pop_back();
+    return b;
+  }
+
+ private:
+  std::mutex FMutex;
+  std::vector<TPreparedBatch> FSpare;
 };
 
 /// Splits, decodes and repairs the lines of one input batch by batch, exactly as the reading
@@ -314,9 +341,13 @@ class TLinePreparer {
     FCurLine = FReader.LineCount();
   }
 
-  /// The next batch of about \a bytes of input; an empty one, marked Last, at the end.
-  TPreparedBatch Make(qsizetype bytes) {
-    TPreparedBatch b;
+  /// The next batch of about \a bytes of input, made in \a b (emptied first, its memory kept);
+  /// an empty one, marked Last, at the end.
+  TPreparedBatch Make(TPreparedBatch b, qsizetype bytes) {
+    b.Lines.clear();
+    b.Text.clear();
+    b.Fields.clear();
+    b.Repairs.clear();
     b.Lines.reserve(size_t(bytes / 128));
     b.Text.reserve(size_t(bytes));
     b.Fields.reserve(size_t(bytes / 6));
@@ -386,12 +417,21 @@ class TLinePreparer {
     const char16_t* chars = record.utf16();
     const qsizetype n = record.size();
     uint32_t start = 0;
+    // Each field with what applying it needs beside its text, worked out here, off the
+    // reading thread.
+    auto field = [&](uint32_t end) {
+      const QStringView raw(chars + start, end - start);
+      const QStringView trimmed = TrimView(raw);
+      b.Fields.push_back({r.Text + start, end - start,
+                          r.Text + start + uint32_t(trimmed.data() - raw.data()),
+                          uint32_t(trimmed.size()), TDnStrPool::InHandle(trimmed)});
+    };
     for (qsizetype i = 0; i < n; ++i)
       if (chars[i] == u';') {
-        b.Fields.push_back({r.Text + start, uint32_t(i) - start});
+        field(uint32_t(i));
         start = uint32_t(i) + 1;
       }
-    b.Fields.push_back({r.Text + start, uint32_t(n) - start});
+    field(uint32_t(n));
     r.FieldCount = uint32_t(b.Fields.size()) - r.Field;
     const char16_t type = chars[0];
     const int keyField = type == u'A' || type == u'B' || type == u'D' ? 3
@@ -546,7 +586,7 @@ void TDnReader::Finish() {
   if (FCat.CntDeleted > 0) {
     FParser.ForgetLastArticle();
     FCat.Articles.SweepDeleted();
-    FCat.FIndex.assign(FCat.FIndex.size(), TDnCatalog::TIndexSlot{0, 0});
+    FCat.FIndex.Clear();
     FCat.FIndexCount = 0;
     for (qsizetype i = 0; i < FCat.Articles.size(); ++i)
       FCat.IndexInsert(TDnStrPool::Hash(FCat.Str(FCat.Articles[i].ArtNr)), uint32_t(i + 1));
@@ -664,14 +704,16 @@ void TDnReader::ReadSource(const QString& name, QByteArrayView data, const TDnPr
 
   // A large input: a helper thread splits, decodes and repairs the lines a batch ahead, while
   // this one applies them in their order.
+  constexpr qsizetype kBatchBytes = qsizetype(128) << 10;
   std::optional<TLinePreparer> preparer;
+  TBatchSpares spares;  // before the pipeline, whose thread uses it
   std::optional<TDnOrderedPipeline<TPreparedBatch>> pipeline;
   if (length >= FPipelineFrom) {
     preparer.emplace(data, fmt, cp, FCat.CntRepaired);
-    constexpr qsizetype kBatchBytes = qsizetype(128) << 10;
     try {
-      pipeline.emplace(std::numeric_limits<size_t>::max(), 1, 3,
-                       [&preparer](size_t) { return preparer->Make(kBatchBytes); });
+      pipeline.emplace(std::numeric_limits<size_t>::max(), 1, 3, [&preparer, &spares](size_t) {
+        return preparer->Make(spares.Take(), kBatchBytes);
+      });
     } catch (const std::system_error&) {
       pipeline.reset();  // no thread to be had: read line by line here
     }
@@ -679,9 +721,11 @@ void TDnReader::ReadSource(const QString& name, QByteArrayView data, const TDnPr
   if (pipeline) {
     TPreparedBatch batch;
     std::vector<QStringView> fields;
+    std::vector<TDnFieldFacts> facts;
     // How many lines ahead the index slot of an article is fetched into the cache.
     constexpr size_t kAhead = 8;
     do {
+      spares.Give(std::move(batch), kBatchBytes);
       if (!pipeline->Next(&batch)) break;
       const std::vector<TPrepared>& lines = batch.Lines;
       const char16_t* text = batch.Text.data();
@@ -703,10 +747,15 @@ void TDnReader::ReadSource(const QString& name, QByteArrayView data, const TDnPr
           otherLine(record);
         } else {
           fields.clear();
-          for (uint32_t k = r.Field; k < r.Field + r.FieldCount; ++k)
-            fields.emplace_back(text + batch.Fields[k].From, batch.Fields[k].Len);
+          facts.clear();
+          for (uint32_t k = r.Field; k < r.Field + r.FieldCount; ++k) {
+            const TPreparedBatch::TSpan& f = batch.Fields[k];
+            fields.emplace_back(text + f.From, f.Len);
+            facts.push_back({QStringView(text + f.TrimFrom, f.TrimLen), f.InHandle});
+          }
           try {
-            FParser.ParseFields(fmt, record, fields.data(), fields.size(), src, r.Line);
+            FParser.ParseFields(fmt, record, fields.data(), fields.size(), src, r.Line,
+                                facts.data());
           } catch (const std::exception& e) {
             unreadable(e, record);
           }

@@ -53,6 +53,11 @@ class TDnRecordParser::TFields {
   /// set: the trimmed field, unless the flag is "A" and the raw field is empty.
   bool Set(TDnStr& dst, int n, bool shared = false) {
     if (Flag == u'A' && RawField(F, n).isEmpty()) return false;
+    if (P.FFacts && n >= 1 && size_t(n) <= F.size()) {
+      const TDnFieldFacts& f = P.FFacts[n - 1];
+      dst = shared ? C.FPool.AddShared(f.Trimmed, f.InHandle) : C.FPool.Add(f.Trimmed, f.InHandle);
+      return true;
+    }
     QStringView v = FieldAt(F, n);
     dst = shared ? C.FPool.AddShared(v) : C.FPool.Add(v);
     return true;
@@ -63,10 +68,14 @@ class TDnRecordParser::TFields {
   }
   void SetStock(TDnStr& dst, int n) {
     Set(dst, n, true);
-    if (C.FPool.Equals(dst, u"1"))
-      dst = C.FPool.AddShared(u"Lagerartikel");
-    else if (C.FPool.Equals(dst, u"2"))
-      dst = C.FPool.AddShared(u"Bestellartikel");
+    // Nearly every article has one of the two: their handles are looked up once per load.
+    if (C.FPool.Equals(dst, u"1")) {
+      if (P.FLagerartikel.IsEmpty()) P.FLagerartikel = C.FPool.AddShared(u"Lagerartikel");
+      dst = P.FLagerartikel;
+    } else if (C.FPool.Equals(dst, u"2")) {
+      if (P.FBestellartikel.IsEmpty()) P.FBestellartikel = C.FPool.AddShared(u"Bestellartikel");
+      dst = P.FBestellartikel;
+    }
   }
   void KtJoin(TDnArticle& a, int n1, int n2) {
     QStringView r1 = RawField(F, n1), r2 = RawField(F, n2);
@@ -507,6 +516,7 @@ class TDnRecordParser::TFields {
 // --- TDnRecordParser ------------------------------------------------------------
 
 void TDnRecordParser::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo) {
+  FFacts = nullptr;
   if (line.isEmpty()) return;
   const QChar type = line[0];
   if (type == u'V') {
@@ -528,7 +538,9 @@ void TDnRecordParser::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo
 }
 
 void TDnRecordParser::ParseFields(TDnFormat fmt, QStringView line, const QStringView* fields,
-                                  size_t count, TDnSourceInfo& src, int lineNo) {
+                                  size_t count, TDnSourceInfo& src, int lineNo,
+                                  const TDnFieldFacts* facts) {
+  FFacts = facts;
   if (line.isEmpty()) return;
   const QChar type = line[0];
   if (type == u'V') {
@@ -979,8 +991,11 @@ TDnArticle* TDnRecordParser::TextArticle(QStringView artNr, QChar flag) {
     return nullptr;
   }
   TDnArticle* a = ArticleFor(artNr, u'N');
-  if (flag == u'A' && a && a->HasDLines && artNr != FLastDArt) a->DFirst = -1;
-  if (artNr != FLastDArt) FLastDArt = artNr.toString();
+  if (artNr != FLastDArt) {
+    if (flag == u'A' && a && a->HasDLines) a->DFirst = -1;
+    FLastDArt.resize(artNr.size());  // reuses the string's storage
+    std::copy(artNr.begin(), artNr.end(), FLastDArt.begin());
+  }
   return a;
 }
 

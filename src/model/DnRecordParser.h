@@ -13,6 +13,13 @@
 #include "model/DnCatalog.h"
 #include "model/DnCodepage.h"
 
+/// What the reader's helper thread works out of a record field ahead: the field without the
+/// blanks around it and TDnStrPool::InHandle of that.
+struct TDnFieldFacts {
+  QStringView Trimmed;
+  uint64_t InHandle;
+};
+
 /// Parses record lines into a catalog, and keeps what only reading needs: the fields of the
 /// line at hand, the article and text block read last, the Staffel texts read last and the counts
 /// that the log sums up at the end. One lives as long as one load, not as long as the catalog.
@@ -24,9 +31,9 @@ class TDnRecordParser {
   /// record starts on, only goes into log lines about its fields.
   void ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo = 0);
   /// ParseRecord for a line already split at every ';' into \a count \a fields (views into
-  /// \a line), as ParseRecord splits it.
+  /// \a line), as ParseRecord splits it; \a facts, if given, holds the TDnFieldFacts of each.
   void ParseFields(TDnFormat fmt, QStringView line, const QStringView* fields, size_t count,
-                   TDnSourceInfo& src, int lineNo);
+                   TDnSourceInfo& src, int lineNo, const TDnFieldFacts* facts = nullptr);
   /// Reads a Z record of the usual form straight from its bytes, without decoding the whole
   /// line. False, with nothing changed, for one that ParseRecord must read (a delete, a field
   /// outside ASCII where a number or code belongs, anything it would report).
@@ -99,7 +106,8 @@ class TDnRecordParser {
                         const QString& reason);
 
   TDnCatalog& C;
-  std::vector<QStringView> FFields;  // reused by ParseRecord
+  std::vector<QStringView> FFields;       // reused by ParseRecord
+  const TDnFieldFacts* FFacts = nullptr;  // of FFields, while ParseFields is given them
   QHash<QChar, int32_t> FUnknown;
   QString FLastDArt;
   QString FLastTKey;
@@ -117,4 +125,6 @@ class TDnRecordParser {
   };
   std::vector<TStaffelTextSlot> FStTexts;
   int32_t FInvalid[kInvalidFieldKinds] = {};
+  // The stock texts, once a record has needed them.
+  TDnStr FLagerartikel, FBestellartikel;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QString>
 #include <algorithm>
 #include <type_traits>
@@ -56,7 +57,9 @@ TEST(TextStoreTest, PackedTextsKeepLatin1AndUtf16) {
       {QStringLiteral("\u0100"), true},             // the first character beyond Latin-1
       {QStringLiteral("10 \u03A9 Widerstand"), true},
       {QStringLiteral("Preis in \u20AC"), true},
-      {QStringLiteral("\U0001F527 Werkzeug"), true},  // a surrogate pair
+      {QStringLiteral("\U0001F527 Werkzeug"), true},       // a surrogate pair
+      {QStringLiteral("Schraube M8 \u2300 10 mm"), true},  // beyond Latin-1 in the second eight
+      {QStringLiteral("Schraube M8 \u00D8 10 mm"), false},
       {QStringLiteral("ab"), false},
       {Pattern(kBlock / 4, u'L', 1), false},          // fills a quarter block exactly
       {Pattern(kBlock / 4 + 1, u'L', 2), false},      // one more: a block of its own
@@ -227,6 +230,10 @@ TEST(TextStoreTest, PoolRoundTrip) {
     EXPECT_TRUE(pool.Equals(handles[i], c.Text));
     EXPECT_FALSE(pool.Equals(handles[i], c.Text + u'x'));
     EXPECT_EQ(Kind(pool, handles[i]), c.Utf16 ? kUtf16 : kLatin1);
+    // Against every other text: the empty handle, one in a handle and one in the pool alike.
+    for (const TCase& other : cases)
+      EXPECT_EQ(pool.Equals(handles[i], other.Text), other.Text == c.Text)
+          << other.Text.left(20).toStdString();
   }
   for (size_t i = 0; i < filler.size(); ++i)
     ASSERT_EQ(pool.Get(filler[i].second), filler[i].first) << i;
@@ -276,6 +283,32 @@ TEST(TextStoreTest, AddSharedKeepsOneCopyPerText) {
     ASSERT_EQ(pool.Get(again), s);
   }
   EXPECT_NE(pool.AddShared(u"Gruppe 1").Bits(), pool.AddShared(u"Gruppe 3").Bits());
+}
+
+TEST(TextStoreTest, AddSharedTellsTextsOfTheSameHashApart) {
+  // Two texts of the same length and hash, found among numbered names: only comparing the
+  // texts themselves keeps them apart.
+  QHash<uint32_t, QString> seen;
+  QString a, b;
+  for (int i = 0; b.isEmpty() && i < 2000000; ++i) {
+    const QString s = QStringLiteral("Typ %1").arg(i, 7, 10, QLatin1Char('0'));
+    const uint32_t h = TDnStrPool::Hash(s);
+    if (const auto it = seen.constFind(h); it != seen.constEnd()) {
+      a = *it;
+      b = s;
+    }
+    seen.insert(h, s);
+  }
+  ASSERT_FALSE(b.isEmpty()) << "no two names of the same hash";
+  ASSERT_EQ(a.size(), b.size());
+  TDnStrPool pool;
+  const TDnStr first = pool.AddShared(a);
+  const TDnStr second = pool.AddShared(b);
+  EXPECT_NE(first.Bits(), second.Bits());
+  EXPECT_EQ(pool.Get(first), a);
+  EXPECT_EQ(pool.Get(second), b);
+  EXPECT_EQ(pool.AddShared(a).Bits(), first.Bits());
+  EXPECT_EQ(pool.AddShared(b).Bits(), second.Bits());
 }
 
 }  // namespace

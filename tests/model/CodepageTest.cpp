@@ -57,6 +57,41 @@ TEST(CodepageTest, DetectsEncoding) {
     }
 }
 
+TEST(CodepageTest, DetectsLargeInputsCountedInTwoPartsAsInOne) {
+  // From 8 MB on the bytes are counted in two parts, cut at the first ASCII byte from the
+  // middle on. \a at places \a bytes relative to the middle of 9 MB of ASCII.
+  constexpr qsizetype kSize = qsizetype(9) << 20;
+  auto input = [](std::initializer_list<std::pair<qsizetype, QByteArray>> at) {
+    QByteArray d(kSize, 'x');
+    for (const auto& [offset, bytes] : at) d.replace(kSize / 2 + offset, bytes.size(), bytes);
+    return d;
+  };
+  const QByteArray ae = Bytes({0xC3, 0xA4});  // "ä" in UTF-8
+  const TDetectCase cases[] = {
+      {"UTF-8 across the middle", input({{-1, ae}, {-100, ae}}), TDnCodepage::cpUtf8},
+      {"UTF-8 sequences running up to the cut",
+       input({{-2, ae + ae + ae + Bytes({0xE2, 0x82, 0xAC})}, {1000, ae}}), TDnCodepage::cpUtf8},
+      {"unfinished sequence right before the cut", input({{-1, Bytes({0xC3})}, {-50, ae}}),
+       TDnCodepage::cpDos850},
+      {"unfinished sequence cut by the end stays UTF-8", input({{-7, ae}}) + Bytes({0xE2, 0x82}),
+       TDnCodepage::cpUtf8},
+      {"invalid only in the second part", input({{-9, ae}, {9, Bytes({0xFC, 'x', 0xE4})}}),
+       TDnCodepage::cpWin1252},
+      {"umlauts of both parts counted together",
+       input({{-30, Bytes({0x84, 0x94, 0x81})}, {30, Bytes({0xE4, 0xF6, 0xFC, 0xDF})}}),
+       TDnCodepage::cpWin1252},
+      {"a tie across both parts goes to 850",
+       input({{-30, Bytes({0xE4, 0xF6, 0x84})}, {30, Bytes({0x94, 0x81, 0xFC})}}),
+       TDnCodepage::cpDos850},
+      {"no ASCII after the middle", QByteArray(kSize / 2, 'x') + QByteArray(kSize / 2, char(0xE4)),
+       TDnCodepage::cpWin1252},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(DetectCodepage(c.Data), c.Expected);
+  }
+}
+
 TEST(CodepageTest, DecodesTables) {
   EXPECT_EQ(
       DecodeBytes(Bytes({0x81, 0x84, 0x8E, 0x94, 0x99, 0x9A, 0xE1, 0xFF}), TDnCodepage::cpDos850),
