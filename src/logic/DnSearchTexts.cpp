@@ -144,6 +144,170 @@ bool FindLatin1(const char* hay, size_t n, const char* needle, size_t m) {
   return FindLatin1Rest(hay, i, last, needle, m);
 }
 
+/// FindAll from place \a i on, up to \a end, one place at a time.
+template <typename Hit>
+inline void FindAllRest(const char* hay, size_t i, size_t end, const char* needle, size_t m,
+                        Hit& hit) {
+  while (i < end) {
+    if (hay[i] == needle[0] && hay[i + m - 1] == needle[m - 1] && SameInner(hay + i, needle, m))
+      i = hit(i);
+    else
+      ++i;
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+/// FindAll on 32 places at a time, for processors with AVX2.
+template <typename Hit>
+__attribute__((target("avx2"))) void FindAllAvx2(const char* hay, size_t n, const char* needle,
+                                                 size_t m, Hit& hit) {
+  const size_t end = n - m + 1;  // the places a match may start at
+  if (end < 32) return FindAllRest(hay, 0, end, needle, m, hit);
+  const __m256i first = _mm256_set1_epi8(needle[0]);
+  const __m256i last = _mm256_set1_epi8(needle[m - 1]);
+  size_t i = 0;
+  while (i < end) {
+    // The last block may start before i, as it ends at the last place: the places before i
+    // were seen.
+    const size_t at = std::min(i, end - 32);
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + at));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + at + m - 1));
+    unsigned mask = unsigned(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+    mask &= ~0u << (i - at);
+    i = at + 32;
+    while (mask != 0) {
+      const size_t p = at + size_t(__builtin_ctz(mask));
+      if (!SameInner(hay + p, needle, m)) {
+        mask &= mask - 1;
+        continue;
+      }
+      const size_t next = hit(p);
+      if (next >= at + 32) {
+        i = next;
+        break;
+      }
+      mask &= ~0u << (next - at);
+    }
+  }
+}
+#endif
+
+#if defined(__SSE2__)
+/// FindAll on 16 places at a time.
+template <typename Hit>
+void FindAllSse2(const char* hay, size_t n, const char* needle, size_t m, Hit& hit) {
+  const size_t end = n - m + 1;
+  if (end < 16) return FindAllRest(hay, 0, end, needle, m, hit);
+  const __m128i first = _mm_set1_epi8(needle[0]);
+  const __m128i last = _mm_set1_epi8(needle[m - 1]);
+  size_t i = 0;
+  while (i < end) {
+    const size_t at = std::min(i, end - 16);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + at + m - 1));
+    unsigned mask = unsigned(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    mask &= ~0u << (i - at);
+    i = at + 16;
+    while (mask != 0) {
+      const size_t p = at + size_t(__builtin_ctz(mask));
+      if (!SameInner(hay + p, needle, m)) {
+        mask &= mask - 1;
+        continue;
+      }
+      const size_t next = hit(p);
+      if (next >= at + 16) {
+        i = next;
+        break;
+      }
+      mask &= ~0u << (next - at);
+    }
+  }
+}
+#endif
+
+/// Calls \a hit(p) for the places p of \a hay (\a n bytes) where \a needle (\a m bytes,
+/// m >= 1) starts, in order; hit returns the place to go on from, beyond p (n or more to stop).
+/// Long stretches of many texts are searched this way, without a set-up per text.
+template <typename Hit>
+void FindAll(const char* hay, size_t n, const char* needle, size_t m, Hit&& hit) {
+  if (n < m) return;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (gUseAvx2.load(std::memory_order_relaxed)) return FindAllAvx2(hay, n, needle, m, hit);
+#endif
+#if defined(__SSE2__)
+  return FindAllSse2(hay, n, needle, m, hit);
+#else
+  return FindAllRest(hay, 0, n - m + 1, needle, m, hit);
+#endif
+}
+
+/// One text of a list of entries' texts in a store.
+struct TTextAt {
+  uint32_t Entry;
+  TDnTextPlace Place;
+  qsizetype Length;
+};
+
+/// Appends to \a hits the entries of texts [\a k0, \a k1) of \a store (\a text(k) says where
+/// text k is; entries rise with k) that contain \a word, which is Latin-1 and not empty. Texts
+/// that lie one right behind the other are searched as one stretch; a place found across two
+/// of them is none, and once a text has the word the search goes on behind it.
+template <typename Text>
+void FindInTexts(const TDnPackedTexts& store, size_t k0, size_t k1, const Text& text,
+                 const TDnSearchWord& word, std::vector<uint32_t>& hits) {
+  const char* needle = word.Latin1.constData();
+  const size_t m = size_t(word.Latin1.size());
+  auto latin1 = [&store](const TTextAt& t) {
+    return store.Visit(t.Place, t.Length, [](auto v) -> const char* {
+      if constexpr (std::is_same_v<decltype(v), QStringView>)
+        return nullptr;
+      else
+        return v.data();
+    });
+  };
+  size_t k = k0;
+  while (k < k1) {
+    const TTextAt t = text(k);
+    if (t.Length == 0) {
+      ++k;
+      continue;
+    }
+    const char* start = latin1(t);
+    if (!start) {
+      bool has = false;
+      store.Visit(t.Place, t.Length, [&](auto v) {
+        if constexpr (std::is_same_v<decltype(v), QStringView>) has = v.contains(word.Text);
+      });
+      if (has) hits.push_back(t.Entry);
+      ++k;
+      continue;
+    }
+    const size_t first = k;
+    size_t n = size_t(t.Length);
+    for (++k; k < k1; ++k) {
+      const TTextAt u = text(k);
+      if (u.Length == 0) continue;
+      if (latin1(u) != start + n) break;
+      n += size_t(u.Length);
+    }
+    // The text that place p lies in: texts [first, k) one after the other, empty ones between.
+    size_t c = first;
+    TTextAt ct = t;
+    size_t cEnd = size_t(t.Length);
+    FindAll(start, n, needle, m, [&](size_t p) -> size_t {
+      while (cEnd <= p) {
+        ct = text(++c);
+        cEnd += size_t(ct.Length);
+      }
+      if (p + m > cEnd) return p + 1;
+      hits.push_back(ct.Entry);
+      return cEnd;
+    });
+  }
+}
+
 /// Whether a text needs folding: it holds ä, ö, ü, ß in either case or A–Z.
 template <typename View>
 bool NeedsFolding(const View& v) {
@@ -168,6 +332,35 @@ bool NeedsFolding(const View& v) {
     }
   }
   return false;
+}
+
+/// Whether a text holds A–Z.
+template <typename View>
+bool HasAsciiUpper(const View& v) {
+  for (qsizetype i = 0; i < v.size(); ++i) {
+    char16_t c;
+    if constexpr (std::is_same_v<View, QStringView>)
+      c = v[i].unicode();
+    else
+      c = char16_t(uchar(v.data()[i]));
+    if (c >= u'A' && c <= u'Z') return true;
+  }
+  return false;
+}
+
+/// Whether the folded word \a w is in the folded spelling of a text without A–Z exactly where
+/// it is in the text itself. Folding writes two letters, ae, oe, ue or ss, for one and changes
+/// nothing else in such a text; a word that holds none of these pairs, starts with neither e nor
+/// s and ends with none of a, o, u, s can neither take in such a pair nor a half of one.
+bool FoldLeavesAlone(const QString& w) {
+  if (w.isEmpty() || NeedsFolding(QStringView(w))) return false;
+  const QChar front = w.front(), back = w.back();
+  if (front == u'e' || front == u's') return false;
+  if (back == u'a' || back == u'o' || back == u'u' || back == u's') return false;
+  for (QLatin1StringView pair : {QLatin1StringView("ae"), QLatin1StringView("oe"),
+                                 QLatin1StringView("ue"), QLatin1StringView("ss")})
+    if (w.contains(pair)) return false;
+  return true;
 }
 
 }  // namespace
@@ -217,8 +410,11 @@ TDnSearchWord TDnSearchTexts::Word(const QString& word, bool folded) const {
   makers.reserve(makerTexts.size());
   for (const QString& t : makerTexts) makers.push_back(t.contains(word) ? 1 : 0);
   w.Group.reserve(FGroups.size());
-  for (const TGroup& g : FGroups)
+  for (const TGroup& g : FGroups) {
     w.Group.push_back(names[g.Names] || (g.Maker != kNone && makers[g.Maker]) ? 1 : 0);
+    w.AnyGroup = w.AnyGroup || w.Group.back();
+  }
+  w.AsIs = w.Folded && !FFoldCase && FoldLeavesAlone(word);
   return w;
 }
 
@@ -256,14 +452,78 @@ bool TDnSearchTexts::Contains(qsizetype i, const TDnSearchWord& word) const {
   return Has(PlaceOf(i), LengthOf(i), FTexts, g, word);
 }
 
+void TDnSearchTexts::FindOwn(qsizetype from, qsizetype to, const TDnSearchWord& word,
+                             std::vector<uint32_t>& hits) const {
+  auto own = [this](size_t i) {
+    const uint64_t e = FPlace[i];
+    const qsizetype length =
+        (e & kLenMask) == kLenMask ? LengthOf(qsizetype(i)) : qsizetype(e & kLenMask);
+    return TTextAt{uint32_t(i), e >> kLenBits, length};
+  };
+  if (!word.Folded || word.AsIs || FFolded.empty()) {
+    FindInTexts(FTexts, size_t(from), size_t(to), own, word, hits);
+    return;
+  }
+  // The texts that folding changes are searched in their folded spelling, the others as they
+  // are: both lists in order, merged.
+  auto byEntry = [](const TFolded& f, qsizetype e) { return qsizetype(f.Entry) < e; };
+  const size_t f0 =
+      size_t(std::lower_bound(FFolded.begin(), FFolded.end(), from, byEntry) - FFolded.begin());
+  const size_t f1 =
+      size_t(std::lower_bound(FFolded.begin(), FFolded.end(), to, byEntry) - FFolded.begin());
+  std::vector<uint32_t> plain, folded;
+  FindInTexts(FTexts, size_t(from), size_t(to), own, word, plain);
+  FindInTexts(
+      FFoldTexts, f0, f1,
+      [this](size_t k) {
+        const TFolded& f = FFolded[k];
+        return TTextAt{f.Entry, f.Place, f.Length};
+      },
+      word, folded);
+  size_t f = f0, h = 0;
+  for (uint32_t e : plain) {
+    while (f < f1 && FFolded[f].Entry < e) ++f;
+    if (f < f1 && FFolded[f].Entry == e) continue;  // its folded text answers
+    while (h < folded.size() && folded[h] < e) hits.push_back(folded[h++]);
+    hits.push_back(e);
+  }
+  hits.insert(hits.end(), folded.begin() + qsizetype(h), folded.end());
+}
+
+void TDnSearchTexts::Narrow(std::vector<uint32_t>& entries, const TDnSearchWord& word) const {
+  const bool grouped = !FGroup.empty();
+  const bool folded = word.Folded && !word.AsIs;
+  auto next = FFolded.begin();
+  if (folded && !entries.empty())
+    next = std::lower_bound(FFolded.begin(), FFolded.end(), entries.front(),
+                            [](const TFolded& f, uint32_t e) { return f.Entry < e; });
+  size_t kept = 0;
+  for (uint32_t i : entries) {
+    const uint32_t g = grouped ? FGroup[i] : kNone;
+    bool has;
+    if (g != kNone && word.Group[g]) {
+      has = true;
+    } else {
+      if (folded)
+        while (next != FFolded.end() && next->Entry < i) ++next;
+      if (folded && next != FFolded.end() && next->Entry == i) {
+        has = Has(next->Place, next->Length, FFoldTexts, kNone, word);
+      } else {
+        const uint64_t e = FPlace[i];
+        const qsizetype length =
+            (e & kLenMask) == kLenMask ? LengthOf(qsizetype(i)) : qsizetype(e & kLenMask);
+        has = Has(e >> kLenBits, length, FTexts, kNone, word);
+      }
+    }
+    if (has) entries[kept++] = i;
+  }
+  entries.resize(kept);
+}
+
 void TDnSearchTexts::Match(qsizetype from, qsizetype to, std::span<const TDnSearchWord> words,
                            std::vector<uint32_t>& out) const {
   bool simple = true;  // no word needs the whole text
-  bool folded = false;
-  for (const TDnSearchWord& w : words) {
-    simple = simple && !w.Separator;
-    folded = folded || w.Folded;
-  }
+  for (const TDnSearchWord& w : words) simple = simple && !w.Separator;
   if (!simple) {
     for (qsizetype i = from; i < to; ++i) {
       bool all = true;
@@ -272,30 +532,41 @@ void TDnSearchTexts::Match(qsizetype from, qsizetype to, std::span<const TDnSear
     }
     return;
   }
-  // The entries with a folded text are met in order: one cursor instead of a search each.
-  auto next = folded ? std::lower_bound(
-                           FFolded.begin(), FFolded.end(), from,
-                           [](const TFolded& f, qsizetype e) { return qsizetype(f.Entry) < e; })
-                     : FFolded.end();
-  const bool grouped = !FGroup.empty();
-  for (qsizetype i = from; i < to; ++i) {
-    const uint32_t g = grouped ? FGroup[size_t(i)] : kNone;
-    const TDnPackedTexts* store = &FTexts;
-    TDnTextPlace place;
-    qsizetype length;
-    if (next != FFolded.end() && qsizetype(next->Entry) == i) {
-      store = &FFoldTexts;
-      place = next->Place;
-      length = next->Length;
-      ++next;
+  if (words.empty()) {
+    for (qsizetype i = from; i < to; ++i) out.push_back(uint32_t(i));
+    return;
+  }
+  const TDnSearchWord& word = words[0];
+  const bool whole = !word.Latin1.isEmpty() && word.Latin1.size() == word.Text.size();
+  std::vector<uint32_t> found, own;
+  // A few hundred texts at a time: the first word is looked for in all of them at once, the
+  // others in the texts that have it while these are still in the cache.
+  constexpr qsizetype kChunk = 512;
+  for (qsizetype c = from; c < to; c += kChunk) {
+    const qsizetype end = std::min(to, c + kChunk);
+    found.clear();
+    if (!whole) {
+      // Words that no Latin-1 text holds, and the empty one, are looked for text by text.
+      for (qsizetype i = c; i < end; ++i) found.push_back(uint32_t(i));
+      Narrow(found, word);
     } else {
-      const uint64_t e = FPlace[size_t(i)];
-      place = e >> kLenBits;
-      length = (e & kLenMask) == kLenMask ? LengthOf(i) : qsizetype(e & kLenMask);
+      // An entry has the word when its own text or its group's fields do.
+      own.clear();
+      FindOwn(c, end, word, own);
+      if (!word.AnyGroup || FGroup.empty()) {
+        found.swap(own);
+      } else {
+        size_t h = 0;
+        for (qsizetype i = c; i < end; ++i) {
+          const uint32_t g = FGroup[size_t(i)];
+          const bool inOwn = h < own.size() && own[h] == uint32_t(i);
+          h += inOwn;
+          if (inOwn || (g != kNone && word.Group[g])) found.push_back(uint32_t(i));
+        }
+      }
     }
-    bool all = true;
-    for (size_t w = 0; w < words.size() && all; ++w) all = Has(place, length, *store, g, words[w]);
-    if (all) out.push_back(uint32_t(i));
+    for (size_t w = 1; w < words.size() && !found.empty(); ++w) Narrow(found, words[w]);
+    out.insert(out.end(), found.begin(), found.end());
   }
 }
 
@@ -307,6 +578,8 @@ void TDnSearchTexts::BuildFolded() {
     const bool change =
         FTexts.Visit(PlaceOf(i), length, [](auto text) { return NeedsFolding(text); });
     if (!change) continue;
+    FFoldCase = FFoldCase ||
+                FTexts.Visit(PlaceOf(i), length, [](auto text) { return HasAsciiUpper(text); });
     const QString folded = FoldSpelling(FTexts.Get(PlaceOf(i), length));
     FFolded.push_back(TFolded{uint32_t(i), FFoldTexts.Append(folded), folded.size()});
   }

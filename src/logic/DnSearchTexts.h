@@ -18,6 +18,10 @@ struct TDnSearchWord {
   std::vector<uint8_t> Group;  ///< per group of the store: whether its shared fields contain Text
   bool Folded = false;         ///< looked for in the texts in the folded spelling
   bool Separator = false;      ///< Text holds U+0001
+  /// Folded, yet the texts as stored hold it exactly where their folded spelling does: it
+  /// neither touches what folding writes two letters for nor may the texts hold A–Z.
+  bool AsIs = false;
+  bool AnyGroup = false;  ///< some group's shared fields contain Text
 };
 
 /// A search text or word in the folded spelling: ß and ẞ become ss, ä, ö, ü (either case)
@@ -80,6 +84,12 @@ class TDnSearchTexts {
            const TDnSearchWord& word) const;
   /// The entry of the folded text of entry \a i in FFolded, or -1 when its text is unchanged.
   qsizetype FoldedOf(qsizetype i) const;
+  /// Appends to \a hits, in order, the entries of [\a from, \a to) whose own text (folded
+  /// where \a word asks for it) contains \a word, which is Latin-1 and not empty.
+  void FindOwn(qsizetype from, qsizetype to, const TDnSearchWord& word,
+               std::vector<uint32_t>& hits) const;
+  /// Keeps of \a entries (in order) those whose text contains \a word, looking at each alone.
+  void Narrow(std::vector<uint32_t>& entries, const TDnSearchWord& word) const;
 
   TDnPackedTexts FTexts;
   std::vector<uint64_t> FPlace;
@@ -96,6 +106,7 @@ class TDnSearchTexts {
     qsizetype Length;
   };
   bool FHaveFolded = false;
+  bool FFoldCase = false;  // some changed text holds A–Z
   TDnPackedTexts FFoldTexts;
   std::vector<TFolded> FFolded;
   std::vector<QString> FFoldNames;

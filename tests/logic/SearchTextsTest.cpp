@@ -280,6 +280,64 @@ TEST(SearchTextsTest, WordsAcrossNeighbouringTextsAreNoMatch) {
     }
 }
 
+// A folded word that folding cannot touch is looked for in the texts as they are, a word that
+// may take in a letter pair folding writes, or half of one, in the folded texts. Every word is
+// found exactly where it is in the folded text, in a store of lowered texts as the search
+// texts are and in one whose texts still hold A–Z.
+TEST(SearchTextsTest, FoldedWordsNextToFoldedLetters) {
+  const std::vector<QString> lowered = {QStringLiteral("\u00FCbergang 15"),
+                                        QStringLiteral("au\u00DFenh\u00FClse"),
+                                        QStringLiteral("ma\u00DF 15"),
+                                        QStringLiteral("gr\u00FC\u00DFe"),
+                                        QStringLiteral("rohr \u00F6l"),
+                                        QStringLiteral("b\u00F6e"),
+                                        QStringLiteral("m\u00E4use"),
+                                        QStringLiteral(""),
+                                        QStringLiteral("\u00C4pfel rohr"),
+                                        QStringLiteral("kupferrohr 15 mm"),
+                                        QStringLiteral("\u03A9 gr\u00FC\u00DFe"),
+                                        QStringLiteral("aussen 15")};
+  const std::vector<QString> upper = {QStringLiteral("ROHR 15"), QStringLiteral("Stra\u00DFe"),
+                                      QStringLiteral("kupferrohr")};
+  struct TCase {
+    QString Word;
+    bool AsIs;  // in a store of lowered texts
+  };
+  const std::vector<TCase> cases = {
+      {QStringLiteral("rohr"), true},      {QStringLiteral("15"), true},
+      {QStringLiteral("bergang"), true},   {QStringLiteral("l"), true},
+      {QStringLiteral("ebergang"), false}, {QStringLiteral("sen"), false},
+      {QStringLiteral("ma"), false},       {QStringLiteral("bo"), false},
+      {QStringLiteral("gru"), false},      {QStringLiteral("aus"), false},
+      {QStringLiteral("ueb"), false},      {QStringLiteral("ussen"), false},
+      {QStringLiteral("oel"), false},      {QStringLiteral("aepfel"), false},
+      {QStringLiteral("e"), false},        {QStringLiteral("s"), false},
+      {QStringLiteral("strasse"), false},  {QStringLiteral("pfel"), true}};
+  for (bool withUpper : {false, true}) {
+    TDnSearchTexts texts;
+    std::vector<QString> stored = lowered;
+    if (withUpper) stored.insert(stored.end(), upper.begin(), upper.end());
+    for (const QString& t : stored) texts.Append(t);
+    texts.BuildFolded();
+    for (bool widest : {true, false}) {
+      DnSearchUseWidestScan(widest);
+      for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Word.toStdString() + (withUpper ? " with A-Z" : "") +
+                     (widest ? "" : " plain scan"));
+        const TDnSearchWord word = texts.Word(c.Word, true);
+        EXPECT_EQ(word.AsIs, c.AsIs && !withUpper);
+        std::vector<uint32_t> found;
+        texts.Match(0, texts.size(), std::span<const TDnSearchWord>(&word, 1), found);
+        std::vector<uint32_t> expected;
+        for (size_t i = 0; i < stored.size(); ++i)
+          if (FoldSpelling(stored[i]).contains(c.Word)) expected.push_back(uint32_t(i));
+        EXPECT_EQ(found, expected);
+      }
+    }
+  }
+  DnSearchUseWidestScan(true);
+}
+
 // Large enough for filtering and sorting to be split between two threads.
 TEST(SearchTextsTest, LargeViewFiltersAndSortsLikeOneThread) {
   TDnLoadResult r;
