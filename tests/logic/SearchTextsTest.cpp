@@ -190,37 +190,46 @@ TEST(SearchTextsTest, VeryLongTextKeepsItsLength) {
 
 // Texts are searched many places at a time, the last places of a text by a block that reaches
 // back: a word at every place of texts of every length up to a few blocks, and near misses that
-// agree in the first and last letter, are found exactly where a plain search finds them.
+// agree in the first and last letter, are found exactly where a plain search finds them. The
+// texts are stored one right behind the other, as the search texts are, and each on its own
+// between UTF-16 texts (in which the words never are).
 TEST(SearchTextsTest, WordAtEveryPlaceOfEveryLength) {
   const std::vector<QString> words = {QStringLiteral("q"), QStringLiteral("qz"),
                                       QStringLiteral("qrz"), QStringLiteral("qrstuvwxyz")};
   const std::vector<QString> misses = {QStringLiteral("qaz"), QStringLiteral("qrstuvwxaz")};
   std::vector<QString> placed = words;
   placed.insert(placed.end(), misses.begin(), misses.end());
-  TDnSearchTexts texts;
-  std::vector<QString> plain;
-  for (int len = 0; len <= 100; ++len)
-    for (const QString& w : placed)
-      for (int at = 0; at + w.size() <= len; ++at) {
-        QString t(len, QChar(u'a'));
-        t.replace(at, w.size(), w);
-        texts.Append(t);
-        plain.push_back(t);
+  for (bool alone : {false, true}) {
+    SCOPED_TRACE(alone ? "each text alone" : "texts in a row");
+    TDnSearchTexts texts;
+    std::vector<QString> plain;
+    for (int len = 0; len <= 140; ++len)
+      for (const QString& w : placed)
+        for (int at = 0; at + w.size() <= len; ++at) {
+          QString t(len, QChar(u'a'));
+          t.replace(at, w.size(), w);
+          texts.Append(t);
+          plain.push_back(t);
+          if (alone) {
+            texts.Append(QStringLiteral("\u03A9"));
+            plain.push_back(QStringLiteral("\u03A9"));
+          }
+        }
+    // Both scans: the widest the processor offers, and the one every processor has.
+    for (bool widest : {true, false}) {
+      const bool used = DnSearchUseWidestScan(widest);
+      SCOPED_TRACE(used ? "widest scan" : "plain scan");
+      for (const QString& w : words) {
+        SCOPED_TRACE(w.toStdString());
+        const TDnSearchWord word = texts.Word(w);
+        std::vector<uint32_t> found;
+        texts.Match(0, texts.size(), std::span<const TDnSearchWord>(&word, 1), found);
+        std::vector<uint32_t> expected;
+        for (size_t i = 0; i < plain.size(); ++i)
+          if (plain[i].contains(w)) expected.push_back(uint32_t(i));
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(found, expected);
       }
-  // Both scans: the widest the processor offers, and the one every processor has.
-  for (bool widest : {true, false}) {
-    const bool used = DnSearchUseWidestScan(widest);
-    SCOPED_TRACE(used ? "widest scan" : "plain scan");
-    for (const QString& w : words) {
-      SCOPED_TRACE(w.toStdString());
-      const TDnSearchWord word = texts.Word(w);
-      std::vector<uint32_t> found;
-      texts.Match(0, texts.size(), std::span<const TDnSearchWord>(&word, 1), found);
-      std::vector<uint32_t> expected;
-      for (size_t i = 0; i < plain.size(); ++i)
-        if (plain[i].contains(w)) expected.push_back(uint32_t(i));
-      ASSERT_FALSE(expected.empty());
-      EXPECT_EQ(found, expected);
     }
   }
   DnSearchUseWidestScan(true);
