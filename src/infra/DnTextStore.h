@@ -38,6 +38,13 @@ class TDnPackedTexts {
   template <typename F>
   decltype(auto) Visit(TDnTextPlace place, qsizetype size, F&& f) const;
   QString Get(TDnTextPlace place, qsizetype size) const;
+  /// The place that a Latin-1 text right behind the Latin-1 text of \a size characters at
+  /// \a place would have, so that both can be read as one; a place no text has when that text
+  /// ends its block.
+  static TDnTextPlace PlaceBehind(TDnTextPlace place, qsizetype size) {
+    const uint64_t end = (place >> 1) + uint64_t(size);
+    return (end & uint64_t(kBlockSize - 1)) != 0 ? end << 1 : ~TDnTextPlace(0);
+  }
   /// How many texts were appended (the empty ones included).
   qsizetype size() const { return FCount; }
   /// The bytes of all blocks.

@@ -18,6 +18,18 @@
 #include "infra/DnParallel.h"
 #include "model/DnCatalog.h"
 
+namespace {
+
+/// Whether the text at \a place of \a length lies right behind the one at \a before of
+/// \a beforeLength, so that both are read as one; both Latin-1 and neither empty.
+inline bool Follows(TDnTextPlace before, qsizetype beforeLength, TDnTextPlace place,
+                    qsizetype length) {
+  return beforeLength > 0 && length > 0 && (before & 1) == 0 &&
+         place == TDnPackedTexts::PlaceBehind(before, beforeLength);
+}
+
+}  // namespace
+
 void TDnSearchTexts::ReserveFor(qsizetype count) { FPlace.reserve(size_t(count)); }
 
 uint64_t TDnSearchTexts::Pack(TDnTextPlace place, qsizetype length) {
@@ -35,9 +47,21 @@ qsizetype TDnSearchTexts::LengthOf(qsizetype i) const {
 
 void TDnSearchTexts::Append(QStringView text) {
   const TDnTextPlace place = FTexts.Append(text);
-  if (uint64_t(text.size()) >= kLenMask) FLongLen.emplace_back(size(), text.size());
+  const qsizetype i = size();
+  if (uint64_t(text.size()) >= kLenMask) FLongLen.emplace_back(i, text.size());
+  if (i % 64 == 0) FFollows.push_back(0);
+  if (i > 0 && Follows(PlaceOf(i - 1), LengthOf(i - 1), place, text.size()))
+    FFollows[size_t(i) / 64] |= uint64_t(1) << (i % 64);
   FPlace.push_back(Pack(place, text.size()));
   if (!FGroup.empty()) FGroup.push_back(kNone);
+}
+
+void TDnSearchTexts::MarkFollows() {
+  const qsizetype n = size();
+  FFollows.assign(size_t(n + 63) / 64, 0);
+  for (qsizetype i = 1; i < n; ++i)
+    if (Follows(PlaceOf(i - 1), LengthOf(i - 1), PlaceOf(i), LengthOf(i)))
+      FFollows[size_t(i) / 64] |= uint64_t(1) << (i % 64);
 }
 
 QString TDnSearchTexts::At(qsizetype i) const {
@@ -66,47 +90,7 @@ inline bool SameInner(const char* at, const char* needle, size_t m) {
   return true;
 }
 
-/// The search of FindLatin1 from place \a i on, one place at a time.
-inline bool FindLatin1Rest(const char* hay, size_t i, size_t last, const char* needle, size_t m) {
-  for (; i <= last; ++i)
-    if (hay[i] == needle[0] && hay[i + m - 1] == needle[m - 1] && SameInner(hay + i, needle, m))
-      return true;
-  return false;
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
-/// FindLatin1 on 32 places at a time, for processors with AVX2.
-__attribute__((target("avx2"))) bool FindLatin1Avx2(const char* hay, size_t n, const char* needle,
-                                                    size_t m) {
-  const size_t last = n - m;
-  if (last + 1 < 32) return FindLatin1Rest(hay, 0, last, needle, m);
-  const __m256i first = _mm256_set1_epi8(needle[0]);
-  const __m256i end = _mm256_set1_epi8(needle[m - 1]);
-  // Places [i, i + 32) whose first and last byte fit; the last block may start before i, as it
-  // ends at the last place: the places before i were seen.
-  size_t i = 0;
-  bool more = true;
-  while (more) {
-    size_t at = i;
-    unsigned skip = 0;
-    if (i + 32 > last + 1) {
-      at = last + 1 - 32;
-      skip = unsigned(i - at);
-      more = false;
-    }
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + at));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + at + m - 1));
-    unsigned mask = unsigned(_mm256_movemask_epi8(
-        _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, end))));
-    if (skip != 0) mask &= ~((1u << skip) - 1);
-    for (; mask != 0; mask &= mask - 1)
-      if (SameInner(hay + at + size_t(__builtin_ctz(mask)), needle, m)) return true;
-    i += 32;
-    if (i > last) more = false;
-  }
-  return false;
-}
-
 // Asked while the program starts: the processor's features are read first.
 const bool kHaveAvx2 = [] {
   __builtin_cpu_init();
@@ -115,33 +99,193 @@ const bool kHaveAvx2 = [] {
 std::atomic<bool> gUseAvx2{kHaveAvx2};
 #endif
 
-/// Whether \a needle (\a m bytes, m >= 1) occurs in \a hay (\a n bytes). Compares 16 or 32
-/// places at a time on their first and last byte, then the candidates in full: texts of a
-/// hundred bytes are searched without the set-up of a general search.
-bool FindLatin1(const char* hay, size_t n, const char* needle, size_t m) {
-  if (n < m) return false;
-  if (m == 1) return std::memchr(hay, needle[0], n) != nullptr;
+/// FindAll from place \a i on, up to \a end, one place at a time.
+template <typename Hit>
+inline void FindAllRest(const char* hay, size_t i, size_t end, const char* needle, size_t m,
+                        Hit& hit) {
+  while (i < end) {
+    if (hay[i] == needle[0] && hay[i + m - 1] == needle[m - 1] && SameInner(hay + i, needle, m))
+      i = hit(i);
+    else
+      ++i;
+  }
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (gUseAvx2.load(std::memory_order_relaxed)) return FindLatin1Avx2(hay, n, needle, m);
-#endif
-  const size_t last = n - m;  // the last place a match may start
+/// The places [at, at + 32) whose first and last byte fit, as bits.
+__attribute__((target("avx2"))) inline uint32_t Candidates32(const char* at, size_t m,
+                                                             __m256i first, __m256i last) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + m - 1));
+  return uint32_t(_mm256_movemask_epi8(
+      _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+}
+
+/// FindAll on 64 places at a time, for processors with AVX2.
+template <typename Hit>
+__attribute__((target("avx2"))) void FindAllAvx2(const char* hay, size_t n, const char* needle,
+                                                 size_t m, Hit& hit) {
+  const size_t end = n - m + 1;  // the places a match may start at
+  if (end < 32) return FindAllRest(hay, 0, end, needle, m, hit);
+  const __m256i first = _mm256_set1_epi8(needle[0]);
+  const __m256i last = _mm256_set1_epi8(needle[m - 1]);
   size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i first = _mm_set1_epi8(needle[0]);
-  const __m128i end = _mm_set1_epi8(needle[m - 1]);
-  for (; i + 16 <= last + 1; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + m - 1));
-    unsigned mask = unsigned(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, end))));
+  while (i < end) {
+    size_t at = i;
+    uint64_t mask;
+    if (end < 64) {
+      // Two blocks of 32 that overlap, for a short text.
+      at = 0;
+      mask = Candidates32(hay, m, first, last) |
+             uint64_t(Candidates32(hay + end - 32, m, first, last)) << (end - 32);
+      i = end;
+    } else if (i + 64 <= end) {
+      mask = Candidates32(hay + at, m, first, last) |
+             uint64_t(Candidates32(hay + at + 32, m, first, last)) << 32;
+      i += 64;
+      if (mask == 0) continue;
+    } else {
+      // The last block starts before i, as it ends at the last place: the places before i were
+      // seen.
+      at = end - 64;
+      mask = Candidates32(hay + at, m, first, last) |
+             uint64_t(Candidates32(hay + at + 32, m, first, last)) << 32;
+      mask &= ~uint64_t(0) << (i - at);
+      i = end;
+    }
     while (mask != 0) {
-      const int bit = __builtin_ctz(mask);
-      if (SameInner(hay + i + size_t(bit), needle, m)) return true;
-      mask &= mask - 1;
+      const size_t p = at + size_t(__builtin_ctzll(mask));
+      if (!SameInner(hay + p, needle, m)) {
+        mask &= mask - 1;
+        continue;
+      }
+      const size_t next = hit(p);
+      if (next >= at + 64) {
+        i = next;
+        break;
+      }
+      mask &= ~uint64_t(0) << (next - at);
     }
   }
+}
 #endif
-  return FindLatin1Rest(hay, i, last, needle, m);
+
+#if defined(__SSE2__)
+/// FindAll on 16 places at a time.
+template <typename Hit>
+void FindAllSse2(const char* hay, size_t n, const char* needle, size_t m, Hit& hit) {
+  const size_t end = n - m + 1;
+  if (end < 16) return FindAllRest(hay, 0, end, needle, m, hit);
+  const __m128i first = _mm_set1_epi8(needle[0]);
+  const __m128i last = _mm_set1_epi8(needle[m - 1]);
+  size_t i = 0;
+  while (i < end) {
+    const size_t at = std::min(i, end - 16);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + at + m - 1));
+    unsigned mask = unsigned(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    mask &= ~0u << (i - at);
+    i = at + 16;
+    while (mask != 0) {
+      const size_t p = at + size_t(__builtin_ctz(mask));
+      if (!SameInner(hay + p, needle, m)) {
+        mask &= mask - 1;
+        continue;
+      }
+      const size_t next = hit(p);
+      if (next >= at + 16) {
+        i = next;
+        break;
+      }
+      mask &= ~0u << (next - at);
+    }
+  }
+}
+#endif
+
+/// Calls \a hit(p) for the places p of \a hay (\a n bytes) where \a needle (\a m bytes,
+/// m >= 1) starts, in order; hit returns the place to go on from, beyond p (n or more to stop).
+/// Long stretches of many texts are searched this way, without a set-up per text.
+template <typename Hit>
+void FindAll(const char* hay, size_t n, const char* needle, size_t m, Hit&& hit) {
+  if (n < m) return;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (gUseAvx2.load(std::memory_order_relaxed)) return FindAllAvx2(hay, n, needle, m, hit);
+#endif
+#if defined(__SSE2__)
+  return FindAllSse2(hay, n, needle, m, hit);
+#else
+  return FindAllRest(hay, 0, n - m + 1, needle, m, hit);
+#endif
+}
+
+/// Whether \a needle (\a m bytes, m >= 1) occurs in \a hay (\a n bytes).
+bool FindLatin1(const char* hay, size_t n, const char* needle, size_t m) {
+  bool found = false;
+  FindAll(hay, n, needle, m, [&](size_t) {
+    found = true;
+    return n;
+  });
+  return found;
+}
+
+/// The first of [\a from, \a to) whose bit in \a bits is clear, or \a to.
+inline size_t NextClear(const uint64_t* bits, size_t from, size_t to) {
+  for (size_t i = from; i < to; i = (i | 63) + 1) {
+    const uint64_t clear = ~bits[i >> 6] >> (i & 63);
+    if (clear != 0) return std::min(to, i + size_t(__builtin_ctzll(clear)));
+  }
+  return to;
+}
+
+/// One text of a list of entries' texts in a store.
+struct TTextAt {
+  uint32_t Entry;
+  TDnTextPlace Place;
+  qsizetype Length;
+};
+
+/// Appends to \a found, in order, the places j in [0, \a count) whose text contains \a word,
+/// which is Latin-1 and not empty: the text of place j is text(key(j)) in \a store, keys rising
+/// with j. Bit k of \a follows tells that text k lies right behind text k - 1: the texts of
+/// neighbouring keys that do are searched as one stretch; a place found across two of them is
+/// none, and once a text has the word the search goes on behind it.
+template <typename Text, typename Key>
+void FindInTexts(const TDnPackedTexts& store, const Text& text, const uint64_t* follows,
+                 const Key& key, size_t count, const TDnSearchWord& word,
+                 std::vector<uint32_t>& found) {
+  const char* needle = word.Latin1.constData();
+  const size_t m = size_t(word.Latin1.size());
+  size_t j = 0;
+  while (j < count) {
+    const TTextAt t = text(key(j));
+    size_t stretchEnd = j + 1;
+    while (stretchEnd < count && key(stretchEnd) == key(stretchEnd - 1) + 1 &&
+           (follows[key(stretchEnd) / 64] >> (key(stretchEnd) % 64) & 1) != 0)
+      ++stretchEnd;
+    const char* start = store.Visit(t.Place, t.Length, [&](auto v) -> const char* {
+      if constexpr (std::is_same_v<decltype(v), QStringView>) {
+        if (v.contains(word.Text)) found.push_back(uint32_t(j));
+        return nullptr;
+      } else {
+        return v.data();
+      }
+    });
+    if (t.Length != 0 && start) {
+      const TTextAt lastText = text(key(stretchEnd - 1));
+      const size_t n = size_t((lastText.Place >> 1) - (t.Place >> 1)) + size_t(lastText.Length);
+      size_t c = j;  // the place whose text the last match lies in, and where that text ends
+      size_t cEnd = size_t(t.Length);
+      FindAll(start, n, needle, m, [&](size_t p) -> size_t {
+        while (cEnd <= p) cEnd += size_t(text(key(++c)).Length);
+        if (p + m > cEnd) return p + 1;
+        found.push_back(uint32_t(c));
+        return cEnd;
+      });
+    }
+    j = stretchEnd;
+  }
 }
 
 /// Whether a text needs folding: it holds ä, ö, ü, ß in either case or A–Z.
@@ -168,6 +312,35 @@ bool NeedsFolding(const View& v) {
     }
   }
   return false;
+}
+
+/// Whether a text holds A–Z.
+template <typename View>
+bool HasAsciiUpper(const View& v) {
+  for (qsizetype i = 0; i < v.size(); ++i) {
+    char16_t c;
+    if constexpr (std::is_same_v<View, QStringView>)
+      c = v[i].unicode();
+    else
+      c = char16_t(uchar(v.data()[i]));
+    if (c >= u'A' && c <= u'Z') return true;
+  }
+  return false;
+}
+
+/// Whether the folded word \a w is in the folded spelling of a text without A–Z exactly where
+/// it is in the text itself. Folding writes two letters, ae, oe, ue or ss, for one and changes
+/// nothing else in such a text; a word that holds none of these pairs, starts with neither e nor
+/// s and ends with none of a, o, u, s can neither take in such a pair nor a half of one.
+bool FoldLeavesAlone(const QString& w) {
+  if (w.isEmpty() || NeedsFolding(QStringView(w))) return false;
+  const QChar front = w.front(), back = w.back();
+  if (front == u'e' || front == u's') return false;
+  if (back == u'a' || back == u'o' || back == u'u' || back == u's') return false;
+  for (QLatin1StringView pair : {QLatin1StringView("ae"), QLatin1StringView("oe"),
+                                 QLatin1StringView("ue"), QLatin1StringView("ss")})
+    if (w.contains(pair)) return false;
+  return true;
 }
 
 }  // namespace
@@ -216,9 +389,13 @@ TDnSearchWord TDnSearchTexts::Word(const QString& word, bool folded) const {
   for (const QString& t : nameTexts) names.push_back(t.contains(word) ? 1 : 0);
   makers.reserve(makerTexts.size());
   for (const QString& t : makerTexts) makers.push_back(t.contains(word) ? 1 : 0);
-  w.Group.reserve(FGroups.size());
-  for (const TGroup& g : FGroups)
+  w.Group.reserve(FGroups.size() + 1);
+  for (const TGroup& g : FGroups) {
     w.Group.push_back(names[g.Names] || (g.Maker != kNone && makers[g.Maker]) ? 1 : 0);
+    w.AnyGroup = w.AnyGroup || w.Group.back();
+  }
+  w.Group.push_back(0);
+  w.AsIs = w.Folded && !FFoldCase && FoldLeavesAlone(word);
   return w;
 }
 
@@ -256,14 +433,91 @@ bool TDnSearchTexts::Contains(qsizetype i, const TDnSearchWord& word) const {
   return Has(PlaceOf(i), LengthOf(i), FTexts, g, word);
 }
 
+/// What TDnSearchTexts::Match keeps from one group of entries to the next, so that it makes room
+/// once.
+struct TDnMatchRoom {
+  std::vector<uint32_t> Found, Plain, Changed, Keys, A, B;
+};
+
+void TDnSearchTexts::FindOwn(const uint32_t* entries, size_t count, const TDnSearchWord& word,
+                             TDnMatchRoom& room) const {
+  std::vector<uint32_t>& found = room.Found;
+  found.clear();
+  auto own = [places = FPlace.data(), this](size_t i) {
+    const uint64_t e = places[i];
+    const qsizetype length =
+        (e & kLenMask) == kLenMask ? LengthOf(qsizetype(i)) : qsizetype(e & kLenMask);
+    return TTextAt{uint32_t(i), e >> kLenBits, length};
+  };
+  const bool latin1 = !word.Latin1.isEmpty() && word.Latin1.size() == word.Text.size();
+  const bool folded = word.Folded && !word.AsIs && !FFolded.empty();
+  if (!latin1) {
+    // Words that no Latin-1 text holds, and the empty one, are looked for text by text.
+    auto next = FFolded.begin();
+    for (size_t j = 0; j < count; ++j) {
+      const uint32_t i = entries[j];
+      if (folded)
+        while (next != FFolded.end() && next->Entry < i) ++next;
+      const bool has = folded && next != FFolded.end() && next->Entry == i
+                           ? Has(next->Place, next->Length, FFoldTexts, kNone, word)
+                           : Has(PlaceOf(i), LengthOf(i), FTexts, kNone, word);
+      if (has) found.push_back(uint32_t(j));
+    }
+    return;
+  }
+  if (!folded) {
+    FindInTexts(
+        FTexts, own, FFollows.data(), [entries](size_t j) { return entries[j]; }, count, word,
+        found);
+    return;
+  }
+  // The texts that folding changes are searched in their folded spelling, the others as they
+  // are: both lists in order, merged.
+  std::vector<uint32_t>& plain = room.Plain;
+  std::vector<uint32_t>& changed = room.Changed;
+  std::vector<uint32_t>& keys = room.Keys;
+  plain.clear();
+  changed.clear();
+  keys.clear();
+  auto next = std::lower_bound(FFolded.begin(), FFolded.end(), count ? entries[0] : 0,
+                               [](const TFolded& f, uint32_t e) { return f.Entry < e; });
+  for (size_t j = 0; j < count; ++j) {
+    const uint32_t i = entries[j];
+    while (next != FFolded.end() && next->Entry < i) ++next;
+    if (next != FFolded.end() && next->Entry == i) {
+      changed.push_back(uint32_t(j));
+      keys.push_back(uint32_t(next - FFolded.begin()));
+    } else {
+      plain.push_back(uint32_t(j));
+    }
+  }
+  std::vector<uint32_t>& a = room.A;
+  std::vector<uint32_t>& b = room.B;
+  a.clear();
+  b.clear();
+  FindInTexts(
+      FTexts, own, FFollows.data(), [&](size_t k) { return entries[plain[k]]; }, plain.size(), word,
+      a);
+  FindInTexts(
+      FFoldTexts,
+      [this](size_t k) {
+        const TFolded& f = FFolded[k];
+        return TTextAt{f.Entry, f.Place, f.Length};
+      },
+      FFoldFollows.data(), [&](size_t k) { return keys[k]; }, keys.size(), word, b);
+  size_t x = 0, y = 0;
+  while (x < a.size() || y < b.size()) {
+    if (y == b.size() || (x < a.size() && plain[a[x]] < changed[b[y]]))
+      found.push_back(plain[a[x++]]);
+    else
+      found.push_back(changed[b[y++]]);
+  }
+}
+
 void TDnSearchTexts::Match(qsizetype from, qsizetype to, std::span<const TDnSearchWord> words,
                            std::vector<uint32_t>& out) const {
   bool simple = true;  // no word needs the whole text
-  bool folded = false;
-  for (const TDnSearchWord& w : words) {
-    simple = simple && !w.Separator;
-    folded = folded || w.Folded;
-  }
+  for (const TDnSearchWord& w : words) simple = simple && !w.Separator;
   if (!simple) {
     for (qsizetype i = from; i < to; ++i) {
       bool all = true;
@@ -272,30 +526,45 @@ void TDnSearchTexts::Match(qsizetype from, qsizetype to, std::span<const TDnSear
     }
     return;
   }
-  // The entries with a folded text are met in order: one cursor instead of a search each.
-  auto next = folded ? std::lower_bound(
-                           FFolded.begin(), FFolded.end(), from,
-                           [](const TFolded& f, qsizetype e) { return qsizetype(f.Entry) < e; })
-                     : FFolded.end();
-  const bool grouped = !FGroup.empty();
-  for (qsizetype i = from; i < to; ++i) {
-    const uint32_t g = grouped ? FGroup[size_t(i)] : kNone;
-    const TDnPackedTexts* store = &FTexts;
-    TDnTextPlace place;
-    qsizetype length;
-    if (next != FFolded.end() && qsizetype(next->Entry) == i) {
-      store = &FFoldTexts;
-      place = next->Place;
-      length = next->Length;
-      ++next;
-    } else {
-      const uint64_t e = FPlace[size_t(i)];
-      place = e >> kLenBits;
-      length = (e & kLenMask) == kLenMask ? LengthOf(i) : qsizetype(e & kLenMask);
+  // A few hundred entries at a time, so that their texts are still in the cache for the other
+  // words. An entry has a word when its group's fields or its own text do: the own texts of the
+  // entries left whose group lacks the word are searched together.
+  constexpr qsizetype kChunk = 512;
+  TDnMatchRoom room;
+  const size_t most = static_cast<size_t>(kChunk);
+  std::vector<uint32_t> entries(most), scan(most), at(most);
+  std::vector<uint8_t> marks(most);
+  const uint32_t* const group = FGroup.empty() ? nullptr : FGroup.data();
+  for (qsizetype c = from; c < to; c += kChunk) {
+    const size_t count = size_t(std::min(to, c + kChunk) - c);
+    uint32_t* const entry = entries.data();
+    uint32_t* const scanned = scan.data();
+    uint32_t* const scannedAt = at.data();
+    uint8_t* const mark = marks.data();
+    for (size_t j = 0; j < count; ++j) entry[j] = uint32_t(c + qsizetype(j));
+    size_t n = count;
+    for (size_t w = 0; w < words.size() && n > 0; ++w) {
+      const TDnSearchWord& word = words[w];
+      const uint8_t* const inGroup = word.Group.data();
+      const uint32_t none = uint32_t(word.Group.size() - 1);  // the 0 behind the groups
+      size_t s = 0;
+      for (size_t j = 0; j < n; ++j) {
+        const uint8_t has = group ? inGroup[std::min(group[entry[j]], none)] : 0;
+        mark[j] = has;
+        scanned[s] = entry[j];
+        scannedAt[s] = uint32_t(j);
+        s += 1 - has;
+      }
+      FindOwn(scanned, s, word, room);
+      for (uint32_t k : room.Found) mark[scannedAt[k]] = 1;
+      size_t kept = 0;
+      for (size_t j = 0; j < n; ++j) {
+        entry[kept] = entry[j];
+        kept += mark[j];
+      }
+      n = kept;
     }
-    bool all = true;
-    for (size_t w = 0; w < words.size() && all; ++w) all = Has(place, length, *store, g, words[w]);
-    if (all) out.push_back(uint32_t(i));
+    out.insert(out.end(), entries.begin(), entries.begin() + qsizetype(n));
   }
 }
 
@@ -307,8 +576,15 @@ void TDnSearchTexts::BuildFolded() {
     const bool change =
         FTexts.Visit(PlaceOf(i), length, [](auto text) { return NeedsFolding(text); });
     if (!change) continue;
+    FFoldCase = FFoldCase ||
+                FTexts.Visit(PlaceOf(i), length, [](auto text) { return HasAsciiUpper(text); });
     const QString folded = FoldSpelling(FTexts.Get(PlaceOf(i), length));
-    FFolded.push_back(TFolded{uint32_t(i), FFoldTexts.Append(folded), folded.size()});
+    const TFolded f{uint32_t(i), FFoldTexts.Append(folded), folded.size()};
+    const size_t k = FFolded.size();
+    if (k % 64 == 0) FFoldFollows.push_back(0);
+    if (k > 0 && Follows(FFolded.back().Place, FFolded.back().Length, f.Place, f.Length))
+      FFoldFollows[k / 64] |= uint64_t(1) << (k % 64);
+    FFolded.push_back(f);
   }
   FFoldNames.clear();
   FFoldMakers.clear();
@@ -326,7 +602,8 @@ qint64 TDnSearchTexts::MemoryBytes() const {
   return FTexts.MemoryBytes() + FFoldTexts.MemoryBytes() +
          qint64(FFolded.capacity()) * qint64(sizeof(TFolded)) + qint64(FPlace.capacity()) * 8 +
          qint64(FGroup.capacity()) * 4 + qint64(FLongLen.capacity()) * 16 +
-         qint64(FGroups.capacity()) * 8 + shared;
+         qint64(FGroups.capacity()) * 8 +
+         qint64(FFollows.capacity() + FFoldFollows.capacity()) * 8 + shared;
 }
 
 namespace {
@@ -398,6 +675,8 @@ class TDnSearchTextsBuilder {
       FOut.FGroup[size_t(i)] = GroupOf(a, makerApart);
     }
   }
+  /// Marks the texts of \a out that lie right behind each other, once all are in.
+  static void Finish(TDnSearchTexts& out) { out.MarkFollows(); }
   /// Moves what this builder made for entries [\a from, \a to) into the result, behind what
   /// the builders of the ranges before have moved there.
   void MoveInto(qsizetype from, qsizetype to) {
@@ -558,6 +837,7 @@ TDnSearchTexts BuildSearchTexts(const TDnCatalog& cat) {
   });
   for (int p = 0; p < parts; ++p)
     builders[size_t(p)]->MoveInto(ranges[size_t(p)].first, ranges[size_t(p)].second);
+  TDnSearchTextsBuilder::Finish(texts);
   return texts;
 }
 

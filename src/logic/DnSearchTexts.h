@@ -11,13 +11,21 @@
 #include "infra/DnTextStore.h"
 #include "model/DnCatalog.h"
 
+struct TDnMatchRoom;
+
 /// One word of a search, prepared for TDnSearchTexts::Contains on one store.
 struct TDnSearchWord {
   QString Text;
-  QByteArray Latin1;           ///< Text as Latin-1, empty when it has other characters
-  std::vector<uint8_t> Group;  ///< per group of the store: whether its shared fields contain Text
-  bool Folded = false;         ///< looked for in the texts in the folded spelling
-  bool Separator = false;      ///< Text holds U+0001
+  QByteArray Latin1;  ///< Text as Latin-1, empty when it has other characters
+  /// Per group of the store: whether its shared fields contain Text; and one more, 0, for the
+  /// entries of no group.
+  std::vector<uint8_t> Group;
+  bool Folded = false;     ///< looked for in the texts in the folded spelling
+  bool Separator = false;  ///< Text holds U+0001
+  /// Folded, yet the texts as stored hold it exactly where their folded spelling does: it
+  /// neither touches what folding writes two letters for nor may the texts hold A–Z.
+  bool AsIs = false;
+  bool AnyGroup = false;  ///< some group's shared fields contain Text
 };
 
 /// A search text or word in the folded spelling: ß and ẞ become ss, ä, ö, ü (either case)
@@ -80,11 +88,21 @@ class TDnSearchTexts {
            const TDnSearchWord& word) const;
   /// The entry of the folded text of entry \a i in FFolded, or -1 when its text is unchanged.
   qsizetype FoldedOf(qsizetype i) const;
+  /// Puts in \a room.Found, in order, the places j in [0, \a count) whose entry
+  /// \a entries[j] (rising with j) has \a word in its own text, folded where \a word asks for
+  /// it. The other vectors of \a room are room for the work.
+  void FindOwn(const uint32_t* entries, size_t count, const TDnSearchWord& word,
+               TDnMatchRoom& room) const;
+  /// Sets FFollows for all entries.
+  void MarkFollows();
 
   TDnPackedTexts FTexts;
   std::vector<uint64_t> FPlace;
   std::vector<std::pair<qsizetype, qsizetype>> FLongLen;  // (entry, length) in entry order
   std::vector<uint32_t> FGroup;                           // index into FGroups, or kNone
+  // Bit i: the own text of entry i lies right behind that of entry i - 1, both Latin-1 and
+  // neither empty, so that both are searched as one.
+  std::vector<uint64_t> FFollows;
   std::vector<TGroup> FGroups;
   std::vector<QString> FNames;   // U+0001, the Warengruppe, U+0001 and the names of both groups
   std::vector<QString> FMakers;  // U+0001 and the maker
@@ -96,8 +114,10 @@ class TDnSearchTexts {
     qsizetype Length;
   };
   bool FHaveFolded = false;
+  bool FFoldCase = false;  // some changed text holds A–Z
   TDnPackedTexts FFoldTexts;
   std::vector<TFolded> FFolded;
+  std::vector<uint64_t> FFoldFollows;  // as FFollows, for FFolded
   std::vector<QString> FFoldNames;
   std::vector<QString> FFoldMakers;
 };

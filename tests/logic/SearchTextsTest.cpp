@@ -190,37 +190,46 @@ TEST(SearchTextsTest, VeryLongTextKeepsItsLength) {
 
 // Texts are searched many places at a time, the last places of a text by a block that reaches
 // back: a word at every place of texts of every length up to a few blocks, and near misses that
-// agree in the first and last letter, are found exactly where a plain search finds them.
+// agree in the first and last letter, are found exactly where a plain search finds them. The
+// texts are stored one right behind the other, as the search texts are, and each on its own
+// between UTF-16 texts (in which the words never are).
 TEST(SearchTextsTest, WordAtEveryPlaceOfEveryLength) {
   const std::vector<QString> words = {QStringLiteral("q"), QStringLiteral("qz"),
                                       QStringLiteral("qrz"), QStringLiteral("qrstuvwxyz")};
   const std::vector<QString> misses = {QStringLiteral("qaz"), QStringLiteral("qrstuvwxaz")};
   std::vector<QString> placed = words;
   placed.insert(placed.end(), misses.begin(), misses.end());
-  TDnSearchTexts texts;
-  std::vector<QString> plain;
-  for (int len = 0; len <= 100; ++len)
-    for (const QString& w : placed)
-      for (int at = 0; at + w.size() <= len; ++at) {
-        QString t(len, QChar(u'a'));
-        t.replace(at, w.size(), w);
-        texts.Append(t);
-        plain.push_back(t);
+  for (bool alone : {false, true}) {
+    SCOPED_TRACE(alone ? "each text alone" : "texts in a row");
+    TDnSearchTexts texts;
+    std::vector<QString> plain;
+    for (int len = 0; len <= 140; ++len)
+      for (const QString& w : placed)
+        for (int at = 0; at + w.size() <= len; ++at) {
+          QString t(len, QChar(u'a'));
+          t.replace(at, w.size(), w);
+          texts.Append(t);
+          plain.push_back(t);
+          if (alone) {
+            texts.Append(QStringLiteral("\u03A9"));
+            plain.push_back(QStringLiteral("\u03A9"));
+          }
+        }
+    // Both scans: the widest the processor offers, and the one every processor has.
+    for (bool widest : {true, false}) {
+      const bool used = DnSearchUseWidestScan(widest);
+      SCOPED_TRACE(used ? "widest scan" : "plain scan");
+      for (const QString& w : words) {
+        SCOPED_TRACE(w.toStdString());
+        const TDnSearchWord word = texts.Word(w);
+        std::vector<uint32_t> found;
+        texts.Match(0, texts.size(), std::span<const TDnSearchWord>(&word, 1), found);
+        std::vector<uint32_t> expected;
+        for (size_t i = 0; i < plain.size(); ++i)
+          if (plain[i].contains(w)) expected.push_back(uint32_t(i));
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(found, expected);
       }
-  // Both scans: the widest the processor offers, and the one every processor has.
-  for (bool widest : {true, false}) {
-    const bool used = DnSearchUseWidestScan(widest);
-    SCOPED_TRACE(used ? "widest scan" : "plain scan");
-    for (const QString& w : words) {
-      SCOPED_TRACE(w.toStdString());
-      const TDnSearchWord word = texts.Word(w);
-      std::vector<uint32_t> found;
-      texts.Match(0, texts.size(), std::span<const TDnSearchWord>(&word, 1), found);
-      std::vector<uint32_t> expected;
-      for (size_t i = 0; i < plain.size(); ++i)
-        if (plain[i].contains(w)) expected.push_back(uint32_t(i));
-      ASSERT_FALSE(expected.empty());
-      EXPECT_EQ(found, expected);
     }
   }
   DnSearchUseWidestScan(true);
@@ -278,6 +287,64 @@ TEST(SearchTextsTest, WordsAcrossNeighbouringTextsAreNoMatch) {
       }
       EXPECT_EQ(found, expected);
     }
+}
+
+// A folded word that folding cannot touch is looked for in the texts as they are, a word that
+// may take in a letter pair folding writes, or half of one, in the folded texts. Every word is
+// found exactly where it is in the folded text, in a store of lowered texts as the search
+// texts are and in one whose texts still hold A–Z.
+TEST(SearchTextsTest, FoldedWordsNextToFoldedLetters) {
+  const std::vector<QString> lowered = {QStringLiteral("\u00FCbergang 15"),
+                                        QStringLiteral("au\u00DFenh\u00FClse"),
+                                        QStringLiteral("ma\u00DF 15"),
+                                        QStringLiteral("gr\u00FC\u00DFe"),
+                                        QStringLiteral("rohr \u00F6l"),
+                                        QStringLiteral("b\u00F6e"),
+                                        QStringLiteral("m\u00E4use"),
+                                        QStringLiteral(""),
+                                        QStringLiteral("\u00C4pfel rohr"),
+                                        QStringLiteral("kupferrohr 15 mm"),
+                                        QStringLiteral("\u03A9 gr\u00FC\u00DFe"),
+                                        QStringLiteral("aussen 15")};
+  const std::vector<QString> upper = {QStringLiteral("ROHR 15"), QStringLiteral("Stra\u00DFe"),
+                                      QStringLiteral("kupferrohr")};
+  struct TCase {
+    QString Word;
+    bool AsIs;  // in a store of lowered texts
+  };
+  const std::vector<TCase> cases = {
+      {QStringLiteral("rohr"), true},      {QStringLiteral("15"), true},
+      {QStringLiteral("bergang"), true},   {QStringLiteral("l"), true},
+      {QStringLiteral("ebergang"), false}, {QStringLiteral("sen"), false},
+      {QStringLiteral("ma"), false},       {QStringLiteral("bo"), false},
+      {QStringLiteral("gru"), false},      {QStringLiteral("aus"), false},
+      {QStringLiteral("ueb"), false},      {QStringLiteral("ussen"), false},
+      {QStringLiteral("oel"), false},      {QStringLiteral("aepfel"), false},
+      {QStringLiteral("e"), false},        {QStringLiteral("s"), false},
+      {QStringLiteral("strasse"), false},  {QStringLiteral("pfel"), true}};
+  for (bool withUpper : {false, true}) {
+    TDnSearchTexts texts;
+    std::vector<QString> stored = lowered;
+    if (withUpper) stored.insert(stored.end(), upper.begin(), upper.end());
+    for (const QString& t : stored) texts.Append(t);
+    texts.BuildFolded();
+    for (bool widest : {true, false}) {
+      DnSearchUseWidestScan(widest);
+      for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Word.toStdString() + (withUpper ? " with A-Z" : "") +
+                     (widest ? "" : " plain scan"));
+        const TDnSearchWord word = texts.Word(c.Word, true);
+        EXPECT_EQ(word.AsIs, c.AsIs && !withUpper);
+        std::vector<uint32_t> found;
+        texts.Match(0, texts.size(), std::span<const TDnSearchWord>(&word, 1), found);
+        std::vector<uint32_t> expected;
+        for (size_t i = 0; i < stored.size(); ++i)
+          if (FoldSpelling(stored[i]).contains(c.Word)) expected.push_back(uint32_t(i));
+        EXPECT_EQ(found, expected);
+      }
+    }
+  }
+  DnSearchUseWidestScan(true);
 }
 
 // Large enough for filtering and sorting to be split between two threads.
