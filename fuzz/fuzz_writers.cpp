@@ -92,7 +92,7 @@ void CheckXlsx(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles, 
 void CheckDatanorm(TDnCatalog& cat, const std::vector<const TDnArticle*>& articles,
                    TDnFormat version, TDnCodepage cp) {
   const TDnDatanormOptions opt{version, cp};
-  auto unexplained = [](const std::vector<TDnCheckRow>& rows) {
+  auto unexplained = [](const TDnCheckReport& rows) {
     for (const TDnCheckRow& r : rows)
       if (r.Reason == CheckReasonDiffers()) {
         if (getenv("FUZZ_DEBUG"))
@@ -102,7 +102,7 @@ void CheckDatanorm(TDnCatalog& cat, const std::vector<const TDnArticle*>& articl
       }
     return false;
   };
-  std::vector<TDnCheckRow> rows;
+  TDnCheckReport rows;
   ExportDatanorm(cat, articles, true, FuzzDir() + QStringLiteral("/dn"), opt, &rows);
   if (unexplained(rows)) __builtin_trap();
 
