@@ -4,6 +4,7 @@
 #include <QHash>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -90,6 +91,26 @@ inline bool SameInner(const char* at, const char* needle, size_t m) {
   return true;
 }
 
+/// Tries the candidate places of one block of \a Width places from \a at, in the order of the
+/// mask; a hit moves \a i to the place the caller goes on from when that lies past the block.
+template <size_t Width, typename Mask, typename Hit>
+inline void WalkCandidates(const char* hay, size_t at, Mask mask, const char* needle, size_t m,
+                           Hit& hit, size_t& i) {
+  while (mask != 0) {
+    const size_t p = at + size_t(std::countr_zero(mask));
+    if (!SameInner(hay + p, needle, m)) {
+      mask &= mask - 1;
+      continue;
+    }
+    const size_t next = hit(p);
+    if (next >= at + Width) {
+      i = next;
+      return;
+    }
+    mask &= ~Mask(0) << (next - at);
+  }
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // Asked while the program starts: the processor's features are read first.
 const bool kHaveAvx2 = [] {
@@ -153,19 +174,7 @@ __attribute__((target("avx2"))) void FindAllAvx2(const char* hay, size_t n, cons
       mask &= ~uint64_t(0) << (i - at);
       i = end;
     }
-    while (mask != 0) {
-      const size_t p = at + size_t(__builtin_ctzll(mask));
-      if (!SameInner(hay + p, needle, m)) {
-        mask &= mask - 1;
-        continue;
-      }
-      const size_t next = hit(p);
-      if (next >= at + 64) {
-        i = next;
-        break;
-      }
-      mask &= ~uint64_t(0) << (next - at);
-    }
+    WalkCandidates<64>(hay, at, mask, needle, m, hit, i);
   }
 }
 #endif
@@ -187,19 +196,7 @@ void FindAllSse2(const char* hay, size_t n, const char* needle, size_t m, Hit& h
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
     mask &= ~0u << (i - at);
     i = at + 16;
-    while (mask != 0) {
-      const size_t p = at + size_t(__builtin_ctz(mask));
-      if (!SameInner(hay + p, needle, m)) {
-        mask &= mask - 1;
-        continue;
-      }
-      const size_t next = hit(p);
-      if (next >= at + 16) {
-        i = next;
-        break;
-      }
-      mask &= ~0u << (next - at);
-    }
+    WalkCandidates<16>(hay, at, mask, needle, m, hit, i);
   }
 }
 #endif
