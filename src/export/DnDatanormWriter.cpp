@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <bit>
+#include <bitset>
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
@@ -948,13 +950,19 @@ const QString& SharedColumnKey(TDnCol c) {
   return keys[size_t(c)];
 }
 
-/// Compares article \a a, at \a pos of the delivery \a d, with \a b read back.
+/// A set of columns, by their place in TDnCol.
+using TColSet = std::bitset<kDnColCount>;
+
+/// Compares article \a a, at \a pos of the delivery \a d, with \a b read back: the columns
+/// in \a only, or all when it is null. A column left out must be known to be equal.
 void CompareArticle(TDnCatalog& cat, const TDnArticle& a, size_t pos, TDnCatalog& back,
-                    const TDnArticle& b, const TDnDelivery& d, TDnCheckReport* rows) {
+                    const TDnArticle& b, const TDnDelivery& d, TDnCheckReport* rows,
+                    const TColSet* only = nullptr) {
   const QString nr = cat.Str(a.ArtNr);
   // The quote and markups are the office's, not the delivery's: the same on both sides.
   back.Kalkulation = cat.Kalkulation;
   for (int i = 0; i < kDnColCount; ++i) {
+    if (only && !only->test(size_t(i))) continue;
     const TDnCol c = TDnCol(i);
     const QString before = Cell(cat, a, c), after = Cell(back, b, c);
     if (before == after) continue;
@@ -1517,6 +1525,69 @@ class TQuickSame {
     return true;
   }
 
+  /// The columns whose cells may differ between \a a and \a b, for an article that Same
+  /// found changed: a column is left out only where every input its cell is made of (see
+  /// CellValue) is equal on both sides, so that comparing the rest reports exactly what
+  /// comparing all would. Columns made of more than that are always in.
+  TColSet MayDiffer(const TDnArticle& a, TDnCatalog& back, const TDnArticle& b) {
+    auto same = [&](const TDnStr TDnArticle::*f) { return SameStr(C, a.*f, back, b.*f); };
+    const bool kurz =
+        same(&TDnArticle::Kurztext1) && same(&TDnArticle::Kurztext2) && a.KtJoin == b.KtJoin;
+    // The Langtext is made of the block its key names and of the own lines with the blocks
+    // they name; the Gesamttext looks up the key's block even when the key is empty.
+    const bool lang = same(&TDnArticle::LangtextKey) && a.HasDLines == b.HasDLines &&
+                      (!a.HasDLines || SameLines(a, back, b)) &&
+                      SameBlocks(C.Str(a.LangtextKey), back);
+    const bool discounts = a.RabCount == b.RabCount && SameDiscounts(a, back, b);
+    TColSet cols;
+    for (int i = 0; i < kDnColCount; ++i) {
+      const TDnCol c = TDnCol(i);
+      bool alike = false;
+      if (const TDnStr TDnArticle::*f = ColumnDef(c).Field) {
+        alike = same(f);
+      } else {
+        switch (c) {
+          case TDnCol::dcKurztext:
+            alike = kurz;
+            break;
+          case TDnCol::dcLangtext:
+            alike = lang;
+            break;
+          case TDnCol::dcGesamttext:
+            alike = lang && kurz && same(&TDnArticle::Textkz);
+            break;
+          case TDnCol::dcME:
+            alike = same(&TDnArticle::ME) && C.Format == back.Format;
+            break;
+          case TDnCol::dcPE:
+            alike = a.PE == b.PE;
+            break;
+          case TDnCol::dcListenpreis:
+            alike = a.HasListe == b.HasListe && SameBits(a.Listenpreis, b.Listenpreis);
+            break;
+          case TDnCol::dcNettopreis:
+            alike = a.HasNetto == b.HasNetto && SameBits(a.Nettopreis, b.Nettopreis);
+            break;
+          case TDnCol::dcUVP:
+            alike = a.HasUVP == b.HasUVP && SameBits(a.UVP, b.UVP);
+            break;
+          case TDnCol::dcRabatt:
+            alike = discounts;
+            break;
+          case TDnCol::dcEK:
+            alike = discounts && a.HasListe == b.HasListe && a.HasNetto == b.HasNetto &&
+                    a.LastPK == b.LastPK && SameBits(a.Listenpreis, b.Listenpreis) &&
+                    SameBits(a.Nettopreis, b.Nettopreis);
+            break;
+          default:
+            break;  // groups, picture, Staffeln, metal and sales price: always compared
+        }
+      }
+      if (!alike) cols.set(size_t(i));
+    }
+    return cols;
+  }
+
   /// Forgets which blocks and keys were found equal: for another catalog read back.
   void Forget() {
     FBlocks.clear();
@@ -1535,6 +1606,31 @@ class TQuickSame {
     auto it = keys.find(key);
     if (it == keys.end()) it = keys.emplace(key, same()).first;
     return it->second;
+  }
+
+  /// Whether two numbers are the same bits: then they are written the same, where == would
+  /// take 0 and -0 as one.
+  static bool SameBits(double x, double y) {
+    return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y);
+  }
+
+  /// Whether the discounts that CellValue shows for both (Rabatte) are the same, for articles
+  /// with as many own discounts.
+  bool SameDiscounts(const TDnArticle& a, TDnCatalog& back, const TDnArticle& b) {
+    auto alike = [](const TDnRabatt& x, const TDnRabatt& y) {
+      return x.Kz == y.Kz && SameBits(x.Wert, y.Wert);
+    };
+    if (a.RabCount > 0) {
+      const std::vector<TDnRabatt> x = C.ArtRabatt(a), y = back.ArtRabatt(b);
+      if (x.size() != y.size()) return false;
+      for (size_t i = 0; i < x.size(); ++i)
+        if (!alike(x[i], y[i])) return false;
+      return true;
+    }
+    if (!SameStr(C, a.RabGr, back, b.RabGr)) return false;
+    TDnRabatt x, y;
+    const bool hx = C.FindRabatt(a, &x), hy = back.FindRabatt(b, &y);
+    return hx == hy && (!hx || alike(x, y));
   }
 
   bool SameLines(const TDnArticle& a, TDnCatalog& back, const TDnArticle& b) {
@@ -1993,7 +2089,9 @@ class TStreamCheck {
           continue;
         }
       }
-      if (!quick.Same(a, back, *b)) CompareArticle(C, a, at, back, *b, D, &rows);
+      if (quick.Same(a, back, *b)) continue;
+      const TColSet cols = quick.MayDiffer(a, back, *b);
+      CompareArticle(C, a, at, back, *b, D, &rows, &cols);
     }
     // Articles read beyond those written: the count tells them.
     for (qsizetype j = r.Count; j < back.Articles.size(); ++j) {

@@ -262,6 +262,82 @@ TEST(DatanormWriter, LongValuesAreCutAndReported) {
     EXPECT_NE(r.Reason, CheckReasonDiffers()) << qPrintable(Print({r}));
 }
 
+/// One value that does not come back as it was, and the records around it.
+struct TLossCase {
+  const char* Name;
+  TDnFormat Version;
+  TDnCodepage Codepage;
+  std::vector<const char*> Lines;
+};
+
+// The check reads the delivery back in parts and compares only the columns made of something
+// that changed; reading it back whole and comparing every column must report the same rows.
+TEST(DatanormCheck, PartsAndChangedColumnsReportWhatTheWholeComparisonReports) {
+  // Around each changed value: an article equal in every other column, with a price, a
+  // discount group, groups, a text block, own lines, a picture and Staffeln.
+  const char* kGroups[] = {"S;01;;Rohre",
+                           "S;01;011;Kupferrohre",
+                           "R;R1;1;2500;Rohre;",
+                           "T;N;T1;1;1;Langtext erste Zeile;",
+                           "T;N;T1;1;2;zweite Zeile;",
+                           "G;N;P1;;;bild1;jpg;"};
+  const char* kPlain =
+      "A;N;9;Rohr;zweite Zeile;m;1;1;1000;R1;01;011;MATCH;;;Mako;;;123;;;;;T1;;1;;;";
+  const std::vector<TLossCase> cases{
+      {"short text cut",
+       TDnFormat::dfDN5,
+       TDnCodepage::cpDos850,
+       {"A;N;1;Ein sehr langer Kurztext, der nicht in vierzig Zeichen "
+        "passt;zweite;St;1;1;100;R1;01;011;;;;;;;;;;;T1;;;;;"}},
+      {"second short text outside the code page",
+       TDnFormat::dfDN5,
+       TDnCodepage::cpDos850,
+       {"A;N;1;Rohr;\xE2\x82\xAC je Meter;St;1;1;100;R1;01;011;;;;;;;;;;;T1;;;;;"}},
+      {"unit cut, with Staffeln",
+       TDnFormat::dfDN5,
+       TDnCodepage::cpDos850,
+       {"A;N;1;Rohr;;St\xC3\xBC\x63k;1;1;100;R1;01;011;;;;;;;;;;;T1;;;;;",
+        "Z;N;1;1;1;ab 10;;1;+;1;1;90;;;10;"}},
+      {"discount group cut",
+       TDnFormat::dfDN5,
+       TDnCodepage::cpDos850,
+       {"A;N;1;Rohr;;St;1;1;100;R1X01;01;011;;;;;;;;;;;;;;;;", "R;R1X0;1;4000;Kabel;"}},
+      {"own line outside the code page",
+       TDnFormat::dfDN5,
+       TDnCodepage::cpDos850,
+       {"A;N;1;Rohr;;St;1;1;100;R1;01;011;;;;;;;;;;;;;;;;", "D;N;1;1;F;Zeile mit \xE2\x82\xAC;;"}},
+      {"no room in version 4",
+       TDnFormat::dfDN4,
+       TDnCodepage::cpDos850,
+       {"A;N;1;Rohr;;St;1;1;100;R1;01;011;MATCH;;;Mako;;;123;;;;;T1;;1;;;",
+        "Z;N;1;1;1;ab 10;;1;+;1;1;90;;;10;"}},
+  };
+  for (const TLossCase& c : cases) {
+    TDnCatalog cat;
+    std::vector<const char*> lines(std::begin(kGroups), std::end(kGroups));
+    lines.insert(lines.end(), c.Lines.begin(), c.Lines.end());
+    lines.push_back(kPlain);
+    Feed(cat, TDnFormat::dfDN5, lines);
+    cat.FinishReading();
+    const TDnDatanormOptions opt{c.Version, c.Codepage};
+    QTemporaryDir dir;
+    TDnCheckReport parts;
+    ExportDatanorm(cat, AllOf(cat), true, dir.filePath(QStringLiteral("parts")), opt, &parts);
+    const TDnDelivery d = WriteDelivery(cat, AllOf(cat), true, opt);
+    TDnCatalog back;
+    back.LoadFiles(SaveDelivery(d, dir.filePath(QStringLiteral("whole"))), {});
+    const TDnCheckReport whole = CheckDelivery(cat, back, d, true, c.Version);
+    EXPECT_FALSE(whole.empty()) << c.Name;
+    EXPECT_EQ(QString::fromUtf8(CheckReportCsv(parts)), QString::fromUtf8(CheckReportCsv(whole)))
+        << c.Name << "\n"
+        << qPrintable(Print(parts));
+    // Version 4 has no field for some of the plain article's values; version 5 takes them all.
+    if (c.Version == TDnFormat::dfDN5)
+      for (const TDnCheckRow& r : parts)
+        EXPECT_EQ(r.ArtNr, U("1")) << c.Name << qPrintable(Print({r}));
+  }
+}
+
 // --- round trip ------------------------------------------------------------------------------
 
 struct TSourceCase {
