@@ -1515,11 +1515,7 @@ class TQuickSame {
       return false;
     if (!Looked(FPictures, a.BildKey.Bits(), 0, [&] { return C.BildName(a) == back.BildName(b); }))
       return false;
-    if (!Looked(FDiscounts, a.RabGr.Bits(), 0, [&] {
-          TDnRabatt x, y;
-          return C.FindRabatt(a, &x) == back.FindRabatt(b, &y) && x.Kz == y.Kz &&
-                 x.Wert == y.Wert && x.Text == y.Text;
-        }))
+    if (!Looked(FDiscounts, a.RabGr.Bits(), 0, [&] { return SameDiscountGroup(a, back, b); }))
       return false;
     if (!a.LangtextKey.IsEmpty() && !SameBlocks(C.Str(a.LangtextKey), back)) return false;
     return true;
@@ -1579,8 +1575,27 @@ class TQuickSame {
                     a.LastPK == b.LastPK && SameBits(a.Listenpreis, b.Listenpreis) &&
                     SameBits(a.Nettopreis, b.Nettopreis);
             break;
+          // What the groups, the picture and the discount group give depends on their keys and
+          // the catalog's tables only, as in Same.
+          case TDnCol::dcHWGText:
+          case TDnCol::dcWGText:
+            alike = same(&TDnArticle::HWG) && same(&TDnArticle::WG) &&
+                    Looked(FGroups, a.HWG.Bits(), a.WG.Bits(), [&] {
+                      return C.HWGText(a) == back.HWGText(b) && C.WGText(a) == back.WGText(b);
+                    });
+            break;
+          case TDnCol::dcBild:
+            alike = same(&TDnArticle::BildKey) && Looked(FPictures, a.BildKey.Bits(), 0, [&] {
+                      return C.BildName(a) == back.BildName(b);
+                    });
+            break;
+          case TDnCol::dcRabGrText:
+            alike = same(&TDnArticle::RabGr) && Looked(FDiscounts, a.RabGr.Bits(), 0, [&] {
+                      return SameDiscountGroup(a, back, b);
+                    });
+            break;
           default:
-            break;  // groups, picture, Staffeln, metal and sales price: always compared
+            break;  // Staffeln, metal and sales price: always compared
         }
       }
       if (!alike) cols.set(size_t(i));
@@ -1606,6 +1621,13 @@ class TQuickSame {
     auto it = keys.find(key);
     if (it == keys.end()) it = keys.emplace(key, same()).first;
     return it->second;
+  }
+
+  /// Whether the discount group that \a a names is found on both sides with the same values.
+  bool SameDiscountGroup(const TDnArticle& a, TDnCatalog& back, const TDnArticle& b) const {
+    TDnRabatt x, y;
+    return C.FindRabatt(a, &x) == back.FindRabatt(b, &y) && x.Kz == y.Kz && x.Wert == y.Wert &&
+           x.Text == y.Text;
   }
 
   /// Whether two numbers are the same bits: then they are written the same, where == would
@@ -1809,13 +1831,17 @@ class TSharedLines {
   size_t FKeyCount = 0;
 };
 
-/// The keys of text blocks, insert blocks and pictures article \a a of \a cat names.
-void AddKeys(const TDnCatalog& cat, const TDnArticle& a, QSet<QString>* keys) {
-  for (TDnStr s : {a.LangtextKey, a.BildKey, a.Anbindung})
-    if (!s.IsEmpty()) keys->insert(cat.Str(s));
+/// The keys of text blocks, insert blocks and pictures article \a a of \a cat names. The
+/// articles of a run mostly name a few keys again and again: a handle in \a seen (one set per
+/// catalog) is not looked up a second time.
+void AddKeys(const TDnCatalog& cat, const TDnArticle& a, QSet<QString>* keys,
+             std::unordered_set<uint64_t>* seen) {
+  auto add = [&](TDnStr s) {
+    if (!s.IsEmpty() && seen->insert(s.Bits()).second) keys->insert(cat.Str(s));
+  };
+  for (TDnStr s : {a.LangtextKey, a.BildKey, a.Anbindung}) add(s);
   if (!a.HasDLines) return;
-  for (const TDnDEntry& e : cat.DLines(a))
-    if (!e.Key.IsEmpty()) keys->insert(cat.Str(e.Key));
+  for (const TDnDEntry& e : cat.DLines(a)) add(e.Key);
 }
 
 /// Reads a delivery back in runs of articles, each into a catalog of its own that holds the
@@ -2052,9 +2078,11 @@ class TStreamCheck {
     r.Lines = QByteArray();
     // The blocks and pictures the run's articles name, as written and as read back.
     QSet<QString> keys;
+    std::unordered_set<uint64_t> seen;
     for (qsizetype j = 0; j < r.Count && size_t(r.Base + j) < D.Articles.size(); ++j)
-      AddKeys(C, *D.Articles[size_t(r.Base + j)], &keys);
-    for (const TDnArticle& b : back->Articles) AddKeys(*back, b, &keys);
+      AddKeys(C, *D.Articles[size_t(r.Base + j)], &keys, &seen);
+    seen.clear();
+    for (const TDnArticle& b : back->Articles) AddKeys(*back, b, &keys, &seen);
     const QByteArray shared = Shared.Select(keys, r.SharedCount);
     if (!shared.isEmpty())
       back->ReadSource(QStringLiteral("DATANORM.001"), Header + shared, {}, 0, 100, nullptr, Cp);
