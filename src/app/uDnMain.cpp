@@ -824,6 +824,10 @@ void TFrmMain::StartLoad(const QStringList& files, bool searchTexts, TLoadThen t
   try {
     started = FRunner.Start(
         [files, result, searchTexts](const TDnJobControl& job) {
+          // Reading takes both cores: its threads give way, so that the window keeps
+          // answering while it runs. The runner's thread stays so for the jobs after it,
+          // which are background work as well.
+          DnGiveWay();
           *result = LoadCatalog(
               files, [&job](int p, const QString& m) { job.Report(p, m); }, &job.CancelFlag(),
               searchTexts);
