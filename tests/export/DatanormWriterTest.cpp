@@ -306,6 +306,19 @@ TEST(DatanormCheck, PartsAndChangedColumnsReportWhatTheWholeComparisonReports) {
        TDnFormat::dfDN5,
        TDnCodepage::cpDos850,
        {"A;N;1;Rohr;;St;1;1;100;R1;01;011;;;;;;;;;;;;;;;;", "D;N;1;1;F;Zeile mit \xE2\x82\xAC;;"}},
+      {"group key and group name outside the code page",
+       TDnFormat::dfDN5,
+       TDnCodepage::cpDos850,
+       {"S;01;01\xE2\x82\xAC;Sondergruppe", "S;02;;Haupt \xE2\x82\xAC",
+        "S;02;021;Gruppe \xE2\x82\xAC",
+        "A;N;1;Rohr;;St;1;1;100;R1;01;01\xE2\x82\xAC;;;;;;;;;;;;;;;;",
+        "A;N;2;Rohr;;St;1;1;100;R1;02;021;;;;;;;;;;;;;;;;"}},
+      {"picture key and picture name outside the code page",
+       TDnFormat::dfDN5,
+       TDnCodepage::cpDos850,
+       {"G;N;P\xE2\x82\xAC;;;bild2;jpg;", "G;N;P2;;;bild\xE2\x82\xAC;jpg;",
+        "A;N;1;Rohr;;St;1;1;100;R1;01;011;;;;;;;;P\xE2\x82\xAC;;;;;;;;",
+        "A;N;2;Rohr;;St;1;1;100;R1;01;011;;;;;;;;P2;;;;;;;;"}},
       {"no room in version 4",
        TDnFormat::dfDN4,
        TDnCodepage::cpDos850,
@@ -332,9 +345,11 @@ TEST(DatanormCheck, PartsAndChangedColumnsReportWhatTheWholeComparisonReports) {
         << c.Name << "\n"
         << qPrintable(Print(parts));
     // Version 4 has no field for some of the plain article's values; version 5 takes them all.
+    // Groups that changed are told once more as groups, without an article number.
     if (c.Version == TDnFormat::dfDN5)
       for (const TDnCheckRow& r : parts)
-        EXPECT_EQ(r.ArtNr, U("1")) << c.Name << qPrintable(Print({r}));
+        if (r.Key != u"Warengruppen" && r.Key != u"Hauptwarengruppen")
+          EXPECT_TRUE(r.ArtNr == u"1" || r.ArtNr == u"2") << c.Name << qPrintable(Print({r}));
   }
 }
 
