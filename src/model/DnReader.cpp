@@ -18,6 +18,7 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "infra/DnByteScan.h"
@@ -289,51 +290,55 @@ struct TRepairNote {
   QString Text;
 };
 
-/// The decoded text of a batch. Unlike a std::vector it leaves what it grows into as it is, so
-/// that lines are decoded straight into the room at its end; and it keeps kSlack units past its
-/// end that can always be read, so that a scan may look at 16 units at once up to the last one.
-class TBatchText {
+/// A growing array of a batch (its decoded text, its fields). Unlike a std::vector it leaves
+/// what it grows into as it is, so that a line is decoded, or a record's fields are written,
+/// straight into the room at its end; and it keeps kSlack elements past its end that can always
+/// be read, so that a scan of the text may look at 16 units at once up to the last one.
+template <typename T>
+class TBatchBuffer {
  public:
   static constexpr size_t kSlack = 16;
-  const char16_t* data() const { return FData.get(); }
-  char16_t* data() { return FData.get(); }
+  const T* data() const { return FData.get(); }
+  T* data() { return FData.get(); }
+  const T& operator[](size_t i) const { return FData[i]; }
   size_t size() const { return FSize; }
   size_t capacity() const { return FCap; }
   void clear() { FSize = 0; }
   void reserve(size_t n) {
     if (n + kSlack > FCap) Grow(n + kSlack);
   }
-  /// Room for \a n more units at the end, not yet counted in size(); valid until the next
+  /// Room for \a n more elements at the end, not yet counted in size(); valid until the next
   /// growth.
-  char16_t* Room(size_t n) {
+  T* Room(size_t n) {
     if (FSize + n + kSlack > FCap) Grow(std::max(FSize + n + kSlack, 2 * FCap));
     return FData.get() + FSize;
   }
-  /// Sets the size to \a n units, at most what Room has made room for.
+  /// Sets the size to \a n elements, at most what Room has made room for.
   void Resize(size_t n) { FSize = n; }
 
  private:
+  static_assert(std::is_trivially_copyable_v<T>);
   void Grow(size_t cap) {
     // Filled with zeros once here, so that a scan past the end never reads undefined memory.
-    std::unique_ptr<char16_t[]> bigger(new char16_t[cap]());
-    if (FSize) std::memcpy(bigger.get(), FData.get(), FSize * sizeof(char16_t));
+    std::unique_ptr<T[]> bigger(new T[cap]());
+    if (FSize) std::memcpy(static_cast<void*>(bigger.get()), FData.get(), FSize * sizeof(T));
     FData = std::move(bigger);
     FCap = cap;
   }
-  std::unique_ptr<char16_t[]> FData;
+  std::unique_ptr<T[]> FData;
   size_t FSize = 0, FCap = 0;
 };
 
 /// A run of consecutive lines prepared on the helper thread. Fields are spans of Text.
 struct TPreparedBatch {
   std::vector<TPrepared> Lines;
-  TBatchText Text;
+  TBatchBuffer<char16_t> Text;
   struct TSpan {
     uint32_t From, Len;
     uint32_t TrimFrom, TrimLen;  ///< the field without the blanks around it
     uint64_t InHandle;           ///< TDnStrPool::InHandle of the trimmed field
   };
-  std::vector<TSpan> Fields;
+  TBatchBuffer<TSpan> Fields;
   std::vector<TRepairNote> Repairs;
   bool Last = false;  ///< the input ends after this batch
 };
@@ -463,6 +468,11 @@ class TLinePreparer {
     r.Field = uint32_t(b.Fields.size());
     const char16_t* chars = b.Text.data() + r.Text;
     const uint32_t n = r.TextLen;
+    // The fields are written into room for a few dozen at a time: a damaged input may hold
+    // one huge record, for which room for every possible field would be far too much.
+    constexpr size_t kFieldsAhead = 64;
+    TPreparedBatch::TSpan* out = b.Fields.Room(kFieldsAhead);
+    TPreparedBatch::TSpan* stop = out + kFieldsAhead;
     // The ';' of 16 units at a time as bits, those past the record cleared; the text keeps
     // room behind its end for the last look.
     auto semicolons = [chars, n](uint32_t at) {
@@ -490,13 +500,20 @@ class TLinePreparer {
       while (from < to && f[from] <= 0x20) ++from;
       while (to > from && f[to - 1] <= 0x20) --to;
       const uint32_t len = to - from;
-      // Empty and longer texts never fit in a handle: no call for them.
+      // Empty and longer texts never fit in a handle: no call for them. The field lies
+      // in the text, which can be read 16 units past its end.
       const uint64_t inHandle =
-          len == 0 || len > 14 ? 0 : TDnStrPool::InHandle(QStringView(f + from, len));
-      b.Fields.push_back({r.Text + start, end - start, r.Text + start + from, len, inHandle});
+          len == 0 || len > 14 ? 0 : TDnStrPool::InHandleReadAhead(f + from, len);
+      if (out == stop) {
+        b.Fields.Resize(b.Fields.size() + kFieldsAhead);
+        out = b.Fields.Room(kFieldsAhead);
+        stop = out + kFieldsAhead;
+      }
+      *out++ = {r.Text + start, end - start, r.Text + start + from, len, inHandle};
       if (end == n) break;
       start = end + 1;
     }
+    b.Fields.Resize(b.Fields.size() + kFieldsAhead - size_t(stop - out));
     r.FieldCount = uint32_t(b.Fields.size()) - r.Field;
     const char16_t type = chars[0];
     const int keyField = type == u'A' || type == u'B' || type == u'D' ? 3
