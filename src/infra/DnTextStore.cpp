@@ -214,6 +214,53 @@ uint64_t TDnStrPool::InHandle(QStringView s) {
   return bits;
 }
 
+uint64_t TDnStrPool::InHandleReadAhead(const char16_t* s, qsizetype n) {
+#ifdef TESSARO_SSE2
+  if (n <= 0 || n > 14) return 0;
+  const __m128i zero = _mm_setzero_si128();
+  // The units from n on count as zero, whatever they are.
+  const __m128i count = _mm_set1_epi16(short(n));
+  const __m128i keepLo = _mm_cmpgt_epi16(count, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m128i keepHi = _mm_cmpgt_epi16(count, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15));
+  const __m128i lo = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), keepLo);
+  const __m128i hi =
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), keepHi);
+  uint64_t packed;
+  if (n <= 7) {
+    // Latin-1 only: one byte each, the eighth (zero) pushed out by the shift below.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(lo, 8), zero)) != 0xFFFF) return 0;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&packed), _mm_packus_epi16(lo, zero));
+    return 1 | (uint64_t(n) << 2) | (packed << 8);
+  }
+  // A number: ' ' and '+' to '9' only, four bits each. '0'..'9' give 0..9, ' ' 10 and
+  // '+' ',' '-' '.' '/' 11..15, that is the unit minus 0x20 (0x30 for the digits).
+  auto codes = [](__m128i v, __m128i keep, bool* bad) {
+    const __m128i space = _mm_cmpeq_epi16(v, _mm_set1_epi16(0x20));
+    const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(0x2A)),
+                                          _mm_cmpgt_epi16(_mm_set1_epi16(0x3A), v));
+    *bad = _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(space, inRange), keep)) != 0;
+    const __m128i digit = _mm_cmpgt_epi16(v, _mm_set1_epi16(0x2F));
+    __m128i c = _mm_sub_epi16(v, _mm_set1_epi16(0x20));
+    c = _mm_sub_epi16(c, _mm_and_si128(digit, _mm_set1_epi16(0x10)));
+    c = _mm_add_epi16(c, _mm_and_si128(space, _mm_set1_epi16(10)));
+    return _mm_and_si128(c, keep);
+  };
+  bool badLo, badHi;
+  const __m128i codeLo = codes(lo, keepLo, &badLo);
+  const __m128i codeHi = codes(hi, keepHi, &badHi);
+  if (badLo || badHi) return 0;
+  // One code per byte, then two per byte: the second of each pair in the upper half.
+  const __m128i bytes = _mm_packus_epi16(codeLo, codeHi);
+  const __m128i pairs =
+      _mm_or_si128(_mm_and_si128(bytes, _mm_set1_epi16(0x000F)),
+                   _mm_and_si128(_mm_srli_epi16(bytes, 4), _mm_set1_epi16(0x00F0)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&packed), _mm_packus_epi16(pairs, zero));
+  return 1 | (uint64_t(n) << 2) | (packed << 8);
+#else
+  return InHandle(QStringView(s, n));
+#endif
+}
+
 TDnStr TDnStrPool::Add(QStringView s, uint64_t inHandle) {
   if (inHandle) return TDnStr(inHandle);
   const qsizetype n = s.size();

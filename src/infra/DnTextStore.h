@@ -128,6 +128,9 @@ class TDnStrPool {
   /// The bits of the handle that holds \a s itself, or 0 when \a s is empty or does not fit in
   /// one. Depends on \a s alone, so any thread may work it out.
   static uint64_t InHandle(QStringView s);
+  /// InHandle of the \a n units at \a s, for a caller that can let 16 units from \a s on be
+  /// read whatever \a n is (a scan buffer with room behind its end): looks at them all at once.
+  static uint64_t InHandleReadAhead(const char16_t* s, qsizetype n);
 
  private:
   static constexpr uint64_t kLenMask = (uint64_t(1) << 24) - 1;

@@ -49,6 +49,11 @@ qsizetype DecodeUtf8(const uint8_t* p, qsizetype n, char16_t* out) {
   char16_t* o = out;
   qsizetype i = 0;
   while (i < n) {
+    if (i + 16 <= n && DnWidenAscii16(reinterpret_cast<const char*>(p + i), o)) {
+      i += 16;
+      o += 16;
+      continue;
+    }
     if (i + 8 <= n && AsciiWord(p + i, o)) {
       i += 8;
       o += 8;
@@ -246,6 +251,10 @@ qsizetype DecodeInto(const char* data, qsizetype len, TDnCodepage cp, char16_t* 
       return DecodeUtf8(p, len, out);
     case TDnCodepage::cpDos850:
       for (qsizetype i = 0; i < len;) {
+        if (i + 16 <= len && DnWidenAscii16(data + i, out + i)) {
+          i += 16;
+          continue;
+        }
         if (i + 8 <= len && AsciiWord(p + i, out + i)) {
           i += 8;
           continue;
@@ -256,6 +265,10 @@ qsizetype DecodeInto(const char* data, qsizetype len, TDnCodepage cp, char16_t* 
       return len;
     case TDnCodepage::cpWin1252:
       for (qsizetype i = 0; i < len;) {
+        if (i + 16 <= len && DnWidenAscii16(data + i, out + i)) {
+          i += 16;
+          continue;
+        }
         if (i + 8 <= len && AsciiWord(p + i, out + i)) {
           i += 8;
           continue;

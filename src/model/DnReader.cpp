@@ -13,10 +13,12 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "infra/DnByteScan.h"
@@ -288,16 +290,55 @@ struct TRepairNote {
   QString Text;
 };
 
+/// A growing array of a batch (its decoded text, its fields). Unlike a std::vector it leaves
+/// what it grows into as it is, so that a line is decoded, or a record's fields are written,
+/// straight into the room at its end; and it keeps kSlack elements past its end that can always
+/// be read, so that a scan of the text may look at 16 units at once up to the last one.
+template <typename T>
+class TBatchBuffer {
+ public:
+  static constexpr size_t kSlack = 16;
+  const T* data() const { return FData.get(); }
+  T* data() { return FData.get(); }
+  const T& operator[](size_t i) const { return FData[i]; }
+  size_t size() const { return FSize; }
+  size_t capacity() const { return FCap; }
+  void clear() { FSize = 0; }
+  void reserve(size_t n) {
+    if (n + kSlack > FCap) Grow(n + kSlack);
+  }
+  /// Room for \a n more elements at the end, not yet counted in size(); valid until the next
+  /// growth.
+  T* Room(size_t n) {
+    if (FSize + n + kSlack > FCap) Grow(std::max(FSize + n + kSlack, 2 * FCap));
+    return FData.get() + FSize;
+  }
+  /// Sets the size to \a n elements, at most what Room has made room for.
+  void Resize(size_t n) { FSize = n; }
+
+ private:
+  static_assert(std::is_trivially_copyable_v<T>);
+  void Grow(size_t cap) {
+    // Filled with zeros once here, so that a scan past the end never reads undefined memory.
+    std::unique_ptr<T[]> bigger(new T[cap]());
+    if (FSize) std::memcpy(static_cast<void*>(bigger.get()), FData.get(), FSize * sizeof(T));
+    FData = std::move(bigger);
+    FCap = cap;
+  }
+  std::unique_ptr<T[]> FData;
+  size_t FSize = 0, FCap = 0;
+};
+
 /// A run of consecutive lines prepared on the helper thread. Fields are spans of Text.
 struct TPreparedBatch {
   std::vector<TPrepared> Lines;
-  std::vector<char16_t> Text;
+  TBatchBuffer<char16_t> Text;
   struct TSpan {
     uint32_t From, Len;
     uint32_t TrimFrom, TrimLen;  ///< the field without the blanks around it
     uint64_t InHandle;           ///< TDnStrPool::InHandle of the trimmed field
   };
-  std::vector<TSpan> Fields;
+  TBatchBuffer<TSpan> Fields;
   std::vector<TRepairNote> Repairs;
   bool Last = false;  ///< the input ends after this batch
 };
@@ -358,9 +399,12 @@ class TLinePreparer {
   }
 
  private:
-  void Decode(const char* p, qsizetype n, QString& out) {
-    out.resize(n);
-    out.truncate(DecodeInto(p, n, FCp, reinterpret_cast<char16_t*>(out.data())));
+  /// Decodes \a n bytes at \a p onto the end of \a b's Text; returns the number of units.
+  size_t DecodeOnto(const char* p, qsizetype n, TPreparedBatch& b) {
+    const size_t at = b.Text.size();
+    const size_t len = size_t(DecodeInto(p, n, FCp, b.Text.Room(size_t(n))));
+    b.Text.Resize(at + len);
+    return len;
   }
 
   void Prepare(TPreparedBatch& b) {
@@ -377,28 +421,36 @@ class TLinePreparer {
         (!haveNext || BytesRecordStart(nxt, nxtLen))) {
       r.Kind = TPrepared::kStaffel;
     } else {
-      Decode(FCur, FCurLen, FBuf);
-      bool repaired = false;
+      // The line goes straight into the batch's text; continuation lines are joined to it
+      // there, as the reading loop joins them: the text so far without the blanks at its end,
+      // one blank, the next line without the blanks around it.
+      const size_t at = b.Text.size();
+      DecodeOnto(FCur, FCurLen, b);
       while (haveNext && !BytesRecordStart(nxt, nxtLen)) {
-        if (!repaired) {
-          FJoined = FBuf;
-          repaired = true;
-        }
-        Decode(nxt, nxtLen, FNext);
-        FJoined.truncate(TrimRightView(FJoined).size());
-        FJoined += QLatin1Char(' ');
-        FJoined += TrimView(FNext);
+        const char16_t* text = b.Text.data();
+        size_t end = b.Text.size();
+        while (end > at && text[end - 1] <= 0x20) --end;
+        b.Text.Resize(end);
+        char16_t* room = b.Text.Room(size_t(nxtLen) + 1);
+        room[0] = u' ';
+        const size_t len = size_t(DecodeInto(nxt, nxtLen, FCp, room + 1));
+        size_t from = 0, to = len;
+        while (from < to && room[1 + from] <= 0x20) ++from;
+        while (to > from && room[to] <= 0x20) --to;
+        std::memmove(room + 1, room + 1 + from, (to - from) * sizeof(char16_t));
+        b.Text.Resize(end + 1 + (to - from));
         ++FRepaired;
-        b.Repairs.push_back(
-            TRepairNote{FReader.LineCount() - 1, FRepaired <= 20 ? FJoined.left(40) : QString()});
+        b.Repairs.push_back(TRepairNote{
+            FReader.LineCount() - 1,
+            FRepaired <= 20 ? QString(reinterpret_cast<const QChar*>(b.Text.data() + at),
+                                      qsizetype(std::min<size_t>(40, b.Text.size() - at)))
+                            : QString()});
         haveNext = FReader.Next(&nxt, &nxtLen);
       }
-      const QStringView record = repaired ? QStringView(FJoined) : QStringView(FBuf);
       r.Kind = curIsRecord ? TPrepared::kRecord : TPrepared::kOther;
-      r.Text = uint32_t(b.Text.size());
-      r.TextLen = uint32_t(record.size());
-      b.Text.insert(b.Text.end(), record.utf16(), record.utf16() + record.size());
-      if (curIsRecord) Split(record, r, b);
+      r.Text = uint32_t(at);
+      r.TextLen = uint32_t(b.Text.size() - at);
+      if (curIsRecord) Split(r, b);
     }
     r.RepairCount = uint32_t(b.Repairs.size()) - r.Repair;
     r.Position = qint64(FReader.Pos()) + 1;
@@ -410,28 +462,58 @@ class TLinePreparer {
     FCurLine = FReader.LineCount();
   }
 
-  /// The fields as TDnRecordParser::ParseRecord splits them, and the hash of the article
-  /// number that the record will look up.
-  void Split(QStringView record, TPrepared& r, TPreparedBatch& b) {
+  /// The fields of the record at the end of \a b's Text as TDnRecordParser::ParseRecord splits
+  /// them, and the hash of the article number that the record will look up.
+  void Split(TPrepared& r, TPreparedBatch& b) {
     r.Field = uint32_t(b.Fields.size());
-    const char16_t* chars = record.utf16();
-    const qsizetype n = record.size();
+    const char16_t* chars = b.Text.data() + r.Text;
+    const uint32_t n = r.TextLen;
+    // The fields are written into room for a few dozen at a time: a damaged input may hold
+    // one huge record, for which room for every possible field would be far too much.
+    constexpr size_t kFieldsAhead = 64;
+    TPreparedBatch::TSpan* out = b.Fields.Room(kFieldsAhead);
+    TPreparedBatch::TSpan* stop = out + kFieldsAhead;
+    // The ';' of 16 units at a time as bits, those past the record cleared; the text keeps
+    // room behind its end for the last look.
+    auto semicolons = [chars, n](uint32_t at) {
+      const uint32_t m = DnMatchUnits16(chars + at, u';');
+      return n - at >= 16 ? m : m & ((uint32_t(1) << (n - at)) - 1);
+    };
+    uint32_t at = 0;
+    uint32_t m = semicolons(0);
     uint32_t start = 0;
     // Each field with what applying it needs beside its text, worked out here, off the
     // reading thread.
-    auto field = [&](uint32_t end) {
-      const QStringView raw(chars + start, end - start);
-      const QStringView trimmed = TrimView(raw);
-      b.Fields.push_back({r.Text + start, end - start,
-                          r.Text + start + uint32_t(trimmed.data() - raw.data()),
-                          uint32_t(trimmed.size()), TDnStrPool::InHandle(trimmed)});
-    };
-    for (qsizetype i = 0; i < n; ++i)
-      if (chars[i] == u';') {
-        field(uint32_t(i));
-        start = uint32_t(i) + 1;
+    for (;;) {
+      while (m == 0 && at + 16 < n) {
+        at += 16;
+        m = semicolons(at);
       }
-    field(uint32_t(n));
+      uint32_t end = n;
+      if (m) {
+        end = at + uint32_t(std::countr_zero(m));
+        m &= m - 1;
+      }
+      // Trimmed as TrimView trims: most fields have no blanks at either end.
+      const char16_t* f = chars + start;
+      uint32_t from = 0, to = end - start;
+      while (from < to && f[from] <= 0x20) ++from;
+      while (to > from && f[to - 1] <= 0x20) --to;
+      const uint32_t len = to - from;
+      // Empty and longer texts never fit in a handle: no call for them. The field lies
+      // in the text, which can be read 16 units past its end.
+      const uint64_t inHandle =
+          len == 0 || len > 14 ? 0 : TDnStrPool::InHandleReadAhead(f + from, len);
+      if (out == stop) {
+        b.Fields.Resize(b.Fields.size() + kFieldsAhead);
+        out = b.Fields.Room(kFieldsAhead);
+        stop = out + kFieldsAhead;
+      }
+      *out++ = {r.Text + start, end - start, r.Text + start + from, len, inHandle};
+      if (end == n) break;
+      start = end + 1;
+    }
+    b.Fields.Resize(b.Fields.size() + kFieldsAhead - size_t(stop - out));
     r.FieldCount = uint32_t(b.Fields.size()) - r.Field;
     const char16_t type = chars[0];
     const int keyField = type == u'A' || type == u'B' || type == u'D' ? 3
@@ -439,7 +521,7 @@ class TLinePreparer {
                                                                       : 0;
     if (keyField == 0 || r.FieldCount < uint32_t(keyField)) return;
     const TPreparedBatch::TSpan f = b.Fields[r.Field + uint32_t(keyField) - 1];
-    const QStringView key = TrimView(QStringView(chars + (f.From - r.Text), f.Len));
+    const QStringView key(b.Text.data() + f.TrimFrom, f.TrimLen);
     if (!key.isEmpty()) r.Hash = TDnStrPool::Hash(key);  // a hash of 0 is just not fetched ahead
   }
 
@@ -452,7 +534,6 @@ class TLinePreparer {
   qsizetype FCurLen = 0;
   bool FHave = false;
   int FCurLine = 0;
-  QString FBuf, FJoined, FNext;
 };
 
 }  // namespace

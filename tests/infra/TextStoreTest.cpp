@@ -266,6 +266,60 @@ TEST(TextStoreTest, EqualShortTextsHaveEqualHandles) {
   }
 }
 
+TEST(TextStoreTest, InHandleReadAheadAgreesWithInHandle) {
+  // The reader works handles out from a buffer it may read past; whatever lies behind the
+  // text must not change them. Each text is followed by units that would fit (digits,
+  // Latin-1) and by ones that would not.
+  const std::vector<std::u16string> texts = {u"",
+                                             u"A",
+                                             u"\u00FF",
+                                             u"\u00A0x",
+                                             u"a\u0100",
+                                             u"\u20AC",
+                                             u"\x01\x1F",
+                                             u"1234567",
+                                             u"abcdef\u0101",
+                                             u"abcdefg",
+                                             u"12345678",
+                                             u"0123456789 +,-",
+                                             u"./0123456789 +",
+                                             u"123456789012345",
+                                             u"1234567*",
+                                             u"*1234567",
+                                             u"1234567:",
+                                             u"123 456,7-8/9.",
+                                             u"1234567\u0030",
+                                             u"1234567\uFF10",
+                                             u"1234567\u8030",
+                                             u"1234567\u0130",
+                                             u"!1234567",
+                                             u"1234567)",
+                                             u"        ",
+                                             u"0000000000000",
+                                             u"99999999999999"};
+  for (const std::u16string& text : texts) {
+    for (const std::u16string& after : {std::u16string(16, u'0'), std::u16string(16, u'\u20AC'),
+                                        std::u16string(16, u'*'), std::u16string(16, u'a')}) {
+      const std::u16string buffer = text + after;
+      SCOPED_TRACE(QString::fromStdU16String(text + u'|' + after.substr(0, 1)).toStdString());
+      EXPECT_EQ(TDnStrPool::InHandleReadAhead(buffer.data(), qsizetype(text.size())),
+                TDnStrPool::InHandle(QStringView(text)));
+    }
+  }
+  // And every length with a unit that breaks the rule moved through each place.
+  for (qsizetype n = 1; n <= 16; ++n) {
+    for (qsizetype at = 0; at < n; ++at) {
+      for (char16_t odd : {u'!', u'*', u':', u'A', u'\u00E4', u'\u0100', u'\uFFFF', u' '}) {
+        std::u16string buffer(32, u'5');
+        buffer[size_t(at)] = odd;
+        SCOPED_TRACE(QStringLiteral("%1 at %2 of %3").arg(QChar(odd)).arg(at).arg(n).toStdString());
+        EXPECT_EQ(TDnStrPool::InHandleReadAhead(buffer.data(), n),
+                  TDnStrPool::InHandle(QStringView(buffer.data(), n)));
+      }
+    }
+  }
+}
+
 TEST(TextStoreTest, AddSharedKeepsOneCopyPerText) {
   TDnStrPool pool;
   std::vector<TDnStr> first;

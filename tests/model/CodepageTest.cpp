@@ -112,8 +112,8 @@ TEST(CodepageTest, DecodesTables) {
 }
 
 TEST(CodepageTest, DecodesAsciiRunsAroundOtherBytes) {
-  // Runs of ASCII are decoded eight bytes at a time: a byte outside ASCII at any place in or
-  // after such a run must still be decoded as itself.
+  // Runs of ASCII are decoded sixteen and eight bytes at a time: a byte outside ASCII at any
+  // place in or after such a run must still be decoded as itself.
   const struct {
     TDnCodepage Cp;
     QByteArray Special;
@@ -125,12 +125,19 @@ TEST(CodepageTest, DecodesAsciiRunsAroundOtherBytes) {
       {TDnCodepage::cpUtf8, Bytes({0xFF}), "\xEF\xBF\xBD"},
   };
   for (const auto& c : cases)
-    for (int before = 0; before <= 17; ++before)
-      for (int after : {0, 1, 7, 8, 9}) {
+    for (int before = 0; before <= 33; ++before)
+      for (int after : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33}) {
         SCOPED_TRACE(std::to_string(before) + " before, " + std::to_string(after) + " after");
-        const QByteArray data = QByteArray(before, 'a') + c.Special + QByteArray(after, 'b');
-        EXPECT_EQ(DecodeBytes(data, c.Cp),
-                  QString(before, u'a') + QString::fromUtf8(c.Expected) + QString(after, u'b'));
+        // Letters that change from byte to byte, so that each one must land in its place.
+        auto ascii = [](int n, char first) {
+          QByteArray run;
+          for (int i = 0; i < n; ++i) run += char(first + i % 26);
+          return run;
+        };
+        const QByteArray data = ascii(before, 'a') + c.Special + ascii(after, 'A');
+        EXPECT_EQ(DecodeBytes(data, c.Cp), QString::fromLatin1(ascii(before, 'a')) +
+                                               QString::fromUtf8(c.Expected) +
+                                               QString::fromLatin1(ascii(after, 'A')));
       }
 }
 

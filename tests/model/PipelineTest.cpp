@@ -169,6 +169,34 @@ QByteArray Dn5(int n, const char* eol) {
   return d;
 }
 
+/// Records whose fields the helper thread splits and trims on its own: blanks, tabs and NBSP
+/// (not a blank) around them, empty ones, a ';' at the end, multi-byte UTF-8 right at a ';',
+/// numbers of 7, 8, 14 and 15 characters, records of every length around the 16 characters
+/// the split looks at at once, one of hundreds of fields, and torn ones with blanks at the ends.
+QByteArray Edges(bool utf8) {
+  const QByteArray nbsp = utf8 ? "\xC2\xA0" : "\xFF";
+  const QByteArray umlauts = utf8 ? "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x94\xA7" : "\x84\x94\x81";
+  const QByteArray numbers[] = {
+      "1234567",  "12345678", "12345678901234", "123456789012345", "123 456,7-8/9.",
+      "1234567*", "4711"};
+  QByteArray d = "V;050;A;20240131;EUR;Kanten;;;Lieferant " + umlauts + ";\n";
+  for (int i = 0; i < 600; ++i) {
+    const QByteArray nr = "E" + QByteArray::number(i);
+    const QByteArray pad = QByteArray(i % 4, ' ') + (i % 3 == 0 ? "\t" : "");
+    const QByteArray number = numbers[i % 7];
+    d += "A;N;" + pad + nr + pad + ";" + (i % 2 ? nbsp : pad) + "Kurz" + umlauts + ";" + umlauts +
+         ";" + pad + "St;1;0;" + QByteArray::number(1000 + i) + pad + ";RG" +
+         QByteArray::number(i % 3) + ";;;" + number + ";;;;;" + pad + number + nbsp + ";" + number +
+         ";;;;;;;;1;;" + (i % 5 == 0 ? ";" : "") + "\n";
+    d += "D;N;" + nr + ";1;F;" + QByteArray(i % 37, 'x') + umlauts + ";" + pad + "\n";
+    if (i % 9 == 0) d += "A;N;" + nr + "W" + QByteArray(300, ';').replace(";", ";x") + "\n";
+    if (i % 11 == 0)
+      d += "A;N;T" + nr + ";Zerrissen " + nbsp + "  \n\t " + umlauts + "weiter ;St;1;0;100;;\n";
+  }
+  d += "E;1801\n";
+  return d;
+}
+
 TEST(ReaderPipelineTest, SameCatalogLogAndProgressOnTwoThreads) {
   struct TCase {
     const char* What;
@@ -196,6 +224,8 @@ TEST(ReaderPipelineTest, SameCatalogLogAndProgressOnTwoThreads) {
        {{U("DATANORM.001"), dn4}, {U("DATPREIS.001"), dn4.mid(dn4.indexOf("P;"))}}},
       {"no header, first lines without type",
        {{U("X.001"), "Kopf ohne Satzart\n  weiter\nA;N;1;a\nb;c\n" + Dn5(500, "\n")}}},
+      {"fields with blanks around them, code page 850", {{U("DATANORM.001"), Edges(false)}}},
+      {"fields with blanks around them, UTF-8", {{U("DATANORM.001"), Edges(true)}}},
       {"empty", {{U("E.001"), QByteArray()}}},
       {"blank lines only", {{U("B.001"), QByteArray("\n \r\n\x1A")}}},
   };
@@ -212,6 +242,9 @@ TEST(ReaderPipelineTest, SameCatalogLogAndProgressOnTwoThreads) {
   EXPECT_TRUE(ReadWith(cases[5].Inputs, 0).Dump.contains(u"Zeile ohne Satzart")) << "no type";
   EXPECT_TRUE(big.Dump.contains(u"nicht ausgewertet")) << "bad Staffeln";
   EXPECT_GT(cases[1].Inputs[0].second.size(), 2 * (128 << 10)) << "several batches";
+  const QString edges = ReadWith(cases[7].Inputs, 0).Dump;
+  EXPECT_TRUE(edges.contains(u"\u00A0Kurz\u00E4\u20AC\U0001F527\t")) << "NBSP kept, UTF-8";
+  EXPECT_TRUE(edges.contains(u"Zerrissen \u00A0 \u00E4")) << "torn";
 }
 
 TEST(ReaderPipelineTest, RealCatalogsAlike) {
