@@ -21,10 +21,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <thread>
-#include <unordered_set>
 
+#include "export/DnCellBytes.h"
 #include "export/DnColumns.h"
 #include "export/DnNumbers.h"
 #include "infra/DnError.h"
@@ -315,91 +314,96 @@ class TWriter {
   /// writer's own.
   TField Put(TDnStr v, int maxLen, uint8_t* flags) {
     return C.Pool().Visit(v, [&](auto text) -> TField {
-      if (Plain(text, maxLen)) return Bytes(text);
+      TField f;
+      if (PutPlain(text, maxLen, &f)) return f;
       QString& s = Scratch();
       s.append(text);
       CleanInPlace(s, maxLen, flags);
       return QStringView(s);
     });
   }
-  /// The flags Clean would give the text \a v of the catalog.
-  uint8_t FlagsOf(TDnStr v, int maxLen) {
-    return C.Pool().Visit(v, [&](auto text) -> uint8_t {
-      if (Plain(text, maxLen)) return 0;
-      QString& s = Scratch();
-      s.append(text);
-      uint8_t flags = 0;
-      CleanInPlace(s, maxLen, &flags);
-      return flags;
-    });
+  /// As Put for a text that is a string already.
+  TField Put(const QString& v, uint8_t* flags) {
+    TField f;
+    if (PutPlain(QStringView(v), 0, &f)) return f;
+    QString& s = Scratch();
+    s = v;
+    CleanInPlace(s, 0, flags);
+    return QStringView(s);
   }
 
-  /// Whether Clean leaves \a text as it is, without a flag: short enough, without a separator,
-  /// and every character in the code page. Then its bytes are those the line would give it
-  /// (see Bytes). Characters beyond Latin-1 count as plain only in UTF-8, and surrogates
-  /// never, for their line is encoded as a whole.
-  bool Plain(QLatin1StringView text, int maxLen) const {
-    if (maxLen > 0 && text.size() > maxLen) return false;
-    for (char c : text)
-      if (!FPlain[uint8_t(c)]) return false;
+  /// A field of the article being written from Put's \a f and \a flags, noted under \a col as
+  /// Fld does; \a empty tells whether the text was empty.
+  TField Noted(const TField& f, uint8_t flags, bool empty, TDnCol col) {
+    NoteFlags(col, flags);
+    if (flags != 0)
+      for (TDnCol d : MadeOf(col)) NoteFlags(d, flags);
+    if (empty && FChange) return QStringView(u" ");
+    return f;
+  }
+
+  /// Encodes \a text into *f, as the line would encode it, where Clean would leave it as it is
+  /// and note nothing: short enough, without a separator, and every character in the code page.
+  /// False, with nothing kept, for any other text. Characters beyond Latin-1 count only in
+  /// UTF-8, and surrogates never, for their line is encoded as a whole.
+  bool PutPlain(QLatin1StringView text, int maxLen, TField* f) {
+    const qsizetype n = text.size();
+    if (maxLen > 0 && n > maxLen) return false;
+    const bool utf8 = Cp == TDnCodepage::cpUtf8;
+    char* const begin = FFieldBytes.Room(size_t(utf8 ? 2 * n : n));
+    char* o = begin;
+    const char* p = text.data();
+    for (qsizetype i = 0; i < n; ++i) {
+      const uint8_t b = uint8_t(p[i]);
+      if (!FPlain[b]) return false;
+      if (utf8)
+        o = PutUtf8(o, b);
+      else
+        *o++ = FByte[b];
+    }
+    f->At = qsizetype(FFieldBytes.Size());
+    f->Len = qsizetype(o - begin);
+    FFieldBytes.Advance(size_t(f->Len));
     return true;
   }
-  bool Plain(QStringView text, int maxLen) const {
-    if (maxLen > 0 && text.size() > maxLen) return false;
+  bool PutPlain(QStringView text, int maxLen, TField* f) {
+    const qsizetype n = text.size();
+    if (maxLen > 0 && n > maxLen) return false;
     const bool utf8 = Cp == TDnCodepage::cpUtf8;
+    char* const begin = FFieldBytes.Room(size_t(utf8 ? 3 * n : n));
+    char* o = begin;
     for (QChar c : text) {
       const char16_t u = c.unicode();
       if (u < 256 ? !FPlain[u] : !utf8 || c.isSurrogate()) return false;
+      if (utf8)
+        o = PutUtf8(o, u);
+      else
+        *o++ = FByte[u];
     }
+    f->At = qsizetype(FFieldBytes.Size());
+    f->Len = qsizetype(o - begin);
+    FFieldBytes.Advance(size_t(f->Len));
     return true;
   }
 
-  /// A plain text (see Plain) as the bytes of the code page, kept for the next record.
-  TField Bytes(QLatin1StringView text) {
-    const qsizetype n = text.size();
-    TField f;
-    f.At = qsizetype(FFieldBytes.size());
-    char* o = FieldRoom(Cp == TDnCodepage::cpUtf8 ? 2 * n : n);
-    const char* p = text.data();
-    if (Cp == TDnCodepage::cpUtf8) {
-      for (qsizetype i = 0; i < n; ++i) o = PutUtf8(o, uint8_t(p[i]));
-    } else {
-      for (qsizetype i = 0; i < n; ++i) *o++ = FByte[uint8_t(p[i])];
-    }
-    f.Len = qsizetype(o - FFieldBytes.data()) - f.At;
-    FFieldBytes.resize(size_t(f.At + f.Len));
-    return f;
-  }
-  TField Bytes(QStringView text) {
-    const qsizetype n = text.size();
-    TField f;
-    f.At = qsizetype(FFieldBytes.size());
-    char* o = FieldRoom(Cp == TDnCodepage::cpUtf8 ? 3 * n : n);
-    if (Cp == TDnCodepage::cpUtf8) {
-      for (QChar c : text) o = PutUtf8(o, c.unicode());
-    } else {
-      for (QChar c : text) *o++ = FByte[c.unicode()];  // all below 256 (see Plain)
-    }
-    f.Len = qsizetype(o - FFieldBytes.data()) - f.At;
-    FFieldBytes.resize(size_t(f.At + f.Len));
-    return f;
-  }
   /// \a v in digits, kept for the next record (the digits and '-' are the same in every code
   /// page).
   TField Number(qint64 v) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    char* const begin = FFieldBytes.Room(24);
+    const auto r = std::to_chars(begin, begin + 24, v);
     TField f;
-    f.At = qsizetype(FFieldBytes.size());
-    f.Len = qsizetype(r.ptr - buf);
-    FFieldBytes.append(buf, size_t(f.Len));
+    f.At = qsizetype(FFieldBytes.Size());
+    f.Len = qsizetype(r.ptr - begin);
+    FFieldBytes.Advance(size_t(f.Len));
     return f;
   }
-  /// Room for \a n more field bytes at their end; the caller resizes to what it used.
-  char* FieldRoom(qsizetype n) {
-    const size_t at = FFieldBytes.size();
-    FFieldBytes.resize(at + size_t(n));
-    return FFieldBytes.data() + at;
+  /// Quantity(\a v) as a field: a whole number, as most are, goes in as its digits.
+  TField QuantityField(double v) {
+    if (v == std::trunc(v) && std::fabs(v) < 1e15 && !(v == 0 && std::signbit(v)))
+      return Number(qint64(v));
+    QString& s = Scratch();
+    s = Quantity(v);
+    return QStringView(s);
   }
   /// \a u, not a surrogate, as UTF-8.
   static char* PutUtf8(char* o, char16_t u) {
@@ -436,7 +440,7 @@ class TWriter {
   void LineOf(TFile& f, const TField* fields, size_t count) {
     QByteArray& out = f.Data;
     auto bytes = [this](const TField& fl) {
-      return QByteArrayView(FFieldBytes.data() + fl.At, fl.Len);
+      return QByteArrayView(FFieldBytes.Data() + fl.At, fl.Len);
     };
     if (Cp == TDnCodepage::cpUtf8) {
       // Lone surrogates are encoded with the whole line around them.
@@ -471,7 +475,7 @@ class TWriter {
           if (fields[i].At < 0) {
             for (QChar c : fields[i].Text) o = PutUtf8(o, c.unicode());
           } else if (fields[i].Len > 0) {
-            memcpy(o, FFieldBytes.data() + fields[i].At, size_t(fields[i].Len));
+            memcpy(o, FFieldBytes.Data() + fields[i].At, size_t(fields[i].Len));
             o += fields[i].Len;
           }
           *o++ = ';';
@@ -492,7 +496,7 @@ class TWriter {
             *o++ = u < 256 ? FByte[u] : EncodeText(QStringView(&c, 1), Cp).at(0);
           }
         } else if (fields[i].Len > 0) {
-          memcpy(o, FFieldBytes.data() + fields[i].At, size_t(fields[i].Len));
+          memcpy(o, FFieldBytes.Data() + fields[i].At, size_t(fields[i].Len));
           o += fields[i].Len;
         }
         *o++ = ';';
@@ -501,7 +505,7 @@ class TWriter {
     out += "\r\n";
     ++f.Lines;
     FScratchNext = 0;
-    FFieldBytes.clear();
+    FFieldBytes.Clear();
     if (f.Sink && out.size() >= kSinkPiece) f.Flush();
   }
 
@@ -797,30 +801,29 @@ class TWriter {
                                .arg(V == TDnFormat::dfDN4 ? QStringLiteral("DATANORM 4")
                                                           : QStringLiteral("DATANORM 5")));
     }
-    {
-      // The unit's code is cut or replaced in its field: its name and the Staffeln's texts,
-      // which name it, come back otherwise as well.
-      const uint8_t meFlags = FlagsOf(a.ME, kMELen);
-      NoteFlags(TDnCol::dcME, meFlags);
-      if (a.StCount > 0) {
-        NoteFlags(TDnCol::dcStaffelpreise, meFlags);
-        NoteFlags(TDnCol::dcZuAbschlag, meFlags);
-      }
+    // The unit and the short texts are made fit for their fields once; what was done to them
+    // is noted for the columns made of them first, and for their own columns where they are
+    // written.
+    uint8_t meFlags = 0, kt1Flags = 0, kt2Flags = 0;
+    const TField me = Put(a.ME, kMELen, &meFlags);
+    TField kt1 = Put(a.Kurztext1, kKurztextLen, &kt1Flags);
+    TField kt2 = Put(a.Kurztext2, kKurztextLen, &kt2Flags);
+    // The unit's code is cut or replaced in its field: its name and the Staffeln's texts,
+    // which name it, come back otherwise as well.
+    NoteFlags(TDnCol::dcME, meFlags);
+    if (a.StCount > 0) {
+      NoteFlags(TDnCol::dcStaffelpreise, meFlags);
+      NoteFlags(TDnCol::dcZuAbschlag, meFlags);
     }
-    {
-      // The short text lines make the joined short text and begin the full description.
-      const uint8_t ktFlags =
-          FlagsOf(a.Kurztext1, kKurztextLen) | FlagsOf(a.Kurztext2, kKurztextLen);
-      NoteFlags(TDnCol::dcKurztext, ktFlags);
-      NoteFlags(TDnCol::dcGesamttext, ktFlags);
-    }
+    // The short text lines make the joined short text and begin the full description.
+    NoteFlags(TDnCol::dcKurztext, kt1Flags | kt2Flags);
+    NoteFlags(TDnCol::dcGesamttext, kt1Flags | kt2Flags);
     const bool discounts = a.RabCount > 0 || (FChange && old->RabCount > 0);
     std::vector<TPriceOp> ops = PriceOps(a, discounts);
     size_t next = 0;
     TPriceOp first{1, false, 0, false};
     if (!ops.empty() && !ops.front().Discounts) first = ops[next++];
     const QStringView flag = FChange ? QStringView(u"A") : QStringView(u"N");
-    TField kt1, kt2;
     QString kt1Text, kt2Text;
     // Line 2 begins with a blank where the lines were not joined but would be without it. That
     // asks for a full first line and a second one, so only then are the lines looked at.
@@ -831,8 +834,8 @@ class TWriter {
       kt1 = kt1Text;
       kt2 = kt2Text;
     } else {
-      kt1 = Fld(a.Kurztext1, kKurztextLen, TDnCol::dcKurztext1);
-      kt2 = Fld(a.Kurztext2, kKurztextLen, TDnCol::dcKurztext2);
+      kt1 = Noted(kt1, kt1Flags, a.Kurztext1.IsEmpty(), TDnCol::dcKurztext1);
+      kt2 = Noted(kt2, kt2Flags, a.Kurztext2.IsEmpty(), TDnCol::dcKurztext2);
     }
     const TField priceText = Price(first, PriceCol(first));
     const TField kind = Number(first.Kind);
@@ -843,7 +846,7 @@ class TWriter {
                   nr,
                   kt1,
                   kt2,
-                  Fld(a.ME, kMELen, TDnCol::dcMECode),
+                  Noted(me, meFlags, a.ME.IsEmpty(), TDnCol::dcMECode),
                   kind,
                   Number(a.PE),
                   priceText,
@@ -876,8 +879,9 @@ class TWriter {
       }
     } else {
       Line(Main, {QStringView(u"A"), flag, nr, Fld(a.Textkz, kTextkzLen, TDnCol::dcTextkz), kt1,
-                  kt2, kind, Number(PriceUnitCode4(a.PE)), Fld(a.ME, kMELen, TDnCol::dcMECode),
-                  priceText, Fld(a.RabGr, kRabGrLen, TDnCol::dcRabGr), Fld(a.HWG, 0, TDnCol::dcHWG),
+                  kt2, kind, Number(PriceUnitCode4(a.PE)),
+                  Noted(me, meFlags, a.ME.IsEmpty(), TDnCol::dcMECode), priceText,
+                  Fld(a.RabGr, kRabGrLen, TDnCol::dcRabGr), Fld(a.HWG, 0, TDnCol::dcHWG),
                   Fld(a.LangtextKey, 0, TDnCol::dcLangtextNr)});
       const TDnStr anb = !a.Anbindung.IsEmpty() ? a.Anbindung : a.BildKey;
       const std::array<QString, 3> metall = Metall4(a);
@@ -972,11 +976,11 @@ class TWriter {
       bool rounded = false;
       const qint64 wert = CentsOf(s.Wert, &rounded);
       if (rounded) flags |= kFlagRounded;
-      const QString kurz = Clean(s.Kurztext, 0, &flags), lang = Clean(s.Langtext, 0, &flags);
-      const QString ab = Quantity(s.Ab), bis = s.Bis > 0 ? Quantity(s.Bis) : QString();
-      Line(Main, {QStringView(u"Z"), QStringView(u"N"), nr, Number(s.Nr), QStringView(u"1"), kurz,
-                  lang, Number(s.Art), s.Abschlag ? QStringView(u"-") : QStringView(u"+"),
-                  Number(s.Basis), Number(s.PE), Number(wert), TField(), TField(), ab, bis});
+      Line(Main, {QStringView(u"Z"), QStringView(u"N"), nr, Number(s.Nr), QStringView(u"1"),
+                  Put(s.Kurztext, &flags), Put(s.Langtext, &flags), Number(s.Art),
+                  s.Abschlag ? QStringView(u"-") : QStringView(u"+"), Number(s.Basis), Number(s.PE),
+                  Number(wert), TField(), TField(), QuantityField(s.Ab),
+                  s.Bis > 0 ? QuantityField(s.Bis) : TField()});
       NoteFlags(col, flags);
     }
   }
@@ -1076,8 +1080,8 @@ class TWriter {
   bool FPlain[256];              ///< whether Clean leaves the character as it is (see Plain)
   std::deque<QString> FScratch;  ///< the fields of the record being made (see Scratch)
   size_t FScratchNext = 0;
-  std::string FFieldBytes;  ///< the encoded fields of the record being made (see Bytes)
-  QString FNr;              ///< the number of the article being written
+  TDnByteBuf FFieldBytes;  ///< the encoded fields of the record being made (see PutPlain)
+  QString FNr;             ///< the number of the article being written
 };
 
 void Progress(const TDnExportRun& run, qint64 done, qint64 total) {
@@ -1387,12 +1391,15 @@ class TDeliveryMaker {
     if (!W.Dn5()) return;
     FPictureFirst.assign(FFit.size(), false);
     QSet<QString> done;
-    std::unordered_set<uint64_t> handles;  // a handle names one text: seen once, seen
+    // Most keys were named before: each is looked up in a string of its own, and only a new
+    // one is kept, as a copy.
+    QString text;
     for (size_t i = 0; i < FFit.size(); ++i) {
       const TDnArticle& a = *FFit[i];
       const TDnStr key = !a.BildKey.IsEmpty() ? a.BildKey : a.Anbindung;
-      if (key.IsEmpty() || !handles.insert(key.Bits()).second) continue;
-      const QString text = cat.Str(key);
+      if (key.IsEmpty()) continue;
+      text.truncate(0);
+      cat.Pool().Visit(key, [&text](auto view) { text.append(view); });
       if (done.contains(text)) continue;
       done.insert(text);
       FPictureFirst[i] = true;
