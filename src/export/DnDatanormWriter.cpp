@@ -151,6 +151,8 @@ class TWriter {
       FByte[u] = EncodeText(QStringView(&c, 1), Cp).at(0);
       FEncodable[u] = IsEncodable(c, Cp);
       FPlain[u] = u != u';' && u != u'\r' && u != u'\n' && FEncodable[u];
+      const bool separator = u == u';' || u == u'\r' || u == u'\n';
+      if (u < 0x80 && (FByte[u] != char(u) || !(FPlain[u] || separator))) FAsciiSame = false;
     }
     Main.Name = QStringLiteral("DATANORM.001");
     Prices.Name = QStringLiteral("DATPREIS.001");
@@ -171,10 +173,12 @@ class TWriter {
         Cp(proto.Cp),
         D(d),
         FBlockFlags(proto.FBlockFlags),
+        FBlockNotes(proto.FBlockNotes),
         FPicturesPlanned(true) {
     std::copy(std::begin(proto.FByte), std::end(proto.FByte), std::begin(FByte));
     std::copy(std::begin(proto.FEncodable), std::end(proto.FEncodable), std::begin(FEncodable));
     std::copy(std::begin(proto.FPlain), std::end(proto.FPlain), std::begin(FPlain));
+    FAsciiSame = proto.FAsciiSame;
     Main.Name = proto.Main.Name;
     Prices.Name = proto.Prices.Name;
   }
@@ -260,6 +264,7 @@ class TWriter {
     if (FCurArt) D.AddNote(D.Articles.size(), col, reason);
   }
   void NoteFlags(TDnCol col, uint8_t flags) {
+    if (flags == 0) return;
     if (flags & kFlagCut) Note(col, CheckReasonCut(0));
     if (flags & kFlagCodepage) Note(col, CheckReasonCodepage(Cp));
     if (flags & kFlagSeparator) Note(col, CheckReasonSeparator());
@@ -353,13 +358,33 @@ class TWriter {
     char* const begin = FFieldBytes.Room(size_t(utf8 ? 2 * n : n));
     char* o = begin;
     const char* p = text.data();
-    for (qsizetype i = 0; i < n; ++i) {
-      const uint8_t b = uint8_t(p[i]);
-      if (!FPlain[b]) return false;
-      if (utf8)
+    qsizetype i = 0;
+    // Eight ASCII characters at a time, as long as none of them is a separator: they are their
+    // own bytes in every code page.
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    auto has = [](uint64_t x, uint8_t c) {
+      const uint64_t v = x ^ (kOnes * c);
+      return ((v - kOnes) & ~v & kHigh) != 0;
+    };
+    for (; FAsciiSame && i + 8 <= n; i += 8) {
+      uint64_t x;
+      memcpy(&x, p + i, 8);
+      if ((x & kHigh) != 0 || has(x, ';') || has(x, '\r') || has(x, '\n')) break;
+      memcpy(o, &x, 8);
+      o += 8;
+    }
+    if (utf8) {
+      for (; i < n; ++i) {
+        const uint8_t b = uint8_t(p[i]);
+        if (!FPlain[b]) return false;
         o = PutUtf8(o, b);
-      else
+      }
+    } else {
+      for (; i < n; ++i) {
+        const uint8_t b = uint8_t(p[i]);
+        if (!FPlain[b]) return false;
         *o++ = FByte[b];
+      }
     }
     f->At = qsizetype(FFieldBytes.Size());
     f->Len = qsizetype(o - begin);
@@ -464,11 +489,12 @@ class TWriter {
             line += QString::fromUtf8(bytes(fields[i]));
           line += u';';
         }
+        line += QStringLiteral("\r\n");
         out += EncodeText(line, Cp);
       } else {
         // Without surrogates, each character is encoded on its own, the same everywhere.
         const qsizetype at = out.size();
-        out.resize(at + most);
+        out.resize(at + most + 2);
         char* const begin = out.data() + at;
         char* o = begin;
         for (size_t i = 0; i < count; ++i) {
@@ -480,6 +506,8 @@ class TWriter {
           }
           *o++ = ';';
         }
+        *o++ = '\r';
+        *o++ = '\n';
         out.resize(at + (o - begin));
       }
     } else {
@@ -487,7 +515,7 @@ class TWriter {
       for (size_t i = 0; i < count; ++i)
         len += (fields[i].At < 0 ? fields[i].Text.size() : fields[i].Len) + 1;
       qsizetype at = out.size();
-      out.resize(at + len);
+      out.resize(at + len + 2);
       char* o = out.data() + at;
       for (size_t i = 0; i < count; ++i) {
         if (fields[i].At < 0) {
@@ -501,8 +529,9 @@ class TWriter {
         }
         *o++ = ';';
       }
+      *o++ = '\r';
+      *o++ = '\n';
     }
-    out += "\r\n";
     ++f.Lines;
     FScratchNext = 0;
     FFieldBytes.Clear();
@@ -567,6 +596,7 @@ class TWriter {
     if (it == dict.constEnd() || it->empty()) return;
     if (Dn5() && insert && C.Blocks(false).contains(key)) {
       FBlockFlags[key] |= kFlagCut;  // version 5 has no insert blocks; this one cannot go along
+      FBlockNotes = true;
       return;
     }
     uint8_t flags = 0;
@@ -596,6 +626,7 @@ class TWriter {
       }
     }
     FBlockFlags[key] |= flags;
+    if (flags != 0) FBlockNotes = true;
   }
 
   /// The text blocks an article uses: its Langtext block and those its own lines name.
@@ -785,7 +816,8 @@ class TWriter {
     FCurArt = &a;
     if (reset) Delete(nr);
     FChange = old != nullptr && !reset;
-    if (!a.LangtextKey.IsEmpty() || a.HasDLines) {
+    // Only a block that had something done to it brings a note.
+    if (FBlockNotes && (!a.LangtextKey.IsEmpty() || a.HasDLines)) {
       std::vector<std::pair<QString, bool>> blocks;
       ArticleBlocks(a, &blocks);
       for (const auto& [key, insert] : blocks) {
@@ -1071,13 +1103,15 @@ class TWriter {
   QSet<QString> FBlocksDone;
   QSet<QString> FPicturesDone;
   QHash<QString, uint8_t> FBlockFlags;
+  bool FBlockNotes = false;  ///< whether a block of FBlockFlags has a flag
   QHash<QString, QString> FPics;
   bool FPicsLoaded = false;
   char FByte[256];       ///< the byte of each character below 256 in the code page
   bool FEncodable[256];  ///< whether the code page has it
   bool FPicturesPlanned = false;
   bool FPictureFirst = false;
-  bool FPlain[256];              ///< whether Clean leaves the character as it is (see Plain)
+  bool FPlain[256];        ///< whether Clean leaves the character as it is (see PutPlain)
+  bool FAsciiSame = true;  ///< whether each ASCII character but a separator is plain as its byte
   std::deque<QString> FScratch;  ///< the fields of the record being made (see Scratch)
   size_t FScratchNext = 0;
   TDnByteBuf FFieldBytes;  ///< the encoded fields of the record being made (see PutPlain)
