@@ -954,12 +954,8 @@ class TWriter {
     FCurArt = nullptr;
   }
 
-  static QString StockCode(const QString& lager) {
-    if (lager == u"Lagerartikel") return QStringLiteral("1");
-    if (lager == u"Bestellartikel") return QStringLiteral("2");
-    return lager;
-  }
-  /// The Lager field of version 5: StockCode of \a lager, as Fld writes it.
+  /// The Lager field of version 5 as Fld writes it: "1" for a stock article, "2" for an article
+  /// to order, any other \a lager as it is.
   TField StockField(TDnStr lager) {
     // The codes fit any field as they are: Fld would note nothing for them.
     if (C.Pool().Equals(lager, u"Lagerartikel")) return QStringView(u"1");
