@@ -9,10 +9,13 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <bitset>
+#include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <exception>
@@ -21,8 +24,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <unordered_set>
 
+#include "export/DnCellBytes.h"
 #include "export/DnColumns.h"
 #include "export/DnNumbers.h"
 #include "infra/DnError.h"
@@ -70,12 +73,13 @@ QString ScaledNumber(double v, double scale) {
 }
 
 /// A price in cents, rounded; *rounded tells whether the value had more.
-QString Cents(double v, bool* rounded) {
+qint64 CentsOf(double v, bool* rounded) {
   const double s = v * 100;
   const double r = std::round(s);
   *rounded = std::fabs(r - s) > 1e-6 * std::max(1.0, std::fabs(s));
-  return QString::number(qint64(r));
+  return qint64(r);
 }
+QString Cents(double v, bool* rounded) { return QString::number(CentsOf(v, rounded)); }
 
 QString Quantity(double v) {
   QString t = QString::number(v, 'f', 3);
@@ -121,6 +125,17 @@ struct TFile {
   }
 };
 
+/// A field of a record on its way into a line: a text still to be encoded, or bytes encoded
+/// already (see TWriter::Put), which wait in the writer until the line is made.
+struct TField {
+  TField() = default;
+  TField(QStringView text) : Text(text) {}
+  TField(const QString& text) : Text(text) {}
+  QStringView Text;
+  qsizetype At = -1;  ///< where the bytes begin in the writer's field bytes; -1 for a text
+  qsizetype Len = 0;
+};
+
 /// The price records an article needs, in the order the reader must apply them.
 struct TPriceOp {
   int Kind = 1;  ///< 1 list, 2 net, 3 works, 4 recommended, 9 on request
@@ -137,6 +152,9 @@ class TWriter {
       const QChar c(u);
       FByte[u] = EncodeText(QStringView(&c, 1), Cp).at(0);
       FEncodable[u] = IsEncodable(c, Cp);
+      FPlain[u] = u != u';' && u != u'\r' && u != u'\n' && FEncodable[u];
+      const bool separator = u == u';' || u == u'\r' || u == u'\n';
+      if (u < 0x80 && (FByte[u] != char(u) || !(FPlain[u] || separator))) FAsciiSame = false;
     }
     Main.Name = QStringLiteral("DATANORM.001");
     Prices.Name = QStringLiteral("DATPREIS.001");
@@ -157,9 +175,12 @@ class TWriter {
         Cp(proto.Cp),
         D(d),
         FBlockFlags(proto.FBlockFlags),
+        FBlockNotes(proto.FBlockNotes),
         FPicturesPlanned(true) {
     std::copy(std::begin(proto.FByte), std::end(proto.FByte), std::begin(FByte));
     std::copy(std::begin(proto.FEncodable), std::end(proto.FEncodable), std::begin(FEncodable));
+    std::copy(std::begin(proto.FPlain), std::end(proto.FPlain), std::begin(FPlain));
+    FAsciiSame = proto.FAsciiSame;
     Main.Name = proto.Main.Name;
     Prices.Name = proto.Prices.Name;
   }
@@ -170,6 +191,19 @@ class TWriter {
   /// The pictures that articles written on other threads named.
   void SetPicturesDone(QSet<QString> done) { FPicturesDone = std::move(done); }
 
+  /// Whether the article number \a nr of the catalog can be written at all, looked at where it
+  /// is stored: as ArtNrFits below, without making a string of it.
+  bool ArtNrFits(TDnStr nr) const {
+    return C.Pool().Visit(nr, [this](auto text) {
+      if (text.size() > kArtNrLen) return false;
+      for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = QChar(text[i]).unicode();
+        if (u == u';' || u < 0x20 || !(u < 256 ? FEncodable[u] : IsEncodable(QChar(u), Cp)))
+          return false;
+      }
+      return true;
+    });
+  }
   /// Whether an article number can be written at all; the reason in *why when not.
   bool ArtNrFits(QStringView nr, QString* why) const {
     if (nr.size() > kArtNrLen) {
@@ -232,6 +266,7 @@ class TWriter {
     if (FCurArt) D.AddNote(D.Articles.size(), col, reason);
   }
   void NoteFlags(TDnCol col, uint8_t flags) {
+    if (flags == 0) return;
     if (flags & kFlagCut) Note(col, CheckReasonCut(0));
     if (flags & kFlagCodepage) Note(col, CheckReasonCodepage(Cp));
     if (flags & kFlagSeparator) Note(col, CheckReasonSeparator());
@@ -269,74 +304,239 @@ class TWriter {
     if (s.isEmpty() && FChange) return QStringLiteral(" ");
     return s;
   }
-  /// As above for a text of the catalog, made in a string of the writer's own that lasts
-  /// until the next record is written: most fields then cost no allocation.
-  QStringView Fld(TDnStr v, int maxLen, TDnCol col) {
+  /// As above for a text of the catalog. The field lasts until the next record is written.
+  TField Fld(TDnStr v, int maxLen, TDnCol col) {
     if (v.IsEmpty()) return FChange ? QStringView(u" ") : QStringView();
-    if (FScratchNext == FScratch.size()) FScratch.emplace_back();
-    QString& s = FScratch[FScratchNext++];
-    s.truncate(0);
-    C.Pool().Visit(v, [&s](auto text) { s.append(text); });
     uint8_t flags = 0;
-    CleanInPlace(s, maxLen, &flags);
+    const TField f = Put(v, maxLen, &flags);
     NoteFlags(col, flags);
     if (flags != 0)
       for (TDnCol d : MadeOf(col)) NoteFlags(d, flags);
-    if (s.isEmpty() && FChange) return QStringView(u" ");
+    return f;
+  }
+
+  /// The text \a v of the catalog made fit for a field, as Clean does, with the flags or-ed into
+  /// *flags. The field lasts until the next record is written. Most texts need no change: those
+  /// are encoded straight from where they are stored; the others are cleaned in a string of the
+  /// writer's own.
+  TField Put(TDnStr v, int maxLen, uint8_t* flags) {
+    return C.Pool().Visit(v, [&](auto text) -> TField {
+      TField f;
+      if (PutPlain(text, maxLen, &f)) return f;
+      QString& s = Scratch();
+      s.append(text);
+      CleanInPlace(s, maxLen, flags);
+      return QStringView(s);
+    });
+  }
+  /// As Put for a text that is a string already.
+  TField Put(const QString& v, uint8_t* flags) {
+    TField f;
+    if (PutPlain(QStringView(v), 0, &f)) return f;
+    QString& s = Scratch();
+    s = v;
+    CleanInPlace(s, 0, flags);
+    return QStringView(s);
+  }
+
+  /// A field of the article being written from Put's \a f and \a flags, noted under \a col as
+  /// Fld does; \a empty tells whether the text was empty.
+  TField Noted(const TField& f, uint8_t flags, bool empty, TDnCol col) {
+    NoteFlags(col, flags);
+    if (flags != 0)
+      for (TDnCol d : MadeOf(col)) NoteFlags(d, flags);
+    if (empty && FChange) return QStringView(u" ");
+    return f;
+  }
+
+  /// Encodes \a text into *f, as the line would encode it, where Clean would leave it as it is
+  /// and note nothing: short enough, without a separator, and every character in the code page.
+  /// False, with nothing kept, for any other text. Characters beyond Latin-1 count only in
+  /// UTF-8, and surrogates never, for their line is encoded as a whole.
+  bool PutPlain(QLatin1StringView text, int maxLen, TField* f) {
+    const qsizetype n = text.size();
+    if (maxLen > 0 && n > maxLen) return false;
+    const bool utf8 = Cp == TDnCodepage::cpUtf8;
+    char* const begin = FFieldBytes.Room(size_t(utf8 ? 2 * n : n));
+    char* o = begin;
+    const char* p = text.data();
+    qsizetype i = 0;
+    // Eight ASCII characters at a time, as long as none of them is a separator: they are their
+    // own bytes in every code page.
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    auto has = [](uint64_t x, uint8_t c) {
+      const uint64_t v = x ^ (kOnes * c);
+      return ((v - kOnes) & ~v & kHigh) != 0;
+    };
+    for (; FAsciiSame && i + 8 <= n; i += 8) {
+      uint64_t x;
+      memcpy(&x, p + i, 8);
+      if ((x & kHigh) != 0 || has(x, ';') || has(x, '\r') || has(x, '\n')) break;
+      memcpy(o, &x, 8);
+      o += 8;
+    }
+    if (utf8) {
+      for (; i < n; ++i) {
+        const uint8_t b = uint8_t(p[i]);
+        if (!FPlain[b]) return false;
+        o = PutUtf8(o, b);
+      }
+    } else {
+      for (; i < n; ++i) {
+        const uint8_t b = uint8_t(p[i]);
+        if (!FPlain[b]) return false;
+        *o++ = FByte[b];
+      }
+    }
+    f->At = qsizetype(FFieldBytes.Size());
+    f->Len = qsizetype(o - begin);
+    FFieldBytes.Advance(size_t(f->Len));
+    return true;
+  }
+  bool PutPlain(QStringView text, int maxLen, TField* f) {
+    const qsizetype n = text.size();
+    if (maxLen > 0 && n > maxLen) return false;
+    const bool utf8 = Cp == TDnCodepage::cpUtf8;
+    char* const begin = FFieldBytes.Room(size_t(utf8 ? 3 * n : n));
+    char* o = begin;
+    for (QChar c : text) {
+      const char16_t u = c.unicode();
+      if (u < 256 ? !FPlain[u] : !utf8 || c.isSurrogate()) return false;
+      if (utf8)
+        o = PutUtf8(o, u);
+      else
+        *o++ = FByte[u];
+    }
+    f->At = qsizetype(FFieldBytes.Size());
+    f->Len = qsizetype(o - begin);
+    FFieldBytes.Advance(size_t(f->Len));
+    return true;
+  }
+
+  /// \a v in digits, kept for the next record (the digits and '-' are the same in every code
+  /// page).
+  TField Number(qint64 v) {
+    char* const begin = FFieldBytes.Room(24);
+    const auto r = std::to_chars(begin, begin + 24, v);
+    TField f;
+    f.At = qsizetype(FFieldBytes.Size());
+    f.Len = qsizetype(r.ptr - begin);
+    FFieldBytes.Advance(size_t(f.Len));
+    return f;
+  }
+  /// Quantity(\a v) as a field: a whole number, as most are, goes in as its digits.
+  TField QuantityField(double v) {
+    if (v == std::trunc(v) && std::fabs(v) < 1e15 && !(v == 0 && std::signbit(v)))
+      return Number(qint64(v));
+    QString& s = Scratch();
+    s = Quantity(v);
+    return QStringView(s);
+  }
+  /// \a u, not a surrogate, as UTF-8.
+  static char* PutUtf8(char* o, char16_t u) {
+    if (u < 0x80) {
+      *o++ = char(u);
+    } else if (u < 0x800) {
+      *o++ = char(0xC0 | (u >> 6));
+      *o++ = char(0x80 | (u & 0x3F));
+    } else {
+      *o++ = char(0xE0 | (u >> 12));
+      *o++ = char(0x80 | ((u >> 6) & 0x3F));
+      *o++ = char(0x80 | (u & 0x3F));
+    }
+    return o;
+  }
+  /// An empty string of the writer's own that lasts until the next record is written.
+  QString& Scratch() {
+    if (FScratchNext == FScratch.size()) FScratch.emplace_back();
+    QString& s = FScratch[FScratchNext++];
+    s.truncate(0);
     return s;
   }
 
   // --- lines ---------------------------------------------------------------------------------
 
   /// A record of \a fields, each followed by ";", as the code page has it, and a line end.
-  void Line(TFile& f, std::initializer_list<QStringView> fields) {
+  void Line(TFile& f, std::initializer_list<TField> fields) {
     LineOf(f, fields.begin(), fields.size());
   }
   void Line(TFile& f, const QStringList& fields) {
-    std::vector<QStringView> views(fields.begin(), fields.end());
+    std::vector<TField> views(fields.begin(), fields.end());
     LineOf(f, views.data(), views.size());
   }
-  void LineOf(TFile& f, const QStringView* fields, size_t count) {
+  void LineOf(TFile& f, const TField* fields, size_t count) {
     QByteArray& out = f.Data;
+    auto bytes = [this](const TField& fl) {
+      return QByteArrayView(FFieldBytes.Data() + fl.At, fl.Len);
+    };
     if (Cp == TDnCodepage::cpUtf8) {
       // Lone surrogates are encoded with the whole line around them.
       bool surrogates = false;
-      for (size_t i = 0; i < count && !surrogates; ++i)
-        for (QChar c : fields[i])
-          if (c.isSurrogate()) {
-            surrogates = true;
-            break;
-          }
+      qsizetype most = 0;
+      for (size_t i = 0; i < count; ++i) {
+        most += (fields[i].At < 0 ? 3 * fields[i].Text.size() : fields[i].Len) + 1;
+        if (!surrogates && fields[i].At < 0)
+          for (QChar c : fields[i].Text)
+            if (c.isSurrogate()) {
+              surrogates = true;
+              break;
+            }
+      }
       if (surrogates) {
         QString line;
         for (size_t i = 0; i < count; ++i) {
-          line += fields[i];
+          if (fields[i].At < 0)
+            line += fields[i].Text;
+          else
+            line += QString::fromUtf8(bytes(fields[i]));
           line += u';';
         }
+        line += QStringLiteral("\r\n");
         out += EncodeText(line, Cp);
       } else {
+        // Without surrogates, each character is encoded on its own, the same everywhere.
+        const qsizetype at = out.size();
+        out.resize(at + most + 2);
+        char* const begin = out.data() + at;
+        char* o = begin;
         for (size_t i = 0; i < count; ++i) {
-          out += fields[i].toUtf8();
-          out += ';';
+          if (fields[i].At < 0) {
+            for (QChar c : fields[i].Text) o = PutUtf8(o, c.unicode());
+          } else if (fields[i].Len > 0) {
+            memcpy(o, FFieldBytes.Data() + fields[i].At, size_t(fields[i].Len));
+            o += fields[i].Len;
+          }
+          *o++ = ';';
         }
+        *o++ = '\r';
+        *o++ = '\n';
+        out.resize(at + (o - begin));
       }
     } else {
       qsizetype len = 0;
-      for (size_t i = 0; i < count; ++i) len += fields[i].size() + 1;
+      for (size_t i = 0; i < count; ++i)
+        len += (fields[i].At < 0 ? fields[i].Text.size() : fields[i].Len) + 1;
       qsizetype at = out.size();
-      out.resize(at + len);
+      out.resize(at + len + 2);
       char* o = out.data() + at;
       for (size_t i = 0; i < count; ++i) {
-        for (QChar c : fields[i]) {
-          const char16_t u = c.unicode();
-          *o++ = u < 256 ? FByte[u] : EncodeText(QStringView(&c, 1), Cp).at(0);
+        if (fields[i].At < 0) {
+          for (QChar c : fields[i].Text) {
+            const char16_t u = c.unicode();
+            *o++ = u < 256 ? FByte[u] : EncodeText(QStringView(&c, 1), Cp).at(0);
+          }
+        } else if (fields[i].Len > 0) {
+          memcpy(o, FFieldBytes.Data() + fields[i].At, size_t(fields[i].Len));
+          o += fields[i].Len;
         }
         *o++ = ';';
       }
+      *o++ = '\r';
+      *o++ = '\n';
     }
-    out += "\r\n";
     ++f.Lines;
     FScratchNext = 0;
+    FFieldBytes.Clear();
     if (f.Sink && out.size() >= kSinkPiece) f.Flush();
   }
 
@@ -398,6 +598,7 @@ class TWriter {
     if (it == dict.constEnd() || it->empty()) return;
     if (Dn5() && insert && C.Blocks(false).contains(key)) {
       FBlockFlags[key] |= kFlagCut;  // version 5 has no insert blocks; this one cannot go along
+      FBlockNotes = true;
       return;
     }
     uint8_t flags = 0;
@@ -427,6 +628,7 @@ class TWriter {
       }
     }
     FBlockFlags[key] |= flags;
+    if (flags != 0) FBlockNotes = true;
   }
 
   /// The text blocks an article uses: its Langtext block and those its own lines name.
@@ -567,12 +769,13 @@ class TWriter {
     return ops;
   }
 
-  QString Price(const TPriceOp& op, TDnCol col) {
-    if (!op.HasValue) return QString();
+  /// The price of \a op in cents, noted under \a col when it had to be rounded.
+  TField Price(const TPriceOp& op, TDnCol col) {
+    if (!op.HasValue) return TField();
     bool rounded = false;
-    const QString s = Cents(op.Value, &rounded);
+    const qint64 cents = CentsOf(op.Value, &rounded);
     if (rounded) Note(col, CheckReasonRounded());
-    return s;
+    return Number(cents);
   }
   static TDnCol PriceCol(const TPriceOp& op) {
     return op.Kind == 4   ? TDnCol::dcUVP
@@ -580,36 +783,50 @@ class TWriter {
                           : TDnCol::dcNettopreis;
   }
 
-  void PriceRecord(const TDnArticle& a, const QString& nr, const TPriceOp& op) {
-    QStringList f{QStringLiteral("P")};
-    if (!Dn5()) f << QStringLiteral("A");
-    f << nr << QString::number(op.Kind);
-    if (Dn5()) f << QString::number(a.PE);
-    f << (op.HasValue ? Price(op, PriceCol(op)) : QString());
-    if (Dn5()) f << QString();
+  void PriceRecord(const TDnArticle& a, QStringView nr, const TPriceOp& op) {
+    TField f[12];
+    size_t n = 0;
+    f[n++] = QStringView(u"P");
+    if (!Dn5()) f[n++] = QStringView(u"A");
+    f[n++] = nr;
+    f[n++] = Number(op.Kind);
+    if (Dn5()) f[n++] = Number(a.PE);
+    f[n++] = Price(op, PriceCol(op));
+    if (Dn5()) f[n++] = TField();
     const std::vector<TDnRabatt> rab = op.Discounts ? C.ArtRabatt(a) : std::vector<TDnRabatt>();
+    QString values[3];
     for (size_t i = 0; i < 3; ++i) {
-      if (i < rab.size())
-        f << QString::number(rab[i].Kz) << RabattValue(rab[i]);
-      else
-        f << QString() << QString();
+      if (i < rab.size()) {
+        f[n++] = Number(rab[i].Kz);
+        values[i] = RabattValue(rab[i]);
+        f[n++] = values[i];
+      } else {
+        f[n++] = TField();
+        f[n++] = TField();
+      }
     }
-    Line(Prices, f);
+    LineOf(Prices, f, n);
   }
 
   /// Writes article \a a; \a old, in a change delivery, is the article as the old delivery has
   /// it (null for a new one), and \a reset asks for a delete record first.
   void Article(const TDnArticle& a, const TDnArticle* old, bool reset) {
-    const QString nr = C.Str(a.ArtNr);
+    // The number is kept in a string of the writer's own: every record of the article names it.
+    FNr.truncate(0);
+    C.Pool().Visit(a.ArtNr, [this](auto text) { FNr.append(text); });
+    const QStringView nr = FNr;
     FCurArt = &a;
     if (reset) Delete(nr);
     FChange = old != nullptr && !reset;
-    std::vector<std::pair<QString, bool>> blocks;
-    ArticleBlocks(a, &blocks);
-    for (const auto& [key, insert] : blocks) {
-      const uint8_t flags = FBlockFlags.value(key, 0);
-      NoteFlags(TDnCol::dcLangtext, flags);
-      NoteFlags(TDnCol::dcGesamttext, flags);
+    // Only a block that had something done to it brings a note.
+    if (FBlockNotes && (!a.LangtextKey.IsEmpty() || a.HasDLines)) {
+      std::vector<std::pair<QString, bool>> blocks;
+      ArticleBlocks(a, &blocks);
+      for (const auto& [key, insert] : blocks) {
+        const uint8_t flags = FBlockFlags.value(key, 0);
+        NoteFlags(TDnCol::dcLangtext, flags);
+        NoteFlags(TDnCol::dcGesamttext, flags);
+      }
     }
     if (C.Format != V && !a.ME.IsEmpty()) {
       const QString me = C.Str(a.ME);
@@ -618,47 +835,54 @@ class TWriter {
                                .arg(V == TDnFormat::dfDN4 ? QStringLiteral("DATANORM 4")
                                                           : QStringLiteral("DATANORM 5")));
     }
-    {
-      // The unit's code is cut or replaced in its field: its name and the Staffeln's texts,
-      // which name it, come back otherwise as well.
-      uint8_t meFlags = 0;
-      Clean(C.Str(a.ME), kMELen, &meFlags);
-      NoteFlags(TDnCol::dcME, meFlags);
-      if (a.StCount > 0) {
-        NoteFlags(TDnCol::dcStaffelpreise, meFlags);
-        NoteFlags(TDnCol::dcZuAbschlag, meFlags);
-      }
+    // The unit and the short texts are made fit for their fields once; what was done to them
+    // is noted for the columns made of them first, and for their own columns where they are
+    // written.
+    uint8_t meFlags = 0, kt1Flags = 0, kt2Flags = 0;
+    const TField me = Put(a.ME, kMELen, &meFlags);
+    TField kt1 = Put(a.Kurztext1, kKurztextLen, &kt1Flags);
+    TField kt2 = Put(a.Kurztext2, kKurztextLen, &kt2Flags);
+    // The unit's code is cut or replaced in its field: its name and the Staffeln's texts,
+    // which name it, come back otherwise as well.
+    NoteFlags(TDnCol::dcME, meFlags);
+    if (a.StCount > 0) {
+      NoteFlags(TDnCol::dcStaffelpreise, meFlags);
+      NoteFlags(TDnCol::dcZuAbschlag, meFlags);
     }
-    {
-      // The short text lines make the joined short text and begin the full description.
-      uint8_t ktFlags = 0;
-      Clean(C.Str(a.Kurztext1), kKurztextLen, &ktFlags);
-      Clean(C.Str(a.Kurztext2), kKurztextLen, &ktFlags);
-      NoteFlags(TDnCol::dcKurztext, ktFlags);
-      NoteFlags(TDnCol::dcGesamttext, ktFlags);
-    }
+    // The short text lines make the joined short text and begin the full description.
+    NoteFlags(TDnCol::dcKurztext, kt1Flags | kt2Flags);
+    NoteFlags(TDnCol::dcGesamttext, kt1Flags | kt2Flags);
     const bool discounts = a.RabCount > 0 || (FChange && old->RabCount > 0);
     std::vector<TPriceOp> ops = PriceOps(a, discounts);
     size_t next = 0;
     TPriceOp first{1, false, 0, false};
     if (!ops.empty() && !ops.front().Discounts) first = ops[next++];
-    const QString flag = FlagText();
-    const QString kt1 = Fld(a.Kurztext1, kKurztextLen, TDnCol::dcKurztext1).toString();
-    QString kt2 = Fld(a.Kurztext2, kKurztextLen, TDnCol::dcKurztext2).toString();
-    // Line 2 begins with a blank where the lines were not joined but would be without it.
-    if (!a.KtJoin && NeedsKtJoin(kt1, kt2)) kt2.prepend(u' ');
-    const QString priceText = first.HasValue ? Price(first, PriceCol(first)) : QString();
-    const QString kind = QString::number(first.Kind);
+    const QStringView flag = FChange ? QStringView(u"A") : QStringView(u"N");
+    QString kt1Text, kt2Text;
+    // Line 2 begins with a blank where the lines were not joined but would be without it. That
+    // asks for a full first line and a second one, so only then are the lines looked at.
+    if (!a.KtJoin && !a.Kurztext2.IsEmpty() && C.Pool().Size(a.Kurztext1) >= kKurztextLen) {
+      kt1Text = Fld(C.Str(a.Kurztext1), kKurztextLen, TDnCol::dcKurztext1);
+      kt2Text = Fld(C.Str(a.Kurztext2), kKurztextLen, TDnCol::dcKurztext2);
+      if (NeedsKtJoin(kt1Text, kt2Text)) kt2Text.prepend(u' ');
+      kt1 = kt1Text;
+      kt2 = kt2Text;
+    } else {
+      kt1 = Noted(kt1, kt1Flags, a.Kurztext1.IsEmpty(), TDnCol::dcKurztext1);
+      kt2 = Noted(kt2, kt2Flags, a.Kurztext2.IsEmpty(), TDnCol::dcKurztext2);
+    }
+    const TField priceText = Price(first, PriceCol(first));
+    const TField kind = Number(first.Kind);
     if (Dn5()) {
-      const QString picture = !a.BildKey.IsEmpty() ? C.Str(a.BildKey) : C.Str(a.Anbindung);
-      Line(Main, {QStringLiteral("A"),
+      const TDnStr picture = !a.BildKey.IsEmpty() ? a.BildKey : a.Anbindung;
+      Line(Main, {QStringView(u"A"),
                   flag,
                   nr,
                   kt1,
                   kt2,
-                  Fld(a.ME, kMELen, TDnCol::dcMECode),
+                  Noted(me, meFlags, a.ME.IsEmpty(), TDnCol::dcMECode),
                   kind,
-                  QString::number(a.PE),
+                  Number(a.PE),
                   priceText,
                   Fld(a.RabGr, kRabGrLen, TDnCol::dcRabGr),
                   Fld(a.HWG, 0, TDnCol::dcHWG),
@@ -676,25 +900,31 @@ class TWriter {
                   Fld(a.Textkz, kTextkzLen, TDnCol::dcTextkz),
                   Fld(a.LangtextKey, 0, TDnCol::dcLangtextNr),
                   Fld(a.Kostenart, 0, TDnCol::dcKostenart),
-                  Fld(StockCode(C.Str(a.Lager)), 0, TDnCol::dcLager),
+                  StockField(a.Lager),
                   Fld(a.RefKurz, 0, TDnCol::dcRefKurz),
                   Fld(a.RefArtNr, 0, TDnCol::dcRefArtNr)});
-      if (C.Str(a.Anbindung) != picture) Note(TDnCol::dcAnbindung, CheckReasonNoField());
-      Picture(picture);
+      if (!a.BildKey.IsEmpty()) {
+        // Without a picture key the field holds the Anbindung itself.
+        const QString key = C.Str(a.BildKey);
+        if (C.Str(a.Anbindung) != key) Note(TDnCol::dcAnbindung, CheckReasonNoField());
+        Picture(key);
+      } else if (!a.Anbindung.IsEmpty() && (!FPicturesPlanned || FPictureFirst)) {
+        Picture(C.Str(a.Anbindung));
+      }
     } else {
-      Line(Main,
-           {QStringLiteral("A"), flag, nr, Fld(a.Textkz, kTextkzLen, TDnCol::dcTextkz), kt1, kt2,
-            kind, QString::number(PriceUnitCode4(a.PE)), Fld(a.ME, kMELen, TDnCol::dcMECode),
-            priceText, Fld(a.RabGr, kRabGrLen, TDnCol::dcRabGr), Fld(a.HWG, 0, TDnCol::dcHWG),
-            Fld(a.LangtextKey, 0, TDnCol::dcLangtextNr)});
-      const QString anb = !a.Anbindung.IsEmpty() ? C.Str(a.Anbindung) : C.Str(a.BildKey);
-      const QStringList metall = Metall4(a);
+      Line(Main, {QStringView(u"A"), flag, nr, Fld(a.Textkz, kTextkzLen, TDnCol::dcTextkz), kt1,
+                  kt2, kind, Number(PriceUnitCode4(a.PE)),
+                  Noted(me, meFlags, a.ME.IsEmpty(), TDnCol::dcMECode), priceText,
+                  Fld(a.RabGr, kRabGrLen, TDnCol::dcRabGr), Fld(a.HWG, 0, TDnCol::dcHWG),
+                  Fld(a.LangtextKey, 0, TDnCol::dcLangtextNr)});
+      const TDnStr anb = !a.Anbindung.IsEmpty() ? a.Anbindung : a.BildKey;
+      const std::array<QString, 3> metall = Metall4(a);
       const bool bFields = FChange || a.HasMetall || !a.Matchcode.IsEmpty() ||
                            !a.AltArtNr.IsEmpty() || !a.Katalogseite.IsEmpty() || !a.EAN.IsEmpty() ||
-                           !anb.isEmpty() || !a.WG.IsEmpty() || !a.Kostenart.IsEmpty() ||
+                           !anb.IsEmpty() || !a.WG.IsEmpty() || !a.Kostenart.IsEmpty() ||
                            !a.VPE.IsEmpty() || !a.RefKurz.IsEmpty() || !a.RefArtNr.IsEmpty();
       if (bFields)
-        Line(Main, {QStringLiteral("B"), flag, nr, Fld(a.Matchcode, 0, TDnCol::dcMatchcode),
+        Line(Main, {QStringView(u"B"), flag, nr, Fld(a.Matchcode, 0, TDnCol::dcMatchcode),
                     Fld(a.AltArtNr, 0, TDnCol::dcAltArtNr),
                     Fld(a.Katalogseite, 0, TDnCol::dcKatalogseite), metall[0], metall[1], metall[2],
                     Fld(a.EAN, EanLen(V), TDnCol::dcEAN), Fld(anb, 0, TDnCol::dcAnbindung),
@@ -715,10 +945,10 @@ class TWriter {
       }
     }
     for (; next < ops.size(); ++next) PriceRecord(a, nr, ops[next]);
-    OwnLines(a, old != nullptr && !reset && old->HasDLines);
+    OwnLines(a, nr, old != nullptr && !reset && old->HasDLines);
     if (Dn5()) {
-      Staffeln(a, old != nullptr && !reset && old->StCount > 0);
-      Metall5(a, old != nullptr && !reset && old->HasMetall);
+      Staffeln(a, nr, old != nullptr && !reset && old->StCount > 0);
+      Metall5(a, nr, old != nullptr && !reset && old->HasMetall);
     }
     ++D.Written;
     D.Articles.push_back(&a);
@@ -726,60 +956,61 @@ class TWriter {
     FCurArt = nullptr;
   }
 
-  static QString StockCode(const QString& lager) {
-    if (lager == u"Lagerartikel") return QStringLiteral("1");
-    if (lager == u"Bestellartikel") return QStringLiteral("2");
-    return lager;
+  /// The Lager field of version 5 as Fld writes it: "1" for a stock article, "2" for an article
+  /// to order, any other \a lager as it is.
+  TField StockField(TDnStr lager) {
+    // The codes fit any field as they are: Fld would note nothing for them.
+    if (C.Pool().Equals(lager, u"Lagerartikel")) return QStringView(u"1");
+    if (C.Pool().Equals(lager, u"Bestellartikel")) return QStringView(u"2");
+    return Fld(lager, 0, TDnCol::dcLager);
   }
 
-  void OwnLines(const TDnArticle& a, bool clear) {
-    const QString nr = C.Str(a.ArtNr);
-    if (clear) Line(Main, {QStringLiteral("D"), QStringLiteral("L"), nr});
+  void OwnLines(const TDnArticle& a, QStringView nr, bool clear) {
+    if (clear) Line(Main, {QStringView(u"D"), QStringView(u"L"), nr});
     if (!a.HasDLines) return;
     const std::vector<TDnDEntry> lines = C.DLines(a);
     uint8_t flags = 0;
-    auto kz = [](const TDnDEntry& e) { return QString(QChar(e.Kz)); };
+    auto kz = [](const TDnDEntry& e) { return QStringView(&e.Kz, 1); };
     if (Dn5()) {
       for (const TDnDEntry& e : lines)
-        Line(Main, {QStringLiteral("D"), QStringLiteral("N"), nr, QString::number(e.No), kz(e),
-                    Clean(C.Str(e.Text), 0, &flags), Clean(C.Str(e.Key), 0, &flags)});
+        Line(Main, {QStringView(u"D"), QStringView(u"N"), nr, Number(e.No), kz(e),
+                    Put(e.Text, 0, &flags), Put(e.Key, 0, &flags)});
     } else {
       for (size_t i = 0; i < lines.size(); i += 2) {
-        QStringList f{QStringLiteral("D"),
-                      QStringLiteral("N"),
-                      nr,
-                      QString::number(lines[i].No),
-                      kz(lines[i]),
-                      Clean(C.Str(lines[i].Key), 0, &flags),
-                      Clean(C.Str(lines[i].Text), kTextLineLen4, &flags)};
-        if (i + 1 < lines.size())
-          f << QString::number(lines[i + 1].No) << kz(lines[i + 1])
-            << Clean(C.Str(lines[i + 1].Key), 0, &flags)
-            << Clean(C.Str(lines[i + 1].Text), kTextLineLen4, &flags);
-        else
-          f << QString() << QString() << QString() << QString();
-        Line(Main, f);
+        TField f[11] = {QStringView(u"D"),
+                        QStringView(u"N"),
+                        nr,
+                        Number(lines[i].No),
+                        kz(lines[i]),
+                        Put(lines[i].Key, 0, &flags),
+                        Put(lines[i].Text, kTextLineLen4, &flags)};
+        if (i + 1 < lines.size()) {
+          f[7] = Number(lines[i + 1].No);
+          f[8] = kz(lines[i + 1]);
+          f[9] = Put(lines[i + 1].Key, 0, &flags);
+          f[10] = Put(lines[i + 1].Text, kTextLineLen4, &flags);
+        }
+        LineOf(Main, f, 11);
       }
     }
     NoteFlags(TDnCol::dcLangtext, flags);
     NoteFlags(TDnCol::dcGesamttext, flags);
   }
 
-  void Staffeln(const TDnArticle& a, bool clear) {
-    const QString nr = C.Str(a.ArtNr);
-    if (clear) Line(Main, {QStringLiteral("Z"), QStringLiteral("L"), nr, QString()});
+  void Staffeln(const TDnArticle& a, QStringView nr, bool clear) {
+    if (clear) Line(Main, {QStringView(u"Z"), QStringView(u"L"), nr, TField()});
     if (a.StCount == 0) return;
     for (const TDnStaffel& s : C.Staffeln(a)) {
       const TDnCol col = s.Art == 1 ? TDnCol::dcStaffelpreise : TDnCol::dcZuAbschlag;
       uint8_t flags = 0;
       bool rounded = false;
-      const QString wert = Cents(s.Wert, &rounded);
+      const qint64 wert = CentsOf(s.Wert, &rounded);
       if (rounded) flags |= kFlagRounded;
-      Line(Main, {QStringLiteral("Z"), QStringLiteral("N"), nr, QString::number(s.Nr),
-                  QStringLiteral("1"), Clean(s.Kurztext, 0, &flags), Clean(s.Langtext, 0, &flags),
-                  QString::number(s.Art), s.Abschlag ? QStringLiteral("-") : QStringLiteral("+"),
-                  QString::number(s.Basis), QString::number(s.PE), wert, QString(), QString(),
-                  Quantity(s.Ab), s.Bis > 0 ? Quantity(s.Bis) : QString()});
+      Line(Main, {QStringView(u"Z"), QStringView(u"N"), nr, Number(s.Nr), QStringView(u"1"),
+                  Put(s.Kurztext, &flags), Put(s.Langtext, &flags), Number(s.Art),
+                  s.Abschlag ? QStringView(u"-") : QStringView(u"+"), Number(s.Basis), Number(s.PE),
+                  Number(wert), TField(), TField(), QuantityField(s.Ab),
+                  s.Bis > 0 ? QuantityField(s.Bis) : TField()});
       NoteFlags(col, flags);
     }
   }
@@ -787,7 +1018,7 @@ class TWriter {
   /// Version 4's B fields 7 to 9: the weight code ("1" for 100 units, "2" for 1,000), the base
   /// in € per 100 kg and the weight in kg with two implied decimals. Without metal the fields
   /// stay empty, or say "0" where a change record must clear what the article had.
-  QStringList Metall4(const TDnArticle& a) {
+  std::array<QString, 3> Metall4(const TDnArticle& a) {
     TDnMetall m;
     if (!a.HasMetall || !C.Metall(a, &m))
       return {FChange ? QStringLiteral("0") : QString(), QString(), QString()};
@@ -810,30 +1041,30 @@ class TWriter {
   /// Version 5's metal as a Z record of form 3 (metal, price flag, price unit, base, the kg
   /// the base is for, weight with two implied decimals, the units the weight is for); a
   /// delete of form 3 where a change record must clear the metal the article had.
-  void Metall5(const TDnArticle& a, bool clear) {
-    const QString nr = C.Str(a.ArtNr);
+  void Metall5(const TDnArticle& a, QStringView nr, bool clear) {
     TDnMetall m;
     if (!a.HasMetall || !C.Metall(a, &m)) {
       if (clear)
-        Line(Main, {QStringLiteral("Z"), QStringLiteral("L"), nr, QString(), QStringLiteral("3")});
+        Line(Main, {QStringView(u"Z"), QStringView(u"L"), nr, TField(), QStringView(u"3")});
       return;
     }
     uint8_t flags = 0;
     const QString code = Clean(MetallCode(m.Name), 0, &flags);
     NoteFlags(TDnCol::dcMetallzuschlag, flags);
     bool rounded = false;
-    const QString weight = Cents(m.Gewicht, &rounded);
+    const qint64 weight = CentsOf(m.Gewicht, &rounded);
     if (rounded) Note(TDnCol::dcMetallgewicht, CheckReasonRounded());
-    Line(Main, {QStringLiteral("Z"), QStringLiteral("N"), nr, QStringLiteral("01"),
-                QStringLiteral("3"), code, QStringLiteral("1"), QStringLiteral("1"),
-                Quantity(m.Basis), QStringLiteral("100"), weight, QString::number(m.Menge)});
+    const QString basis = Quantity(m.Basis);
+    Line(Main, {QStringView(u"Z"), QStringView(u"N"), nr, QStringView(u"01"), QStringView(u"3"),
+                code, QStringView(u"1"), QStringView(u"1"), basis, QStringView(u"100"),
+                Number(weight), Number(m.Menge)});
   }
 
-  void Delete(const QString& nr) {
+  void Delete(QStringView nr) {
     if (Dn5())
-      Line(Main, {QStringLiteral("B"), QStringLiteral("L"), nr});
+      Line(Main, {QStringView(u"B"), QStringView(u"L"), nr});
     else
-      Line(Main, {QStringLiteral("A"), QStringLiteral("L"), nr});
+      Line(Main, {QStringView(u"A"), QStringView(u"L"), nr});
   }
 
   void SetBlockChange(bool change) { FBlockChange = change; }
@@ -870,14 +1101,19 @@ class TWriter {
   QSet<QString> FBlocksDone;
   QSet<QString> FPicturesDone;
   QHash<QString, uint8_t> FBlockFlags;
+  bool FBlockNotes = false;  ///< whether a block of FBlockFlags has a flag
   QHash<QString, QString> FPics;
   bool FPicsLoaded = false;
   char FByte[256];       ///< the byte of each character below 256 in the code page
   bool FEncodable[256];  ///< whether the code page has it
   bool FPicturesPlanned = false;
   bool FPictureFirst = false;
-  std::deque<QString> FScratch;  ///< the fields of the record being made (see Fld)
+  bool FPlain[256];        ///< whether Clean leaves the character as it is (see PutPlain)
+  bool FAsciiSame = true;  ///< whether each ASCII character but a separator is plain as its byte
+  std::deque<QString> FScratch;  ///< the fields of the record being made (see Scratch)
   size_t FScratchNext = 0;
+  TDnByteBuf FFieldBytes;  ///< the encoded fields of the record being made (see PutPlain)
+  QString FNr;             ///< the number of the article being written
 };
 
 void Progress(const TDnExportRun& run, qint64 done, qint64 total) {
@@ -1041,6 +1277,11 @@ class TDeliveryMaker {
                     const TDnExportRun& run) {
     FFit.reserve(articles.size());
     for (const TDnArticle* a : articles) {
+      // Nearly every number fits: only one that does not is made a string, for its reason.
+      if (W.ArtNrFits(a->ArtNr)) {
+        FFit.push_back(a);
+        continue;
+      }
       QString why;
       const QString nr = cat.Str(a->ArtNr);
       if (W.ArtNrFits(nr, &why)) {
@@ -1188,12 +1429,15 @@ class TDeliveryMaker {
     if (!W.Dn5()) return;
     FPictureFirst.assign(FFit.size(), false);
     QSet<QString> done;
-    std::unordered_set<uint64_t> handles;  // a handle names one text: seen once, seen
+    // Most keys were named before: each is looked up in a string of its own, and only a new
+    // one is kept, as a copy.
+    QString text;
     for (size_t i = 0; i < FFit.size(); ++i) {
       const TDnArticle& a = *FFit[i];
       const TDnStr key = !a.BildKey.IsEmpty() ? a.BildKey : a.Anbindung;
-      if (key.IsEmpty() || !handles.insert(key.Bits()).second) continue;
-      const QString text = cat.Str(key);
+      if (key.IsEmpty()) continue;
+      text.truncate(0);
+      cat.Pool().Visit(key, [&text](auto view) { text.append(view); });
       if (done.contains(text)) continue;
       done.insert(text);
       FPictureFirst[i] = true;
@@ -1228,7 +1472,11 @@ class TDeliveryMaker {
 
   /// Adds chunk \a c to the delivery, as if its articles had been written here.
   void TakeChunk(TChunk& c) {
-    W.Main.Data += c.Main;
+    // The main file's bytes were handed on before this step: the chunk's bytes become them.
+    if (W.Main.Data.isEmpty())
+      W.Main.Data = std::move(c.Main);
+    else
+      W.Main.Data += c.Main;
     W.Main.Lines += c.MainLines;
     W.Prices.Data += c.Prices;
     W.Prices.Lines += c.PriceLines;

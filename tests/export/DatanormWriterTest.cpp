@@ -10,13 +10,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstring>
 #include <map>
 #include <vector>
 
 #include "TestCatalog.h"
 #include "TestText.h"
+#include "export/DnColumns.h"
 #include "export/DnDatanormWriter.h"
 #include "infra/DnError.h"
+#include "model/DnCodepage.h"
 
 namespace {
 
@@ -352,6 +355,102 @@ TEST(DatanormCheck, PartsAndChangedColumnsReportWhatTheWholeComparisonReports) {
           EXPECT_TRUE(r.ArtNr == u"1" || r.ArtNr == u"2") << c.Name << qPrintable(Print({r}));
   }
 }
+
+// A value goes into its field as it is stored, or cleaned where it must be; either way the
+// bytes are those of the cleaned text in the code page, and the note names the first thing
+// done to it. Short Latin-1 texts, longer ones and texts beyond Latin-1 are each stored in
+// their own form, so each row is tried in a field with and without a length.
+struct TFieldCase {
+  const char* Name;
+  const char16_t* Value;
+  const char16_t* Kurztext1;  ///< cleaned for a field of 40 characters
+  const char16_t* Matchcode;  ///< cleaned for a field of any length
+  const char* Lacks;          ///< the code pages without a character of it: '8' 850, 'W' 1252
+  bool Separator;
+};
+
+class DatanormFieldTest : public testing::TestWithParam<TFieldCase> {};
+
+TEST_P(DatanormFieldTest, WritesTheCleanedTextAndNotesWhy) {
+  const TFieldCase& c = GetParam();
+  const QString value = QString::fromUtf16(c.Value);
+  const struct {
+    TDnCol Col;
+    TDnStr TDnArticle::*Field;
+    int Index;  // in the A record of version 5
+    const char16_t* Expected;
+  } fields[] = {{TDnCol::dcKurztext1, &TDnArticle::Kurztext1, 3, c.Kurztext1},
+                {TDnCol::dcMatchcode, &TDnArticle::Matchcode, 12, c.Matchcode}};
+  for (const auto& f : fields) {
+    for (TDnCodepage cp : {TDnCodepage::cpDos850, TDnCodepage::cpWin1252, TDnCodepage::cpUtf8}) {
+      SCOPED_TRACE(testing::Message()
+                   << ColumnKey(f.Col).toStdString() << " in " << CodepageName(cp).toStdString());
+      TDnCatalog cat;
+      Feed(cat, TDnFormat::dfDN5, {"A;N;1;Rohr;;St;1;1;100;;;;;;;;;;;;;;;;;;;"});
+      ASSERT_EQ(cat.Articles.size(), 1);
+      const_cast<TDnArticle&>(cat.Articles[0]).*f.Field =
+          const_cast<TDnStrPool&>(cat.Pool()).Add(value);
+      const TDnDelivery d = WriteDelivery(cat, AllOf(cat), true, {TDnFormat::dfDN5, cp});
+      const QList<QByteArray> lines = d.Files.front().Data.split('\n');
+      ASSERT_GE(lines.size(), 2);
+      const QList<QByteArray> written = lines[1].split(';');
+      ASSERT_EQ(written.size(), 29) << lines[1].toStdString();
+      const QString expected = QString::fromUtf16(f.Expected);
+      EXPECT_EQ(written[f.Index], EncodeText(expected, cp));
+      const bool cut = expected.size() < value.size();
+      const bool lacks = cp == TDnCodepage::cpDos850    ? strchr(c.Lacks, '8') != nullptr
+                         : cp == TDnCodepage::cpWin1252 ? strchr(c.Lacks, 'W') != nullptr
+                                                        : false;
+      const QString reason = cut           ? CheckReasonCut(0)
+                             : lacks       ? CheckReasonCodepage(cp)
+                             : c.Separator ? CheckReasonSeparator()
+                                           : QString();
+      EXPECT_EQ(d.NoteFor(0, f.Col), reason);
+    }
+  }
+}
+
+#define FORTY u"Rohrbogen 90 Grad aus Kupfer, verzinnt, "
+INSTANTIATE_TEST_SUITE_P(
+    Values, DatanormFieldTest,
+    testing::Values(
+        TFieldCase{"empty", u"", u"", u"", "", false},
+        TFieldCase{"shortPlain", u"Rohr", u"Rohr", u"Rohr", "", false},
+        TFieldCase{"shortSeparator", u"a;b", u"a,b", u"a,b", "", true},
+        TFieldCase{"shortLineBreaks", u"x\r\ny", u"x  y", u"x  y", "", true},
+        TFieldCase{"umlauts", u"Stra\u00DFe \u00C4\u00D6\u00DC \u00E4\u00F6\u00FC",
+                   u"Stra\u00DFe \u00C4\u00D6\u00DC \u00E4\u00F6\u00FC",
+                   u"Stra\u00DFe \u00C4\u00D6\u00DC \u00E4\u00F6\u00FC", "", false},
+        TFieldCase{"euro", u"Preis in \u20AC", u"Preis in \u20AC", u"Preis in \u20AC", "8", false},
+        TFieldCase{"latin1Only850Has", u"\u00A4 und \u00A6 und \u00FF",
+                   u"\u00A4 und \u00A6 und \u00FF", u"\u00A4 und \u00A6 und \u00FF", "", false},
+        TFieldCase{"c1Controls", u"\u0081\u0080 Steuerzeichen", u"\u0081\u0080 Steuerzeichen",
+                   u"\u0081\u0080 Steuerzeichen", "8W", false},
+        TFieldCase{"tab", u"a\tb", u"a\tb", u"a\tb", "", false},
+        TFieldCase{"cjk", u"Rohr \u4E2D", u"Rohr \u4E2D", u"Rohr \u4E2D", "8W", false},
+        TFieldCase{"win1252Only", u"\u201Aeinfach\u2018 \u0160", u"\u201Aeinfach\u2018 \u0160",
+                   u"\u201Aeinfach\u2018 \u0160", "8", false},
+        TFieldCase{"noncharacters", u"\uFFFF\uFFFE\uFEFF x", u"\uFFFF\uFFFE\uFEFF x",
+                   u"\uFFFF\uFFFE\uFEFF x", "8W", false},
+        TFieldCase{"surrogatePair", u"Rohr \U0001F600", u"Rohr \U0001F600", u"Rohr \U0001F600",
+                   "8W", false},
+        TFieldCase{"loneSurrogates", u"a\xD800 b \xDC00", u"a\xD800 b \xDC00", u"a\xD800 b \xDC00",
+                   "8W", false},
+        TFieldCase{"separatorsAmongAscii", u"Rohrbogen;90 Grad\rKupfer\nverzinnt",
+                   u"Rohrbogen,90 Grad Kupfer verzinnt", u"Rohrbogen,90 Grad Kupfer verzinnt", "",
+                   true},
+        TFieldCase{"exactlyForty", FORTY, FORTY, FORTY, "", false},
+        TFieldCase{"tooLong", FORTY u"Rest", FORTY, FORTY u"Rest", "", false},
+        TFieldCase{"tooLongSeparatorBehind", FORTY u"a;b", FORTY, FORTY u"a,b", "", true},
+        TFieldCase{"tooLongEuroBehind", FORTY u"\u20AC", FORTY, FORTY u"\u20AC", "8", false},
+        TFieldCase{"pairCutInTwo", u"Rohrbogen 90 Grad aus Kupfer, verzinnt \U0001F600",
+                   u"Rohrbogen 90 Grad aus Kupfer, verzinnt \xD83D",
+                   u"Rohrbogen 90 Grad aus Kupfer, verzinnt \U0001F600", "8W", false},
+        TFieldCase{"longSeparatorsAndUmlauts", u"L\u00E4nge; Breite\nH\u00F6he; Tiefe",
+                   u"L\u00E4nge, Breite H\u00F6he, Tiefe", u"L\u00E4nge, Breite H\u00F6he, Tiefe",
+                   "", true}),
+    [](const testing::TestParamInfo<TFieldCase>& i) { return std::string(i.param.Name); });
+#undef FORTY
 
 // --- round trip ------------------------------------------------------------------------------
 
