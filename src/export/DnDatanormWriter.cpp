@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 
 #include "export/DnCellBytes.h"
 #include "export/DnColumns.h"
