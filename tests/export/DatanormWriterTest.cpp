@@ -349,10 +349,11 @@ TEST(DatanormCheck, PartsAndChangedColumnsReportWhatTheWholeComparisonReports) {
         << qPrintable(Print(parts));
     // Version 4 has no field for some of the plain article's values; version 5 takes them all.
     // Groups that changed are told once more as groups, without an article number.
-    if (c.Version == TDnFormat::dfDN5)
-      for (const TDnCheckRow& r : parts)
-        if (r.Key != u"Warengruppen" && r.Key != u"Hauptwarengruppen")
-          EXPECT_TRUE(r.ArtNr == u"1" || r.ArtNr == u"2") << c.Name << qPrintable(Print({r}));
+    if (c.Version != TDnFormat::dfDN5) continue;
+    for (const TDnCheckRow& r : parts) {
+      if (r.Key == u"Warengruppen" || r.Key == u"Hauptwarengruppen") continue;
+      EXPECT_TRUE(r.ArtNr == u"1" || r.ArtNr == u"2") << c.Name << qPrintable(Print({r}));
+    }
   }
 }
 
