@@ -333,11 +333,7 @@ class TBatchBuffer {
 struct TPreparedBatch {
   std::vector<TPrepared> Lines;
   TBatchBuffer<char16_t> Text;
-  struct TSpan {
-    uint32_t From, Len;
-    uint32_t TrimFrom, TrimLen;  ///< the field without the blanks around it
-    uint64_t InHandle;           ///< TDnStrPool::InHandle of the trimmed field
-  };
+  using TSpan = TDnFieldSpan;
   TBatchBuffer<TSpan> Fields;
   std::vector<TRepairNote> Repairs;
   bool Last = false;  ///< the input ends after this batch
@@ -801,8 +797,6 @@ void TDnReader::ReadSource(const QString& name, QByteArrayView data, const TDnPr
   }
   if (pipeline) {
     TPreparedBatch batch;
-    std::vector<QStringView> fields;
-    std::vector<TDnFieldFacts> facts;
     // How many lines ahead the index slot of an article is fetched into the cache.
     constexpr size_t kAhead = 8;
     do {
@@ -827,16 +821,9 @@ void TDnReader::ReadSource(const QString& name, QByteArrayView data, const TDnPr
         } else if (r.Kind == TPrepared::kOther) {
           otherLine(record);
         } else {
-          fields.clear();
-          facts.clear();
-          for (uint32_t k = r.Field; k < r.Field + r.FieldCount; ++k) {
-            const TPreparedBatch::TSpan& f = batch.Fields[k];
-            fields.emplace_back(text + f.From, f.Len);
-            facts.push_back({QStringView(text + f.TrimFrom, f.TrimLen), f.InHandle});
-          }
           try {
-            FParser.ParseFields(fmt, record, fields.data(), fields.size(), src, r.Line,
-                                facts.data());
+            FParser.ParseFields(fmt, record, text, batch.Fields.data() + r.Field, r.FieldCount, src,
+                                r.Line);
           } catch (const std::exception& e) {
             unreadable(e, record);
           }

@@ -18,22 +18,10 @@ const QString kSep = QStringLiteral(" \u00B7 ");
 
 // --- trimming and plain fields --------------------------------------------------------------
 
-QStringView TrimView(QStringView s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && s[b].unicode() <= 0x20) ++b;
-  while (e > b && s[e - 1].unicode() <= 0x20) --e;
-  return s.sliced(b, e - b);
-}
-
 QStringView TrimRightView(QStringView s) {
   qsizetype e = s.size();
   while (e > 0 && s[e - 1].unicode() <= 0x20) --e;
   return s.first(e);
-}
-
-/// Raw field \a n (1-based), untrimmed; empty when missing.
-QStringView RawField(const std::vector<QStringView>& f, int n) {
-  return n >= 1 && size_t(n) <= f.size() ? f[size_t(n - 1)] : QStringView();
 }
 
 /// Whole trimmed text read as a 32-bit integer (optional sign, decimal digits).
@@ -72,10 +60,6 @@ bool IsRecordStart(QStringView line) {
   const char16_t c = line[0].unicode();
   if (c < u'A' || c > u'Z') return false;
   return line[1] == u';' || (c == u'V' && line[1] == u' ');
-}
-
-QStringView FieldAt(const std::vector<QStringView>& fields, int n) {
-  return TrimView(RawField(fields, n));
 }
 
 bool ParseNumber(QStringView text, double* value) {

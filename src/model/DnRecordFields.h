@@ -12,10 +12,23 @@
 
 /// A line that begins like a record: a capital letter and ';', or "V ".
 bool IsRecordStart(QStringView line);
+// The three below are defined here, as they are read a few dozen times per record: a call
+// into another file costs more than what they do.
+/// Removes leading and trailing characters up to U+0020.
+inline QStringView TrimView(QStringView s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && s[b].unicode() <= 0x20) ++b;
+  while (e > b && s[e - 1].unicode() <= 0x20) --e;
+  return s.sliced(b, e - b);
+}
 /// Field \a n (1-based) as it stands, untrimmed; empty when missing.
-QStringView RawField(const std::vector<QStringView>& fields, int n);
+inline QStringView RawField(const std::vector<QStringView>& fields, int n) {
+  return n >= 1 && size_t(n) <= fields.size() ? fields[size_t(n - 1)] : QStringView();
+}
 /// Field \a n (1-based) trimmed, or empty when missing.
-QStringView FieldAt(const std::vector<QStringView>& fields, int n);
+inline QStringView FieldAt(const std::vector<QStringView>& fields, int n) {
+  return TrimView(RawField(fields, n));
+}
 /// The whole trimmed text read as a 32-bit integer (optional sign, decimal digits).
 bool ParseInt(QStringView text, int32_t* out);
 /// ParseInt's value, or \a fallback when the text is not such an integer.
@@ -49,7 +62,5 @@ bool ParseQuantity(QStringView text, double* value, uint32_t* digits, uint8_t* d
                    bool* fits);
 /// Header text columns separated by three or more blanks, joined with " · ".
 QString JoinInfo(QStringView text);
-/// Removes leading and trailing characters up to U+0020.
-QStringView TrimView(QStringView s);
 /// Removes trailing characters up to U+0020.
 QStringView TrimRightView(QStringView s);

@@ -53,9 +53,10 @@ class TDnRecordParser::TFields {
   /// set: the trimmed field, unless the flag is "A" and the raw field is empty.
   bool Set(TDnStr& dst, int n, bool shared = false) {
     if (Flag == u'A' && RawField(F, n).isEmpty()) return false;
-    if (P.FFacts && n >= 1 && size_t(n) <= F.size()) {
-      const TDnFieldFacts& f = P.FFacts[n - 1];
-      dst = shared ? C.FPool.AddShared(f.Trimmed, f.InHandle) : C.FPool.Add(f.Trimmed, f.InHandle);
+    if (P.FSpans && n >= 1 && size_t(n) <= F.size()) {
+      const TDnFieldSpan& f = P.FSpans[n - 1];
+      const QStringView v(P.FSpanText + f.TrimFrom, f.TrimLen);
+      dst = shared ? C.FPool.AddShared(v, f.InHandle) : C.FPool.Add(v, f.InHandle);
       return true;
     }
     QStringView v = FieldAt(F, n);
@@ -516,7 +517,7 @@ class TDnRecordParser::TFields {
 // --- TDnRecordParser ------------------------------------------------------------
 
 void TDnRecordParser::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo) {
-  FFacts = nullptr;
+  FSpans = nullptr;
   if (line.isEmpty()) return;
   const QChar type = line[0];
   if (type == u'V') {
@@ -537,17 +538,21 @@ void TDnRecordParser::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo
   ParseSplit(fmt, type, src, lineNo);
 }
 
-void TDnRecordParser::ParseFields(TDnFormat fmt, QStringView line, const QStringView* fields,
-                                  size_t count, TDnSourceInfo& src, int lineNo,
-                                  const TDnFieldFacts* facts) {
-  FFacts = facts;
+void TDnRecordParser::ParseFields(TDnFormat fmt, QStringView line, const char16_t* text,
+                                  const TDnFieldSpan* fields, size_t count, TDnSourceInfo& src,
+                                  int lineNo) {
+  FSpans = fields;
+  FSpanText = text;
   if (line.isEmpty()) return;
   const QChar type = line[0];
   if (type == u'V') {
     ParseHeader(line, src);
     return;
   }
-  FFields.assign(fields, fields + count);
+  // The views are made right where the setters read them, with no list in between.
+  FFields.resize(count);
+  QStringView* out = FFields.data();
+  for (size_t k = 0; k < count; ++k) out[k] = QStringView(text + fields[k].From, fields[k].Len);
   ParseSplit(fmt, type, src, lineNo);
 }
 

@@ -13,10 +13,12 @@
 #include "model/DnCatalog.h"
 #include "model/DnCodepage.h"
 
-/// What the reader's helper thread works out of a record field ahead: the field without the
-/// blanks around it and TDnStrPool::InHandle of that.
-struct TDnFieldFacts {
-  QStringView Trimmed;
+/// A record field as the reader's helper thread splits it ahead, by offsets into the text the
+/// record was decoded into: the whole field, the field without the blanks around it, and
+/// TDnStrPool::InHandle of that.
+struct TDnFieldSpan {
+  uint32_t From, Len;
+  uint32_t TrimFrom, TrimLen;
   uint64_t InHandle;
 };
 
@@ -30,10 +32,10 @@ class TDnRecordParser {
   /// Parses one complete record line of an input of format \a fmt. \a lineNo, the line the
   /// record starts on, only goes into log lines about its fields.
   void ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo = 0);
-  /// ParseRecord for a line already split at every ';' into \a count \a fields (views into
-  /// \a line), as ParseRecord splits it; \a facts, if given, holds the TDnFieldFacts of each.
-  void ParseFields(TDnFormat fmt, QStringView line, const QStringView* fields, size_t count,
-                   TDnSourceInfo& src, int lineNo, const TDnFieldFacts* facts = nullptr);
+  /// ParseRecord for a line already split at every ';' into \a count \a fields, as ParseRecord
+  /// splits it; the fields lie in \a text, where \a line lies too.
+  void ParseFields(TDnFormat fmt, QStringView line, const char16_t* text,
+                   const TDnFieldSpan* fields, size_t count, TDnSourceInfo& src, int lineNo);
   /// Reads a Z record of the usual form straight from its bytes, without decoding the whole
   /// line. False, with nothing changed, for one that ParseRecord must read (a delete, a field
   /// outside ASCII where a number or code belongs, anything it would report).
@@ -106,8 +108,10 @@ class TDnRecordParser {
                         const QString& reason);
 
   TDnCatalog& C;
-  std::vector<QStringView> FFields;       // reused by ParseRecord
-  const TDnFieldFacts* FFacts = nullptr;  // of FFields, while ParseFields is given them
+  std::vector<QStringView> FFields;  // reused by ParseRecord
+  // The spans of FFields in FSpanText, while ParseFields is given them.
+  const TDnFieldSpan* FSpans = nullptr;
+  const char16_t* FSpanText = nullptr;
   QHash<QChar, int32_t> FUnknown;
   QString FLastDArt;
   QString FLastTKey;
