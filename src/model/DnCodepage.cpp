@@ -2,6 +2,7 @@
 #include "model/DnCodepage.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <system_error>
 
@@ -155,11 +156,16 @@ TCodepageCount CountCodepage(const uint8_t* p, qsizetype n) {
   bool valid = true;
   int expect = 0;
   qsizetype i = 0;
-  // While the text may still be UTF-8, check it byte by byte (ASCII runs 16 at a time).
+  // While the text may still be UTF-8, check it byte by byte, going from one byte of 0x80 or
+  // above to the next 16 bytes at a time: ASCII outside a sequence counts for nothing.
   while (i < n && valid) {
-    if (expect == 0 && i + 16 <= n && DnHigh16(reinterpret_cast<const char*>(p + i)) == 0) {
-      i += 16;
-      continue;
+    if (expect == 0 && i + 16 <= n) {
+      const uint32_t high = DnHigh16(reinterpret_cast<const char*>(p + i));
+      if (high == 0) {
+        i += 16;
+        continue;
+      }
+      i += std::countr_zero(high);
     }
     const uint8_t b = p[i++];
     const uint8_t k = kClass[b];
@@ -185,14 +191,18 @@ TCodepageCount CountCodepage(const uint8_t* p, qsizetype n) {
       }
     }
   }
-  // Then only the umlaut counts remain, again skipping ASCII 16 bytes at a time.
+  // Then only the umlaut counts remain: of 16 bytes at a time, those of 0x80 or above.
   qint64 d = 0, w = 0;
-  while (i < n) {
-    if (i + 16 <= n && DnHigh16(reinterpret_cast<const char*>(p + i)) == 0) {
-      i += 16;
-      continue;
+  for (; i + 16 <= n; i += 16) {
+    for (uint32_t high = DnHigh16(reinterpret_cast<const char*>(p + i)); high != 0;
+         high &= high - 1) {
+      const uint8_t k = kClass[p[i + qsizetype(std::countr_zero(high))]];
+      d += k & 1;
+      w += k >> 1;
     }
-    const uint8_t k = kClass[p[i++]];
+  }
+  for (; i < n; ++i) {
+    const uint8_t k = kClass[p[i]];
     d += k & 1;
     w += k >> 1;
   }

@@ -55,6 +55,21 @@ TEST(CodepageTest, DetectsEncoding) {
                               QByteArray(between, 'y') + Bytes({0x94}) + QByteArray(5, 'z');
       EXPECT_EQ(DetectCodepage(data), TDnCodepage::cpDos850);
     }
+  // While it may be UTF-8, the check jumps from one high byte to the next: a sequence at every
+  // place of a run, then a lone continuation byte at every distance from it, which makes the
+  // input not UTF-8 (neither byte is an umlaut of either code page). One byte jumped over
+  // would leave it UTF-8.
+  for (int before = 0; before <= 33; ++before)
+    for (int between : {0, 1, 13, 14, 15, 16, 30}) {
+      SCOPED_TRACE(std::to_string(before) + " before, " + std::to_string(between) + " between");
+      const QByteArray valid = QByteArray(before, 'x') + Bytes({0xC3, 0xA4}) +
+                               QByteArray(between, 'y') + Bytes({0xE2, 0x82, 0xAC}) +
+                               QByteArray(20, 'z');
+      EXPECT_EQ(DetectCodepage(valid), TDnCodepage::cpUtf8);
+      const QByteArray lone = QByteArray(before, 'x') + Bytes({0xC3, 0xA4}) +
+                              QByteArray(between, 'y') + Bytes({0xA4}) + QByteArray(20, 'z');
+      EXPECT_EQ(DetectCodepage(lone), TDnCodepage::cpDos850);
+    }
 }
 
 TEST(CodepageTest, DetectsLargeInputsCountedInTwoPartsAsInOne) {
