@@ -2,9 +2,11 @@
 // The column model: names, widths and keys of the 44 columns, cell values, columns with data.
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include "export/DnExport.h"
 #include "export/DnNumbers.h"
+#include "infra/DnParallel.h"
 #include "model/DnCatalog.h"
 #include "model/DnPricing.h"
 #include "model/DnRecordFields.h"
@@ -327,20 +329,57 @@ TDnCols ColumnsWithData(TDnCatalog& cat) {
   std::vector<TDnCol> open;
   for (int i = 0; i < kDnColCount; ++i)
     if (!result.Has(TDnCol(i))) open.push_back(TDnCol(i));
-  std::vector<TDnCol> still;
-  for (const TDnArticle& a : cat.Articles) {
-    still.clear();
-    for (TDnCol c : open) {
-      // The unit code counts only where it differs from the unit's display name.
-      const TDnStr TDnArticle::*field = c == TDnCol::dcMECode ? nullptr : ColumnDef(c).Field;
-      if (field ? !(a.*field).IsEmpty() : HasValue(cat, a, c))
-        result.Include(c);
-      else
-        still.push_back(c);
+  // Looks at the articles [from, to) for the columns still \a open, until none is left; those
+  // found go into \a found.
+  auto scan = [&cat](qsizetype from, qsizetype to, std::vector<TDnCol>& open, TDnCols& found) {
+    std::vector<TDnCol> still;
+    for (qsizetype i = from; i < to && !open.empty(); ++i) {
+      const TDnArticle& a = cat.Articles[i];
+      still.clear();
+      for (TDnCol c : open) {
+        // The unit code counts only where it differs from the unit's display name.
+        const TDnStr TDnArticle::*field = c == TDnCol::dcMECode ? nullptr : ColumnDef(c).Field;
+        if (field ? !(a.*field).IsEmpty() : HasValue(cat, a, c))
+          found.Include(c);
+        else
+          still.push_back(c);
+      }
+      open.swap(still);
     }
-    open.swap(still);
-    if (open.empty()) break;
+  };
+  // Most columns show up among the first articles. The long text's check may build the text
+  // and keep it in the catalog, which one thread at a time may do: once that column is settled,
+  // the rest of a long catalog is looked at in two halves at once.
+  constexpr qsizetype kStep = 4096, kHalvesFrom = qsizetype(1) << 16;
+  const qsizetype n = cat.Articles.size();
+  qsizetype at = 0;
+  auto langtextOpen = [&open] {
+    return std::find(open.begin(), open.end(), TDnCol::dcLangtext) != open.end();
+  };
+  do {
+    const qsizetype to = std::min(n, at + kStep);
+    scan(at, to, open, result);
+    at = to;
+  } while (at < n && !open.empty() && langtextOpen());
+  bool halves = false;
+  if (!open.empty() && n - at >= kHalvesFrom) {
+    const qsizetype mid = at + (n - at) / 2;
+    std::vector<TDnCol> open2 = open;
+    TDnCols found2;
+    try {
+      DnSplitRange(2, 2, [&](qsizetype part, qsizetype, int) {
+        if (part == 0)
+          scan(at, mid, open, result);
+        else
+          scan(mid, n, open2, found2);
+      });
+      for (TDnCol c : found2.ToList()) result.Include(c);
+      halves = true;
+    } catch (const std::system_error&) {
+      // no second thread to be had: one pass below
+    }
   }
+  if (!halves) scan(at, n, open, result);
   if (result.Intersects(PriceCols)) result.Include(TDnCol::dcPE);
   return result;
 }

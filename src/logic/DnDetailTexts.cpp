@@ -3,9 +3,11 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <system_error>
 
 #include "export/DnColumns.h"
 #include "export/DnNumbers.h"
+#include "infra/DnParallel.h"
 #include "logic/DnKalkulation.h"
 #include "model/DnCatalog.h"
 #include "model/DnRecordFields.h"
@@ -28,10 +30,24 @@ QString LabelText(const QString& escaped) {
 }
 
 qsizetype CountWithLangtext(const TDnCatalog& cat) {
-  qsizetype n = 0;
-  for (const TDnArticle& a : cat.Articles)
-    if (!a.LangtextKey.IsEmpty() || a.HasDLines) ++n;
-  return n;
+  const qsizetype count = cat.Articles.size();
+  // A long catalog is counted in two halves at once.
+  qsizetype parts[2] = {0, 0};
+  auto countPart = [&cat, &parts](qsizetype from, qsizetype to, int part) {
+    qsizetype n = 0;
+    for (qsizetype i = from; i < to; ++i) {
+      const TDnArticle& a = cat.Articles[i];
+      if (!a.LangtextKey.IsEmpty() || a.HasDLines) ++n;
+    }
+    parts[part] = n;
+  };
+  try {
+    DnSplitRange(count, DnPartsFor(count, qsizetype(1) << 16), countPart);
+  } catch (const std::system_error&) {
+    countPart(0, count, 0);  // no second thread to be had
+    parts[1] = 0;
+  }
+  return parts[0] + parts[1];
 }
 
 QString InfoLine(const TDnCatalog& cat) {

@@ -422,6 +422,46 @@ TEST(ColumnsWithDataTest, FindsDataInAnyArticle) {
                   TDnCol::dcME, TDnCol::dcPE, TDnCol::dcListenpreis, TDnCol::dcEAN}));
 }
 
+TEST(ColumnsWithDataTest, LongCatalogFindsEachColumnWhereverItsOnlyValueIs) {
+  // A long catalog is looked at in steps until the long text is settled, then in two halves
+  // at once. Of 140,000 bare articles, each of these holds the only value of a column: in the
+  // first step, in the second, and on both sides of the cut between the halves (which lie
+  // behind the steps: the long text comes first at article 50,000, and is missing in the
+  // second catalog, which then is looked at in steps all through).
+  constexpr int kCount = 140000;
+  const struct {
+    int At;
+    int Field;
+    TDnCol Col;
+  } values[] = {
+      {10, 19, TDnCol::dcEAN},           {4096, 13, TDnCol::dcMatchcode},
+      {60000, 16, TDnCol::dcHersteller}, {96623, 17, TDnCol::dcHerstArtNr},
+      {96624, 18, TDnCol::dcHerstTyp},   {kCount - 1, 22, TDnCol::dcKatalogseite},
+  };
+  for (const bool langtext : {true, false}) {
+    SCOPED_TRACE(langtext ? "long text at 50,000" : "no long text");
+    TDnCatalog cat;
+    TDnSourceInfo src;
+    for (int i = 0; i < kCount; ++i) {
+      QStringList f(30);
+      f[0] = QStringLiteral("A");
+      f[1] = QStringLiteral("N");
+      f[2] = QString::number(i);
+      for (const auto& v : values)
+        if (v.At == i) f[v.Field - 1] = QStringLiteral("W") + QString::number(i);
+      cat.ParseRecord(TDnFormat::dfDN5, f.join(u';'), src);
+    }
+    if (langtext) Feed(cat, TDnFormat::dfDN5, {"D;N;50000;1;;Text;"});
+    TDnCols expected{TDnCol::dcArtNr, TDnCol::dcKurztext1, TDnCol::dcKurztext, TDnCol::dcPE};
+    for (const auto& v : values) expected.Include(v.Col);
+    if (langtext) {
+      expected.Include(TDnCol::dcLangtext);
+      expected.Include(TDnCol::dcGesamttext);
+    }
+    EXPECT_EQ(ColumnsWithData(cat).ToList(), expected.ToList());
+  }
+}
+
 TEST(ColumnsWithDataTest, UnitCodeOnlyWhenItDiffersFromTheUnitText) {
   TDnCatalog cat;
   cat.Format = TDnFormat::dfDN5;

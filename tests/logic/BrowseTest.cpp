@@ -315,6 +315,26 @@ TEST(InfoLineTest, OneInTheSingularAndThousandsGrouped) {
                                "repariert")));
 }
 
+TEST(InfoLineTest, CountsLongTextsOfALongCatalogInBothHalves) {
+  // A long catalog is counted in two halves at once: articles with a long-text key or own
+  // lines at both ends and on both sides of the cut between the halves.
+  constexpr int kCount = 70000;
+  TDnCatalog cat;
+  TDnSourceInfo src;
+  for (int i = 0; i < kCount; ++i) {
+    const QByteArray nr = QByteArray::number(i), key = "T" + nr;
+    const bool withKey = i == 0 || i == kCount / 2 - 1 || i == kCount - 1;
+    cat.ParseRecord(TDnFormat::dfDN5,
+                    withKey ? Rec({{1, "A"}, {2, "N"}, {3, nr.constData()}, {24, key.constData()}})
+                            : Rec({{1, "A"}, {2, "N"}, {3, nr.constData()}}),
+                    src);
+  }
+  EXPECT_EQ(CountWithLangtext(cat), 3);
+  Feed(cat, TDnFormat::dfDN5, {"D;N;35000;1;;Text;", "D;N;1;1;;Text;"});
+  EXPECT_EQ(CountWithLangtext(cat), 5);
+  EXPECT_TRUE(InfoLine(cat).contains(U("70.000 Artikel, 5 mit Langtext")));
+}
+
 TEST(InfoLineTest, EmptyCatalog) {
   TDnCatalog cat;
   EXPECT_EQ(InfoLine(cat), U("DATANORM  ·  0 Artikel, 0 mit Langtext, 0 Warengruppen, "
