@@ -338,6 +338,18 @@ bool TDnStrPool::Equals(TDnStr h, QStringView s) const {
   if (b == 0) return s.isEmpty();
   // A text in a handle has no other form: the handle \a s would get says it.
   if ((b & 3) == 1) return InHandle(s) == b;
+  return EqualsStored(h, s);
+}
+
+bool TDnStrPool::Equals(TDnStr h, QStringView s, uint64_t inHandle) const {
+  const uint64_t b = h.FBits;
+  if (b == 0) return s.isEmpty();
+  // Each text has one form only: one in a handle never equals one in the pool.
+  if ((b & 3) == 1 || inHandle != 0) return inHandle == b;
+  return EqualsStored(h, s);
+}
+
+bool TDnStrPool::EqualsStored(TDnStr h, QStringView s) const {
   return Visit(h, [s](auto view) {
     if (view.size() != s.size()) return false;
     if constexpr (std::is_same_v<decltype(view), QStringView>) {

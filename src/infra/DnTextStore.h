@@ -117,6 +117,8 @@ class TDnStrPool {
   QString Get(TDnStr h) const;
   qsizetype Size(TDnStr h) const;
   bool Equals(TDnStr h, QStringView s) const;
+  /// Equals for \a s whose InHandle is known as \a inHandle.
+  bool Equals(TDnStr h, QStringView s, uint64_t inHandle) const;
   /// Calls \a f with a QLatin1StringView or a QStringView of the text; the view lives for the
   /// call only.
   template <typename F>
@@ -134,6 +136,8 @@ class TDnStrPool {
 
  private:
   static constexpr uint64_t kLenMask = (uint64_t(1) << 24) - 1;
+  /// Equals for a text kept in the pool.
+  bool EqualsStored(TDnStr h, QStringView s) const;
   TDnPackedTexts FTexts;
   // Texts too long for a handle's length field.
   struct TLongText {

@@ -71,6 +71,18 @@ qsizetype TDnCatalog::IndexFind(QStringView artNr, uint32_t hash) const {
   return -1;
 }
 
+qsizetype TDnCatalog::IndexFind(QStringView artNr, uint32_t hash, uint64_t inHandle) const {
+  if (FIndex.empty()) return -1;
+  const size_t mask = FIndex.size() - 1;
+  size_t i = hash & mask;
+  while (FIndex[i].Pos != 0) {
+    if (FIndex[i].Hash == hash && FPool.Equals(Articles[FIndex[i].Pos - 1].ArtNr, artNr, inHandle))
+      return qsizetype(i);
+    i = (i + 1) & mask;
+  }
+  return -1;
+}
+
 void TDnCatalog::IndexRehash(size_t count) {
   TDnLargeArray<TIndexSlot> old;
   old.Reset(count);

@@ -330,6 +330,8 @@ class TDnCatalog {
     uint32_t Pos;  // article position + 1; 0 = free
   };
   qsizetype IndexFind(QStringView artNr, uint32_t hash) const;  // slot or -1
+  /// IndexFind for \a artNr whose TDnStrPool::InHandle is known as \a inHandle.
+  qsizetype IndexFind(QStringView artNr, uint32_t hash, uint64_t inHandle) const;
   /// Asks for the index slot of \a hash to be fetched into the cache ahead of IndexFind.
   void IndexPrefetch(uint32_t hash) const {
     if (!FIndex.empty()) __builtin_prefetch(&FIndex[hash & (FIndex.size() - 1)]);

@@ -511,10 +511,7 @@ class TLinePreparer {
     }
     b.Fields.Resize(b.Fields.size() + kFieldsAhead - size_t(stop - out));
     r.FieldCount = uint32_t(b.Fields.size()) - r.Field;
-    const char16_t type = chars[0];
-    const int keyField = type == u'A' || type == u'B' || type == u'D' ? 3
-                         : type == u'P' && FFmt == TDnFormat::dfDN5   ? 2
-                                                                      : 0;
+    const int keyField = DnKeyField(chars[0], FFmt);
     if (keyField == 0 || r.FieldCount < uint32_t(keyField)) return;
     const TPreparedBatch::TSpan f = b.Fields[r.Field + uint32_t(keyField) - 1];
     const QStringView key(b.Text.data() + f.TrimFrom, f.TrimLen);
@@ -823,7 +820,7 @@ void TDnReader::ReadSource(const QString& name, QByteArrayView data, const TDnPr
         } else {
           try {
             FParser.ParseFields(fmt, record, text, batch.Fields.data() + r.Field, r.FieldCount, src,
-                                r.Line);
+                                r.Line, r.Hash);
           } catch (const std::exception& e) {
             unreadable(e, record);
           }

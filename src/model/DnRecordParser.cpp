@@ -63,17 +63,20 @@ class TDnRecordParser::TFields {
     dst = shared ? C.FPool.AddShared(v) : C.FPool.Add(v);
     return true;
   }
+  // The handles of the short codes that most articles are compared with, worked out once.
+  static inline const uint64_t kZero = TDnStrPool::InHandle(u"0"),
+                               kOne = TDnStrPool::InHandle(u"1"), kTwo = TDnStrPool::InHandle(u"2");
   void SetZeroEmpty(TDnStr& dst, int n) {
     Set(dst, n, true);
-    if (C.FPool.Equals(dst, u"0")) dst = TDnStr();
+    if (C.FPool.Equals(dst, u"0", kZero)) dst = TDnStr();
   }
   void SetStock(TDnStr& dst, int n) {
     Set(dst, n, true);
     // Nearly every article has one of the two: their handles are looked up once per load.
-    if (C.FPool.Equals(dst, u"1")) {
+    if (C.FPool.Equals(dst, u"1", kOne)) {
       if (P.FLagerartikel.IsEmpty()) P.FLagerartikel = C.FPool.AddShared(u"Lagerartikel");
       dst = P.FLagerartikel;
-    } else if (C.FPool.Equals(dst, u"2")) {
+    } else if (C.FPool.Equals(dst, u"2", kTwo)) {
       if (P.FBestellartikel.IsEmpty()) P.FBestellartikel = C.FPool.AddShared(u"Bestellartikel");
       dst = P.FBestellartikel;
     }
@@ -248,7 +251,7 @@ class TDnRecordParser::TFields {
   /// A Z record of form 3: the metal of the article (fields 6 to 12: metal code, price flag,
   /// price unit, base, the kg the base is for, weight in kg, the units the weight is for).
   void MetallDN5(QStringView artNr) {
-    const TDnArticle* found = C.FindArticle(artNr);
+    const TDnArticle* found = P.FindArticle(artNr);
     if (!found) {
       ++C.CntStaffelnOhneArtikel;
       return;
@@ -286,7 +289,7 @@ class TDnRecordParser::TFields {
   }
 
   void PriceDN5() {
-    const TDnArticle* found = C.FindArticle(FieldAt(F, 2));
+    const TDnArticle* found = P.FindArticle(FieldAt(F, 2));
     if (!found) {
       ++C.CntPreiseOhneArtikel;
       return;
@@ -311,7 +314,7 @@ class TDnRecordParser::TFields {
     for (int b = 3; size_t(b) <= F.size(); b += 9) {
       QStringView nr = FieldAt(F, b);
       if (nr.isEmpty()) continue;
-      const TDnArticle* found = C.FindArticle(nr);
+      const TDnArticle* found = P.FindArticle(nr);
       if (!found) {
         ++C.CntPreiseOhneArtikel;
         continue;
@@ -415,7 +418,7 @@ class TDnRecordParser::TFields {
       P.ApplyStaffel(artNr, e, Src.Name, LineNo);
       return;
     }
-    const TDnArticle* found = C.FindArticle(artNr);
+    const TDnArticle* found = P.FindArticle(artNr);
     if (!found) {
       ++C.CntStaffelnOhneArtikel;
       return;
@@ -540,7 +543,7 @@ void TDnRecordParser::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo
 
 void TDnRecordParser::ParseFields(TDnFormat fmt, QStringView line, const char16_t* text,
                                   const TDnFieldSpan* fields, size_t count, TDnSourceInfo& src,
-                                  int lineNo) {
+                                  int lineNo, uint32_t keyHash) {
   FSpans = fields;
   FSpanText = text;
   if (line.isEmpty()) return;
@@ -553,7 +556,26 @@ void TDnRecordParser::ParseFields(TDnFormat fmt, QStringView line, const char16_
   FFields.resize(count);
   QStringView* out = FFields.data();
   for (size_t k = 0; k < count; ++k) out[k] = QStringView(text + fields[k].From, fields[k].Len);
+  // The key field as FieldAt gives it, with what was worked out for it ahead: known for this
+  // record only.
+  const int key = DnKeyField(type.unicode(), fmt);
+  if (keyHash != 0 && key > 0 && size_t(key) <= count) {
+    const TDnFieldSpan& f = fields[key - 1];
+    FKey = QStringView(text + f.TrimFrom, f.TrimLen);
+    FKeyHash = keyHash;
+    FKeyInHandle = f.InHandle;
+  }
+  struct TForgetKey {
+    uint32_t& Hash;
+    ~TForgetKey() { Hash = 0; }
+  } forget{FKeyHash};
   ParseSplit(fmt, type, src, lineNo);
+}
+
+const TDnArticle* TDnRecordParser::FindArticle(QStringView artNr) const {
+  if (!IsKnownKey(artNr)) return C.FindArticle(artNr);
+  const qsizetype slot = C.IndexFind(artNr, FKeyHash, FKeyInHandle);
+  return slot < 0 ? nullptr : &C.Articles[C.FIndex[size_t(slot)].Pos - 1];
 }
 
 void TDnRecordParser::ParseSplit(TDnFormat fmt, QChar type, TDnSourceInfo& src, int lineNo) {
@@ -631,8 +653,9 @@ void TDnRecordParser::RememberArticle(QStringView artNr, qsizetype pos) {
 TDnArticle* TDnRecordParser::ArticleFor(QStringView artNr, QChar flag) {
   if (artNr.isEmpty()) return nullptr;
   if (flag != u'L' && FLastArtPos >= 0 && artNr == FLastArtNr) return &C.Articles[FLastArtPos];
-  const uint32_t hash = TDnStrPool::Hash(artNr);
-  const qsizetype slot = C.IndexFind(artNr, hash);
+  const bool known = IsKnownKey(artNr);
+  const uint32_t hash = known ? FKeyHash : TDnStrPool::Hash(artNr);
+  const qsizetype slot = known ? C.IndexFind(artNr, hash, FKeyInHandle) : C.IndexFind(artNr, hash);
   if (slot >= 0) {
     const qsizetype pos = C.FIndex[size_t(slot)].Pos - 1;
     TDnArticle& a = C.Articles[pos];
@@ -649,7 +672,7 @@ TDnArticle* TDnRecordParser::ArticleFor(QStringView artNr, QChar flag) {
   }
   if (flag == u'L') return nullptr;
   TDnArticle& a = C.Articles.Append();
-  a.ArtNr = C.FPool.Add(artNr);
+  a.ArtNr = known ? C.FPool.Add(artNr, FKeyInHandle) : C.FPool.Add(artNr);
   C.IndexInsert(hash, uint32_t(C.Articles.size()));
   RememberArticle(artNr, C.Articles.size() - 1);
   return &a;
@@ -796,7 +819,7 @@ void TDnRecordParser::ApplyStaffel(QStringView artNr, const TStaffelEntry& e, co
                                    int lineNo) {
   // Staffeln follow their article's records, so the article found last is nearly always theirs.
   const TDnArticle* found =
-      FLastArtPos >= 0 && artNr == FLastArtNr ? &C.Articles[FLastArtPos] : C.FindArticle(artNr);
+      FLastArtPos >= 0 && artNr == FLastArtNr ? &C.Articles[FLastArtPos] : FindArticle(artNr);
   if (!found) {
     ++C.CntStaffelnOhneArtikel;
     return;
@@ -987,7 +1010,7 @@ bool TDnRecordParser::ReadStaffelBytes(const char* line, qsizetype len, TDnCodep
 
 TDnArticle* TDnRecordParser::TextArticle(QStringView artNr, QChar flag) {
   if (flag == u'L') {
-    if (const TDnArticle* found = C.FindArticle(artNr)) {
+    if (const TDnArticle* found = FindArticle(artNr)) {
       TDnArticle& a = const_cast<TDnArticle&>(*found);
       a.HasDLines = false;
       a.DFirst = -1;

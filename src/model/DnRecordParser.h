@@ -22,6 +22,14 @@ struct TDnFieldSpan {
   uint64_t InHandle;
 };
 
+/// The field of a record of type \a type that names the article it is read into, counted from
+/// 1; 0 for a record of another type.
+inline int DnKeyField(char16_t type, TDnFormat fmt) {
+  return type == u'A' || type == u'B' || type == u'D' ? 3
+         : type == u'P' && fmt == TDnFormat::dfDN5    ? 2
+                                                      : 0;
+}
+
 /// Parses record lines into a catalog, and keeps what only reading needs: the fields of the
 /// line at hand, the article and text block read last, the Staffel texts read last and the counts
 /// that the log sums up at the end. One lives as long as one load, not as long as the catalog.
@@ -33,9 +41,11 @@ class TDnRecordParser {
   /// record starts on, only goes into log lines about its fields.
   void ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src, int lineNo = 0);
   /// ParseRecord for a line already split at every ';' into \a count \a fields, as ParseRecord
-  /// splits it; the fields lie in \a text, where \a line lies too.
+  /// splits it; the fields lie in \a text, where \a line lies too. \a keyHash: TDnStrPool::Hash
+  /// of the field DnKeyField names, worked out ahead, or 0.
   void ParseFields(TDnFormat fmt, QStringView line, const char16_t* text,
-                   const TDnFieldSpan* fields, size_t count, TDnSourceInfo& src, int lineNo);
+                   const TDnFieldSpan* fields, size_t count, TDnSourceInfo& src, int lineNo,
+                   uint32_t keyHash = 0);
   /// Reads a Z record of the usual form straight from its bytes, without decoding the whole
   /// line. False, with nothing changed, for one that ParseRecord must read (a delete, a field
   /// outside ASCII where a number or code belongs, anything it would report).
@@ -70,6 +80,12 @@ class TDnRecordParser {
   /// ParseRecord once the fields of a record of type \a type are in FFields.
   void ParseSplit(TDnFormat fmt, QChar type, TDnSourceInfo& src, int lineNo);
   TDnArticle* ArticleFor(QStringView artNr, QChar flag);
+  /// Whether \a s is the record's key field, whose hash and handle ParseFields was given.
+  bool IsKnownKey(QStringView s) const {
+    return FKeyHash != 0 && s.data() == FKey.data() && s.size() == FKey.size();
+  }
+  /// TDnCatalog::FindArticle, with the key's hash and handle where they are known.
+  const TDnArticle* FindArticle(QStringView artNr) const;
   void RememberArticle(QStringView artNr, qsizetype pos);
   void RenameArticle(QStringView oldNr, QStringView newNr);
   void ParseHeader(QStringView line, TDnSourceInfo& src);
@@ -112,6 +128,11 @@ class TDnRecordParser {
   // The spans of FFields in FSpanText, while ParseFields is given them.
   const TDnFieldSpan* FSpans = nullptr;
   const char16_t* FSpanText = nullptr;
+  // The record's key field with its hash and handle, while ParseFields knows them; FKeyHash is
+  // 0 otherwise.
+  QStringView FKey;
+  uint32_t FKeyHash = 0;
+  uint64_t FKeyInHandle = 0;
   QHash<QChar, int32_t> FUnknown;
   QString FLastDArt;
   QString FLastTKey;
