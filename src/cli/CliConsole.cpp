@@ -37,7 +37,7 @@ int UsageError(const QString& message) {
 }
 
 std::optional<TDnLoadResult> LoadWithProgress(const QStringList& files, bool related,
-                                              const QString& label) {
+                                              const QString& label, bool searchTexts) {
   const bool tty = StderrIsTerminal();
   const QString head = label.isEmpty() ? QString() : label + QStringLiteral(": ");
   TDnProgress progress;
@@ -48,7 +48,7 @@ std::optional<TDnLoadResult> LoadWithProgress(const QStringList& files, bool rel
       last = p;
       Err(LineStart() + head + QStringLiteral("%1 % %2").arg(p, 3).arg(m));
     };
-  TDnLoadResult r = LoadFileSet(files, related, progress);
+  TDnLoadResult r = LoadFileSet(files, related, progress, searchTexts);
   if (tty) Err(LineStart());
   if (!r.Err.isEmpty()) {
     Err(LoadFailureText(r.Err) + QLatin1Char('\n'));

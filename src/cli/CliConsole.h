@@ -26,10 +26,11 @@ QString UsageErrorText(const QString& message);
 int UsageError(const QString& message);
 
 /// Loads \a files (with \a related as LoadFileSet) as the window does, with a progress line on
-/// a terminal, which \a label (such as "Ältere Lieferung") heads when given. Prints the error
-/// itself and returns nothing when the load failed.
+/// a terminal, which \a label (such as "Ältere Lieferung") heads when given; the search texts
+/// only when \a searchTexts. Prints the error itself and returns nothing when the load failed.
 std::optional<TDnLoadResult> LoadWithProgress(const QStringList& files, bool related,
-                                              const QString& label = QString());
+                                              const QString& label = QString(),
+                                              bool searchTexts = true);
 
 /// The text of a progress line while \a done of \a total rows are written.
 using TCliProgressText = QString (*)(qint64 done, qint64 total);

@@ -20,9 +20,10 @@
 #include "logic/DnKalkulation.h"
 #include "model/DnCatalog.h"
 #include "model/DnReader.h"
+#include "model/DnRecordFields.h"
 
 int RunLogCommand(const TCliCall& call) {
-  auto r = LoadWithProgress(call.Files, call.Related);
+  auto r = LoadWithProgress(call.Files, call.Related, QString(), false);
   if (!r) return kCliExitLoad;
   for (const QString& line : r->Cat->Log) Out(line + QLatin1Char('\n'));
   return kCliExitOk;
@@ -98,7 +99,7 @@ void OutInfoText(const TDnCatalog& cat) {
 }  // namespace
 
 int RunInfoCommand(const TCliCall& call) {
-  auto r = LoadWithProgress(call.Files, call.Related);
+  auto r = LoadWithProgress(call.Files, call.Related, QString(), false);
   if (!r) return kCliExitLoad;
   if (call.Json)
     OutInfoJson(*r);
@@ -108,7 +109,7 @@ int RunInfoCommand(const TCliCall& call) {
 }
 
 int RunShowCommand(const TCliCall& call) {
-  auto r = LoadWithProgress(call.Files, call.Related);
+  auto r = LoadWithProgress(call.Files, call.Related, QString(), false);
   if (!r) return kCliExitLoad;
   r->Cat->Kalkulation = call.Kalkulation;
   const TDnArticle* a = r->Cat->FindArticle(call.Article);
@@ -153,7 +154,8 @@ int FinishDatanorm(const TCliCall& call, const TCliExportOutcome& done,
 }  // namespace
 
 int RunExportCommand(const TCliCall& call) {
-  auto r = LoadWithProgress(call.Files, call.Related);
+  // The search texts only for a search: without one they would be built for nothing.
+  auto r = LoadWithProgress(call.Files, call.Related, QString(), !TrimView(call.Search).isEmpty());
   if (!r) return kCliExitLoad;
   r->Cat->Kalkulation = call.Kalkulation;
   r->WithData = WithKalkulation(r->WithData, call.Kalkulation);

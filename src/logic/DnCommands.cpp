@@ -26,8 +26,9 @@ QStringList FilesToLoad(const QStringList& files, bool related) {
   return files;
 }
 
-TDnLoadResult LoadFileSet(const QStringList& files, bool related, const TDnProgress& progress) {
-  return LoadCatalog(FilesToLoad(files, related), progress);
+TDnLoadResult LoadFileSet(const QStringList& files, bool related, const TDnProgress& progress,
+                          bool searchTexts) {
+  return LoadCatalog(FilesToLoad(files, related), progress, nullptr, searchTexts);
 }
 
 QString LoadFailureText(const QString& err) {

@@ -24,8 +24,10 @@
 /// The files a load of \a files reads: with \a related and exactly one file, that file and the
 /// files that belong to it (FindRelatedFiles); otherwise \a files as given.
 QStringList FilesToLoad(const QStringList& files, bool related);
-/// LoadCatalog on FilesToLoad(\a files, \a related). Never throws: failures end up in Err.
-TDnLoadResult LoadFileSet(const QStringList& files, bool related, const TDnProgress& progress);
+/// LoadCatalog on FilesToLoad(\a files, \a related), with the search texts when \a searchTexts.
+/// Never throws: failures end up in Err.
+TDnLoadResult LoadFileSet(const QStringList& files, bool related, const TDnProgress& progress,
+                          bool searchTexts = true);
 /// "Die Datei konnte nicht gelesen werden:" and \a err on the next line.
 QString LoadFailureText(const QString& err);
 
