@@ -161,6 +161,16 @@ QByteArray Dn5(int n, const char* eol) {
     if (i % 50 == 0)
       line("T;N;LT" + QByteArray::number(i % 50) + ";;1;Langtext \x84 " + QByteArray::number(i));
     if (i % 43 == 0) line("P;A;" + nr + ";1;1;abc;RG1;1;5,5;;;;;");
+    if (i % 47 == 0) {
+      // Article numbers of digits only (kept in their handle), found by their records and
+      // prices, and prices of articles that do not exist.
+      const QByteArray digits = QByteArray::number(900000000 + i);
+      line("A;N;" + digits + ";Nummer;;St;1;0;5;;;;;;;;;;;;;;;;;;;;;");
+      line("D;N;" + digits + ";1;F;Text;;");
+      line("P;" + digits + ";1;1;700;RG2;;;;;;");
+      line("P;" + digits + "9;1;1;700;;;;;;;");
+      line("P; " + nr + " ;1;1;800;;;;;;;");
+    }
   }
   line("S;;H1;W1;Gruppe");
   line("S;;H1;;Hauptgruppe");
@@ -241,6 +251,7 @@ TEST(ReaderPipelineTest, SameCatalogLogAndProgressOnTwoThreads) {
   EXPECT_TRUE(big.Dump.contains(u"insgesamt 770 zerrissene S\u00E4tze repariert")) << "repairs";
   EXPECT_TRUE(ReadWith(cases[5].Inputs, 0).Dump.contains(u"Zeile ohne Satzart")) << "no type";
   EXPECT_TRUE(big.Dump.contains(u"nicht ausgewertet")) << "bad Staffeln";
+  EXPECT_TRUE(big.Dump.contains(u"Preiss\u00E4tze ohne passenden Artikel")) << "prices";
   EXPECT_GT(cases[1].Inputs[0].second.size(), 2 * (128 << 10)) << "several batches";
   const QString edges = ReadWith(cases[7].Inputs, 0).Dump;
   EXPECT_TRUE(edges.contains(u"\u00A0Kurz\u00E4\u20AC\U0001F527\t")) << "NBSP kept, UTF-8";
