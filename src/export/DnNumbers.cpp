@@ -203,7 +203,12 @@ QString JoinLangtextLines(const QString& text) {
       result += line;
     }
   }
-  while (result.contains(QLatin1StringView("  "))) {
+  // Most texts have no two blanks in a row: one plain pass tells.
+  auto doubleBlank = [](const QString& s) {
+    return std::adjacent_find(s.cbegin(), s.cend(),
+                              [](QChar a, QChar b) { return a == u' ' && b == u' '; }) != s.cend();
+  };
+  while (doubleBlank(result)) {
     result.replace(QLatin1StringView("  "), QLatin1StringView(" "));
   }
   return result;

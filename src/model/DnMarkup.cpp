@@ -7,6 +7,7 @@
 #include <QRegularExpressionMatch>
 #include <QString>
 #include <QStringList>
+#include <QStringMatcher>
 #include <QStringView>
 
 #include "model/DnRecordFields.h"
@@ -167,7 +168,8 @@ class THtmlEval {
 
 bool HasMarkup(const QString& text) {
   // Cheap test first: nearly all Langtexte have neither.
-  if (!text.contains(u'<') && !text.contains(QLatin1StringView("kleiner"))) return false;
+  static const QStringMatcher kKleiner(u"kleiner");
+  if (!text.contains(u'<') && kKleiner.indexIn(text) < 0) return false;
   bool found = false;
   ForEachTag(text, [&found](const QRegularExpressionMatch&, qsizetype) {
     found = true;
