@@ -45,7 +45,6 @@ qsizetype CountWithLangtext(const TDnCatalog& cat) {
     DnSplitRange(count, DnPartsFor(count, qsizetype(1) << 16), countPart);
   } catch (const std::system_error&) {
     countPart(0, count, 0);  // no second thread to be had
-    parts[1] = 0;
   }
   return parts[0] + parts[1];
 }

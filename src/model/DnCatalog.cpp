@@ -60,15 +60,7 @@ void TDnCatalog::ParseRecord(TDnFormat fmt, QStringView line, TDnSourceInfo& src
 }
 
 qsizetype TDnCatalog::IndexFind(QStringView artNr, uint32_t hash) const {
-  if (FIndex.empty()) return -1;
-  const size_t mask = FIndex.size() - 1;
-  size_t i = hash & mask;
-  while (FIndex[i].Pos != 0) {
-    if (FIndex[i].Hash == hash && FPool.Equals(Articles[FIndex[i].Pos - 1].ArtNr, artNr))
-      return qsizetype(i);
-    i = (i + 1) & mask;
-  }
-  return -1;
+  return IndexFind(artNr, hash, TDnStrPool::InHandle(artNr));
 }
 
 qsizetype TDnCatalog::IndexFind(QStringView artNr, uint32_t hash, uint64_t inHandle) const {

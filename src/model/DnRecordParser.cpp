@@ -655,7 +655,8 @@ TDnArticle* TDnRecordParser::ArticleFor(QStringView artNr, QChar flag) {
   if (flag != u'L' && FLastArtPos >= 0 && artNr == FLastArtNr) return &C.Articles[FLastArtPos];
   const bool known = IsKnownKey(artNr);
   const uint32_t hash = known ? FKeyHash : TDnStrPool::Hash(artNr);
-  const qsizetype slot = known ? C.IndexFind(artNr, hash, FKeyInHandle) : C.IndexFind(artNr, hash);
+  const uint64_t inHandle = known ? FKeyInHandle : TDnStrPool::InHandle(artNr);
+  const qsizetype slot = C.IndexFind(artNr, hash, inHandle);
   if (slot >= 0) {
     const qsizetype pos = C.FIndex[size_t(slot)].Pos - 1;
     TDnArticle& a = C.Articles[pos];
@@ -672,7 +673,7 @@ TDnArticle* TDnRecordParser::ArticleFor(QStringView artNr, QChar flag) {
   }
   if (flag == u'L') return nullptr;
   TDnArticle& a = C.Articles.Append();
-  a.ArtNr = known ? C.FPool.Add(artNr, FKeyInHandle) : C.FPool.Add(artNr);
+  a.ArtNr = C.FPool.Add(artNr, inHandle);
   C.IndexInsert(hash, uint32_t(C.Articles.size()));
   RememberArticle(artNr, C.Articles.size() - 1);
   return &a;
